@@ -1,0 +1,49 @@
+// Command-line driver: the entry point, the command line and the run.
+//
+// `vorlisk_main` reads the arguments and either answers at once (usage, help,
+// version, unknown option) or hands a complete request to `run_sequence`,
+// which ends the process itself.
+#ifndef VORLISK_VORLISK_H
+#define VORLISK_VORLISK_H
+
+#include <string>
+
+namespace vorlisk {
+
+// Version shown by the help and version texts.
+inline constexpr const char* version_string = "0.0.10";
+
+// An accepted command line: the base name, the five file names derived from
+// it and the three format flags.
+struct command_line {
+  std::string base_name;    // first argument, unchanged (may hold a directory path)
+  std::string input_name;   // base_name + ".blif", read
+  std::string log_name;     // base_name + ".log", written
+  std::string doc_name;     // base_name + ".doc", readable listing
+  std::string oc_name;      // base_name + ".oc", OC5 automaton
+  std::string tessel_name;  // base_name + ".tsl", tessel automaton
+  bool doc = false;         // "-doc" given
+  bool oc = false;          // "-oc" given
+  bool tessel = false;      // "-tessel" given
+};
+
+// Fixed user texts of the command line.
+std::string usage_text();
+std::string help_text();
+std::string version_text();
+std::string unknown_option_text(const std::string& option);
+
+// The five file names of a base name, all flags false.
+command_line derive_file_names(const std::string& base_name);
+
+// Entry point. Returns the exit status of the cases answered at once;
+// otherwise calls `run_sequence`, which does not return.
+int vorlisk_main(int argc, const char* const* argv);
+
+// Opens the files, parses, explores, writes the requested formats and ends
+// the process with its exit status.
+[[noreturn]] void run_sequence(const command_line& request);
+
+}  // namespace vorlisk
+
+#endif

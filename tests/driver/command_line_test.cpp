@@ -1,0 +1,80 @@
+// The command line as a user meets it: the built binary, run without a display,
+// so every message box text arrives on standard error.
+#include "run_program.h"
+#include "vorlisk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::run_program;
+
+struct command_case {
+  const char* label;
+  std::vector<std::string> args;
+  std::string expected_out;
+  std::string expected_err;
+  int expected_status;
+};
+
+TEST(CommandLine, AnswersWithoutRunning) {
+  const std::vector<command_case> cases = {
+      {"no argument", {}, "", vorlisk::usage_text() + "\n", 0},
+      {"help", {"-h"}, "\n", vorlisk::help_text() + "\n", 0},
+      {"help ignores the rest", {"-h", "x", "-bad"}, "\n", vorlisk::help_text() + "\n", 0},
+      {"version", {"-v"}, "", vorlisk::version_text() + "\n", 0},
+      {"version ignores the rest", {"-v", "x"}, "", vorlisk::version_text() + "\n", 0},
+      {"options are case-sensitive", {"x", "-doc", "-OC"}, "",
+       "`-OC' unknown option: try vorlisk -h to known the list ...\n", 1},
+      {"a percent sign is shown as it is", {"x", "-%s%n"}, "",
+       "`-%s%n' unknown option: try vorlisk -h to known the list ...\n", 1},
+  };
+  for (const command_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = test_support::make_temp_dir();
+    const auto result = run_program(VORLISK_BINARY, c.args, dir);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, c.expected_status);
+    EXPECT_EQ(result.out, c.expected_out);
+    EXPECT_EQ(result.err, c.expected_err);
+    // Answers given at once never create a file, not even the log.
+    EXPECT_FALSE(test_support::file_exists(dir + "/x.log"));
+  }
+}
+
+TEST(CommandLine, FixedTexts) {
+  EXPECT_EQ(vorlisk::usage_text(),
+            "missing input filename in parameter !syntax :\n\n"
+            "   vorlisk <filename> [-tessel] [-oc] [-doc]\n\n\n"
+            "   or vorlisk -v\n\n"
+            "   or vorlisk -h");
+  EXPECT_EQ(vorlisk::version_text(), "vorlisk : version  0.0.10");
+  EXPECT_EQ(vorlisk::help_text(),
+            "        vorlisk: explicit automaton generation from blif\n"
+            "        author Varnel, version 0.0.10"
+            "\n\n   syntax:\n\n"
+            "         vorlisk <filename> [-tessel] [-oc] [-doc]\n\n"
+            "         or vorlisk -v\n\n"
+            "         or vorlisk -h\n\n"
+            "   options:\n\n"
+            "      -h : this help\n\n"
+            "      -v : version\n\n"
+            "      -tessel : generate an automaton in tessel format\n\n"
+            "      -oc : generate an automaton in oc format\n\n"
+            "      -doc : generate an humain readable automaton");
+}
+
+TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
+  const vorlisk::command_line request = vorlisk::derive_file_names("dir/counter.v2");
+  EXPECT_EQ(request.input_name, "dir/counter.v2.blif");
+  EXPECT_EQ(request.log_name, "dir/counter.v2.log");
+  EXPECT_EQ(request.doc_name, "dir/counter.v2.doc");
+  EXPECT_EQ(request.oc_name, "dir/counter.v2.oc");
+  EXPECT_EQ(request.tessel_name, "dir/counter.v2.tsl");
+  EXPECT_FALSE(request.doc || request.oc || request.tessel);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Runs a program as a child process without a display and captures what it
+// writes, for end-to-end tests of the built binary.
+#ifndef VORLISK_TESTS_RUN_PROGRAM_H
+#define VORLISK_TESTS_RUN_PROGRAM_H
+
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct program_result {
+  int exit_status = -1;  // exit status, or -1 when the child did not exit normally
+  int signal = 0;        // terminating signal, 0 when it exited
+  std::string out;       // everything written on standard output
+  std::string err;       // everything written on standard error
+};
+
+// Runs `program` with `args` in directory `workdir`, with DISPLAY removed from
+// the environment, and waits for it.
+program_result run_program(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& workdir);
+
+// A fresh empty directory under the system's temporary directory.
+std::string make_temp_dir();
+
+// Whole content of a file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+bool file_exists(const std::string& path);
+
+}  // namespace test_support
+
+#endif
