@@ -1,0 +1,267 @@
+// The BDD engine: reduced ordered binary decision diagrams with complemented
+// else edges over named variables.
+//
+// One `bddpp_manager` owns the variables, every node and the unique table that
+// makes each node exist once; nodes are never reclaimed before the manager is
+// destroyed. A `bdd` is a value handle (manager, sign, node) that counts its
+// reference on the node. Within one manager two handles denote the same
+// function exactly when they are equal member by member.
+//
+// Diagnostics are written to standard error, one line per message, each line
+// flushed. A fatal error writes its message and ends the process with status 1.
+#ifndef VORLISK_BDDPP_H
+#define VORLISK_BDDPP_H
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class bddpp_manager;
+class bdd_node;
+class bdd;
+
+// Sorted variable ids of a sub-diagram. Nodes share equal sets: the manager
+// interns them, so a node holds a pointer to its set.
+using bdd_support = std::vector<long>;
+
+// Packed unique-table key of a node: (var << 41) | (then.global_id << 21) |
+// (else.global_id << 1) | (link == 1). Only shown by `Bdd_stats`: lookups in
+// the unique table compare the node's identity, which stays exact at any size.
+// var -1 or -3 gives -1 or -3. A child with a negative global id is fatal.
+int64_t bdd_node_signature(long var, int link, bdd_node* then_node, bdd_node* else_node);
+
+// One node: if var then [then_node] else else_link_type.[else_node].
+class bdd_node {
+ public:
+  // Stores the fields, mark and local_id at 0. For var_id >= 0 it computes the
+  // support and the signature and, with a manager, enters the unique table.
+  bdd_node(bddpp_manager* manager, long global_id, long var_id, int refs, int else_link_type,
+           bdd_node* then_node, bdd_node* else_node);
+  bdd_node(const bdd_node&) = delete;
+  bdd_node& operator=(const bdd_node&) = delete;
+  // Releases the references held on both children (var_id >= 0).
+  ~bdd_node();
+
+  // Structural self-check: 1 when the node and its sub-diagram are sound.
+  int is_correct() const;
+
+  bddpp_manager* manager;      // owning manager
+  int64_t signature;           // packed key (see bdd_node_signature); -1 for the constant node
+  long var_id;                 // id of the node's variable; -1 for the constant node
+  const bdd_support* support;  // ids of every variable below, own included; empty for the constant node
+  long local_id;               // number given by the last Bdd_incremental_id pass
+  long global_id;              // creation number in the manager: 1 for the constant node, then 2, 3, ...
+  int mark;                    // visited flag of traversals, 0 or 1
+  int refs;                    // handles and parent nodes pointing at the node
+  int else_link_type;          // sign of the else edge: 1 normal, -1 inverse
+  bdd_node* then_node;         // child for variable = 1; null for the constant node
+  bdd_node* else_node;         // child for variable = 0; null for the constant node
+};
+
+// Value handle on a function: link_type.[node], link_type 1 (normal) or -1
+// (inverse); a default handle is null (no manager, link type 0, no node).
+class bdd {
+ public:
+  bdd() = default;
+  bdd(bddpp_manager* manager, int link_type, bdd_node* node);
+  bdd(const bdd& other);
+  bdd(bdd&& other) noexcept;
+  bdd& operator=(const bdd& other);
+  bdd& operator=(bdd&& other) noexcept;
+  ~bdd();
+
+  bddpp_manager* manager_ref() const { return manager_; }
+  int link_type() const { return link_type_; }
+  bdd_node* node() const { return node_; }
+
+ private:
+  bddpp_manager* manager_ = nullptr;
+  int link_type_ = 0;
+  bdd_node* node_ = nullptr;
+};
+
+// Member-wise equality: same manager, same sign, same node.
+bool operator==(const bdd& f, const bdd& g);
+bool operator!=(const bdd& f, const bdd& g);
+
+// Hash of a handle, for hash tables keyed on functions of one manager.
+struct bdd_hash {
+  std::size_t operator()(const bdd& f) const;
+};
+
+// Debug text of a handle: "adr manager= ..., link type =1, adr node= ..., node signature: ...".
+std::ostream& operator<<(std::ostream& os, const bdd& f);
+
+// The function f of manager `from`, rebuilt in manager `to` variable by
+// variable index. Within one manager it returns f itself.
+bdd Bdd_isomorphe(bddpp_manager* to, bddpp_manager* from, bdd f);
+
+// Sum-of-products text of f on its own manager (" + ", " . ", "!", mode 0).
+void Print_debug_bdd(std::ostream& os, const bdd& f);
+
+// Ternary expansion tree of a function: then, else and consensus children.
+class Tdd {
+ public:
+  Tdd(bddpp_manager* m, bdd f);
+  Tdd(const Tdd&) = delete;
+  Tdd& operator=(const Tdd&) = delete;
+  ~Tdd();
+
+  // Collects implicant cubes below this node, each conjoined with `prefix`.
+  void Bdd_implicants_loc(const bdd& prefix, std::list<bdd>& out);
+  // The prime implicants of the tree's function.
+  void Bdd_prime_implicants(std::list<bdd>& out);
+
+  bddpp_manager* manager = nullptr;  // manager of the functions
+  bdd label;                         // leaf: its constant; inner node: positive literal of the top variable
+  Tdd* then_child = nullptr;         // expansion of the positive cofactor
+  Tdd* else_child = nullptr;         // expansion of the negative cofactor
+  Tdd* consensus_child = nullptr;    // expansion of the conjunction of both cofactors
+};
+
+class bddpp_manager {
+ public:
+  // Empty manager: no variable, capacity 16, the constant node, next global id 2.
+  bddpp_manager();
+  // New manager with the variables of `other` (names, ids, order) and no other node.
+  explicit bddpp_manager(bddpp_manager* other);
+  bddpp_manager(const bddpp_manager&) = delete;
+  bddpp_manager& operator=(const bddpp_manager&) = delete;
+  ~bddpp_manager();
+
+  // --- variables and the node store -------------------------------------
+
+  // Positive literal of the variable `name`, created at the end of the order when new.
+  bdd New_var_last(const std::string& name);
+  bdd_node* New_node_var_last(const std::string& name);
+  // (1, var node) for 0 <= id < nb_vars; otherwise a message and FALSE.
+  bdd Bdd_var_by_id(long id);
+  // Positive literal at position index; TRUE for -1; otherwise a message and a null handle.
+  bdd Bdd_var_by_index(long index);
+  // Positive literal of the variable `name`; FALSE, silently, for an unknown name.
+  bdd Bdd_var_by_name(const std::string& name);
+  // Index of the variable `name`; -1 for an unknown name.
+  long Index_var_by_name(const std::string& name) const;
+  // Name of the variable at position index (0 <= index < nb_vars).
+  std::string Name_var_by_index(long index) const;
+  bdd Bdd_one();
+  bdd Bdd_zero();
+  // The unique node of: if (variable at index) then then_sign.[then] else
+  // else_sign.[else]; the sign correction is folded into `sign`.
+  bdd_node* Find_or_create_bdd_node(long index, int then_sign, int else_sign, bdd_node* then_node,
+                                    bdd_node* else_node, int& sign);
+  // Enters the node into the unique table, replacing an equal node.
+  void Map_integrate(bdd_node* node);
+  void Bdd_clear_marks(bdd_node* node);
+  void Bdd_global_clear_marks();
+  // Numbers the unmarked nodes below `node` in pre-order from `first`; returns the next number.
+  long Bdd_incremental_id(bdd_node* node, long first);
+  std::string Bdd_version() const;
+
+  // --- diagnostic dumps --------------------------------------------------
+
+  void Print_bdd_structure(std::ostream& os, const bdd& f);
+  void Print_bdd_structure_loc(std::ostream& os, int indent, bdd_node* node);
+  void Print_bdd_global_structure_loc(std::ostream& os, int indent, bdd_node* node);
+  // Writes c count times; nothing when count <= 0.
+  void Chars(char c, int count, std::ostream& os) const;
+  void Bdd_stats(std::ostream& os);
+
+  // --- boolean operations ------------------------------------------------
+
+  bdd Bdd_not(const bdd& f);
+  bdd Bdd_and(const bdd& f, const bdd& g);
+  bdd_node* Bdd_and(int a, bdd_node* x, int b, bdd_node* y, int& sign);
+  bdd Bdd_or(const bdd& f, const bdd& g);
+  bdd_node* Bdd_or(int a, bdd_node* x, int b, bdd_node* y, int& sign);
+  bdd Bdd_ite(const bdd& f, const bdd& g, const bdd& h);
+  bdd Bdd_ite(int sign, long index, const bdd& g, const bdd& h);
+  bdd Bdd_xor(const bdd& f, const bdd& g);
+  bdd Bdd_xnor(const bdd& f, const bdd& g);
+  int Bdd_equiv(const bdd& f, const bdd& g);
+  int Bdd_imply(const bdd& f, const bdd& g);
+  int Bdds_excl(const bdd& f, const bdd& g);
+  bdd Bdd_then(const bdd& f);
+  bdd Bdd_else(const bdd& f);
+  bdd Bdd_if(const bdd& f);
+  long Bdd_if_index(const bdd& f);
+  int Bdd_is_var(const bdd& f) const;
+  int Bdd_is_negvar(const bdd& f) const;
+  int Bdd_is_tautology(const bdd& f, int v) const;
+  int Bdd_is_tautology(const bdd& f) const;
+  int Bdd_is_one_tautologic(const bdd& f) const;
+  int Bdd_is_zero_tautologic(const bdd& f) const;
+  int Bdd_node_depends_on(bdd_node* x, bdd_node* v);
+  int Bdd_depends_on(const bdd& f, const bdd& v);
+  int Variable_awaited(const bdd& f, long index);
+  std::set<long> set_of_id_depend_on(const bdd& f);
+  std::set<long> set_of_index_depend_on(const bdd& f);
+  // v[i] = 1 when f depends on the variable at index i, else 0, for every index.
+  void Present_variables(const bdd& f, int* v);
+  int exists_common_variables(const bdd& f, const bdd& g);
+  // f with every variable of index >= n existentially removed.
+  bdd Bdd_keep_first_variables(const bdd& f, long n);
+
+  // --- cubes, literal vectors and restriction ----------------------------
+
+  int Bdd_is_cube(const bdd& f);
+  void Bdd_to_literals(const bdd& f, int* v);
+  void Bdd_node_to_literals(int sign, bdd_node* node, int* v);
+  bdd Literals_to_bdd(const int* v);
+  int Bdd_OneSat(bdd_node* node, int sign, int* v);
+  bdd Bdd_satisfy(const bdd& f);
+  // Three-valued value of f under v: 0, 1, or 2 when it depends on absent entries.
+  int Bdd_eval_for_literal(const bdd& f, const int* v);
+  bdd Bdd_cube_reduce(const bdd& f, const bdd& c);
+  bdd_node* Bdd_cube_reduce(int a, bdd_node* n, int b, bdd_node* m, int& sign);
+  bdd_node* Bdd_cube_reduce(int a, bdd_node* n, const int* v, int& sign);
+  bdd Bdd_exist(const bdd& f, const bdd& x);
+  bdd Bdd_reduce(const bdd& f, const bdd& c);
+
+  // --- sum-of-products text ----------------------------------------------
+
+  std::string Print_product_to_String_pref_suff(const char* and_sep, const char* not_open,
+                                                const char* not_close, const bdd& cube,
+                                                const char* prefix, const char* suffix);
+  std::string Print_product_to_String(const char* and_sep, const char* not_open,
+                                      const char* not_close, const bdd& cube);
+  std::string Print_sop_to_String_pref_suff(const char* or_sep, const char* and_sep,
+                                            const char* not_open, const char* not_close,
+                                            const bdd& f, const char* prefix, const char* suffix,
+                                            int mode);
+  std::string Print_sop_to_String(const char* or_sep, const char* and_sep, const char* not_open,
+                                  const char* not_close, const bdd& f, int mode);
+  void Print_sop(const char* or_sep, const char* and_sep, const char* not_open,
+                 const char* not_close, std::ostream& os, const bdd& f, int mode);
+
+  // --- implicants and covers ---------------------------------------------
+
+  bdd Bdd_one_implicant(const bdd& f);
+  void Bdd_prime_implicants(const bdd& f, std::list<bdd>& out);
+  void Bdd_essential_implicants(const bdd& f, std::list<bdd>& essential, std::list<bdd>& others);
+  void Bdd_sop(const bdd& f, std::list<bdd>& out, int mode);
+  void Bdd_sop_0(const bdd& f, std::list<bdd>& out);
+  void Bdd_sop_1(const bdd& f, std::list<bdd>& out);
+  void Bdd_sop_2(const bdd& f, std::list<bdd>& out);
+
+  // --- data ----------------------------------------------------------------
+
+  long nb_vars = 0;                         // number of declared variables
+  long max_vars = 16;                       // capacity of the per-variable tables; doubled when full
+  long next_global_id = 2;                  // global id of the next node
+  std::vector<std::string> names;           // variable names, by id
+  std::vector<bdd_node*> var_nodes;         // node of each variable, by id
+  std::vector<long> index_of_id;            // order position of each variable, by id
+  std::vector<long> id_of_index;            // variable at each order position
+  std::unordered_map<std::string, long> name_to_id;  // variable lookup by name
+  long gc_calls = 0;                        // node-collection passes: always 0
+  bdd_node* one_node = nullptr;             // the constant node (TRUE with link type 1)
+};
+
+#endif
