@@ -1,0 +1,100 @@
+// The boolean automaton of a circuit.
+//
+// `b_autom_dec` (declaration) fixes the variable names by role and creates the
+// manager, the wood of equations and every variable in a fixed order: latch
+// outputs (state variables), latch inputs (next-state variables), inputs,
+// outputs, locals. `b_automaton` is built from a declaration once the wood
+// holds the equations; it adds the initial latch values, dates the equations,
+// evaluates one reaction on value vectors and splits the input space of a
+// state into the classes under which the circuit reacts the same way.
+//
+// Value vectors hold one entry per variable index: 1 true, 0 false,
+// 2 undetermined.
+#ifndef VORLISK_B_AUTOMATON_H
+#define VORLISK_B_AUTOMATON_H
+
+#include "Bddexpression.h"
+#include "bddpp.h"
+
+#include <list>
+#include <set>
+#include <string>
+#include <vector>
+
+class b_autom_dec {
+ public:
+  // Inputs, outputs and locals are created in ascending name order.
+  b_autom_dec(std::list<std::string>& state_vars, std::list<std::string>& next_state_vars,
+              std::set<std::string>& inputs, std::set<std::string>& outputs,
+              std::set<std::string>& locals);
+  // Inputs, outputs and locals are created in list order.
+  b_autom_dec(std::list<std::string>& state_vars, std::list<std::string>& next_state_vars,
+              std::list<std::string>& inputs, std::list<std::string>& outputs,
+              std::list<std::string>& locals);
+  b_autom_dec(const b_autom_dec&) = delete;
+  b_autom_dec& operator=(const b_autom_dec&) = delete;
+
+  bddpp_manager* manager_associe() const;     // the wood's manager
+  Bddexpressionwood* wood_associee() const;   // the wood
+  // Index of the variable `name`; -1 when there is none.
+  long ident_associe(const std::string& name) const;
+
+  std::vector<std::string> state_var_names;       // latch outputs, index order
+  std::vector<std::string> next_state_var_names;  // latch inputs, same order as the latches
+  std::vector<std::string> input_names;           // inputs, index order
+  std::vector<std::string> output_names;          // outputs, index order
+  std::vector<std::string> local_names;           // internal signals, index order
+  int nb_state;   // number of latches (n)
+  int nb_input;   // number of inputs (i)
+  int nb_output;  // number of outputs (o)
+  int nb_local;   // number of locals (l)
+  Bddexpressionwood* wood;  // the equations, over the declaration's own manager
+};
+
+class b_automaton {
+ public:
+  // `init` holds one initial value per latch, by state index (1, 0, or other: none).
+  b_automaton(b_autom_dec* dec, int* init, bdd assertion, bdd invariant);
+  b_automaton(const b_automaton&) = delete;
+  b_automaton& operator=(const b_automaton&) = delete;
+
+  bddpp_manager* manager_associe() const;
+  int nb_state_vars() const;
+  int nb_inputs() const;
+  int nb_outputs() const;
+  int nb_locals() const;
+  // Name of input k; "?" and a message when out of range.
+  std::string nom_input(int k) const;
+  // Name of output k; "?" and a message when out of range.
+  std::string nom_output(int k) const;
+  // Marks the next-state and output equations with user type 1.
+  void keep_outputs_registers_equations();
+  // Dates the equations; returns the slots caught in a combinational cycle.
+  std::list<int> sort();
+
+  // Writes the initial state (initial latch values, 2 elsewhere) into v;
+  // returns the number of variables.
+  int etat_init(int* v);
+  // Evaluates one reaction from src into dst; with report set, a failure is
+  // shown in a message box. Returns 1 on success, 0 on failure.
+  int evaluation_etat_suivant(int* src, int report, int* dst);
+  // The input classes of a state, in the order they are found.
+  std::list<bdd> old_sensibilite_entrees(bdd state);
+
+  std::vector<std::string> state_var_names;       // copied from the declaration
+  std::vector<std::string> next_state_var_names;
+  std::vector<std::string> input_names;
+  std::vector<std::string> output_names;
+  std::vector<std::string> local_names;
+  int nb_state;   // number of latches
+  int nb_input;   // number of inputs
+  int nb_output;  // number of outputs
+  int nb_local;   // number of locals
+  int nb_dates;   // the wood's nb_level after sort(); 0 before
+  Bddexpressionwood* wood;          // the declaration's wood (shared)
+  std::vector<int> initial_values;  // initial value of each latch, by state index
+  bdd assertion;  // condition given by the builder (the BLIF front end passes TRUE)
+  bdd invariant;  // second condition (the BLIF front end passes FALSE)
+};
+
+#endif
