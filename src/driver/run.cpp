@@ -1,15 +1,76 @@
 // The run sequence: from the input file to the output files.
 #include "vorlisk.h"
 
+#include "FSM.h"
+#include "formspp.h"
+#include "parse_blif.h"
+
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
 
 namespace vorlisk {
 
+namespace {
+
+// Writes one output file. A file that cannot be created or written is
+// reported in an alert box; the run goes on and ends with status 1.
+bool write_format(const std::string& file_name, const std::function<void(std::ostream&)>& write) {
+  std::ofstream out(file_name, std::ios::out | std::ios::trunc);
+  if (out.is_open()) {
+    write(out);
+    out.close();
+    if (!out.fail()) return true;
+  }
+  fl_show_Salert("file " + file_name + " cannot be written");
+  return false;
+}
+
+}  // namespace
+
 void run_sequence(const command_line& request) {
-  std::cerr << "vorlisk: cannot process " << request.input_name
-            << ": reading circuits is not available in this build" << std::endl;
-  std::exit(1);
+  std::ifstream input(request.input_name);
+  std::fstream log(request.log_name, std::ios::out | std::ios::trunc);
+  if (!input.is_open()) {
+    fl_show_Smessages("file " + request.input_name + " not found");
+    std::exit(1);
+  }
+
+  class_blif_parser parser;
+  blifFlexLexer scanner(&input, &log);
+  parser.lexer = &scanner;
+  parser.preparse(request.input_name.c_str());
+  scanner.yyrestart(&input);
+  if (parser.parse(log, 0) != 0) {
+    fl_show_Smessages("parsing error in file " + request.input_name);
+    input.close();
+    log.close();
+    std::exit(0);
+  }
+
+  std::unique_ptr<FSM> machine(explore(*parser.automaton, request.base_name));
+  bool all_written = true;
+  if (request.doc) {
+    all_written &= write_format(request.doc_name, [&](std::ostream& out) {
+      out << *machine << '\n';
+      out.flush();
+    });
+  }
+  if (request.oc) {
+    all_written &= write_format(request.oc_name, [&](std::ostream& out) { machine->OC5_put(out); });
+  }
+  if (request.tessel) {
+    all_written &= write_format(request.tessel_name, [&](std::ostream& out) { machine->SCT_put(out); });
+  }
+  std::cout << "GENERATION TERMINATED ..." << '\n';
+  std::cout.flush();
+
+  machine.reset();
+  input.close();
+  log.close();
+  std::exit(all_written ? 0 : 1);
 }
 
 }  // namespace vorlisk

@@ -6,7 +6,13 @@
 #ifndef VORLISK_VORLISK_H
 #define VORLISK_VORLISK_H
 
+#include "bddpp.h"
+
+#include <list>
 #include <string>
+
+class b_automaton;
+class FSM;
 
 namespace vorlisk {
 
@@ -44,6 +50,20 @@ int vorlisk_main(int argc, const char* const* argv);
 // the process with its exit status.
 [[noreturn]] void run_sequence(const command_line& request);
 
+// Explores breadth first every state reachable from the initial latch values
+// of a parsed automaton and builds the explicit machine named `name`, with
+// initial state 1 and final state 0. Progress lines go to standard output.
+// Ends the process with status 1 when a reaction cannot be evaluated.
+FSM* explore(b_automaton& automaton, const std::string& name);
+
 }  // namespace vorlisk
+
+// 1-based position of the first element of `list` equal to `value`; 0 when absent.
+int item_where(std::list<bdd>& list, const bdd& value);
+
+// Actions of one reaction: the product, in variable-index order, of the
+// variables at 1 in `values` whose names are in `outputs`; FALSE when none is.
+bdd internal_b_automaton_filtre_sorties(bddpp_manager* manager, int* values,
+                                        std::list<std::string>& outputs);
 
 #endif

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs vorlisk with -doc -oc -tessel on benchmark circuits and prints a
+# Markdown table: states, transitions, output sizes, run time and peak memory,
+# and whether the number of states is the published reachable-state count.
+#
+#   bench/circuits.sh [-t SECONDS] [-b VORLISK] [CIRCUIT.blif ...]
+#
+# Without circuits it runs the regular set: every MCNC circuit and the
+# ISCAS'89 circuits whose exploration completes in minutes.
+set -u
+top=$(cd "$(dirname "$0")/.." && pwd)
+timeout_s=3600
+vorlisk="$top/build/src/driver/vorlisk"
+while getopts "t:b:" opt; do
+  case $opt in
+    t) timeout_s=$OPTARG ;;
+    b) vorlisk=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+
+benchmarks="$top/../shared/benchmarks"
+[ -d "$benchmarks" ] || benchmarks=${VORLISK_BENCHMARKS:-}
+if [ $# -eq 0 ]; then
+  set -- "$benchmarks"/mcnc/*.blif
+  for c in s27 s208 s298 s344 s349 s382 s386 s400 s444 s510 s526 s526n s820 s832 s953 s1488 s1494; do
+    set -- "$@" "$benchmarks/iscas89/$c.blif"
+  done
+fi
+
+# Published numbers of reachable states.
+expected_states() {
+  case $1 in
+    s27) echo 6 ;; s208) echo 256 ;; s298) echo 218 ;; s344|s349) echo 2625 ;;
+    s382|s400|s444) echo 8865 ;; s386) echo 13 ;; s420) echo 65536 ;; s510) echo 47 ;;
+    s526|s526n) echo 8868 ;; s641|s713) echo 1544 ;; s820|s832) echo 25 ;; s953) echo 504 ;;
+    s1196|s1238) echo 2616 ;; s1488|s1494) echo 48 ;;
+    *) echo "" ;;
+  esac
+}
+
+echo "| circuit | status | states | published | transitions | .doc bytes | .oc bytes | .tsl bytes | time (s) | peak memory (MiB) |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+for circuit in "$@"; do
+  name=$(basename "$circuit" .blif)
+  work=$(mktemp -d)
+  cp "$circuit" "$work/$name.blif"
+  (cd "$work" && /usr/bin/time -f "%e %M" -o time.txt timeout "$timeout_s" "$vorlisk" "$name" -doc -oc -tessel \
+      >/dev/null 2>/dev/null)
+  status=$?
+  read -r seconds kib < <(tail -n 1 "$work/time.txt")
+  states=""; transitions=""
+  if [ -f "$work/$name.oc" ]; then
+    states=$(sed -n 's/^states: //p' "$work/$name.oc")
+    [ -n "$states" ] && states=$((states - 1))
+  fi
+  [ -f "$work/$name.doc" ] && transitions=$(sed -n "s/^nombre de transitions: //p" "$work/$name.doc")
+  size() { [ -f "$1" ] && stat -c %s "$1" || echo "-"; }
+  published=$(expected_states "$name")
+  mark=""
+  if [ -n "$published" ] && [ -n "$states" ]; then
+    [ "$published" = "$states" ] && mark=" ✓" || mark=" ✗"
+  fi
+  [ "$status" = 124 ] && status="timeout"
+  echo "| $name | $status | ${states:--} | ${published:--}$mark | ${transitions:--} | $(size "$work/$name.doc") | $(size "$work/$name.oc") | $(size "$work/$name.tsl") | $seconds | $((kib / 1024)) |"
+  rm -rf "$work"
+done
