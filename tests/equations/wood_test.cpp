@@ -56,7 +56,8 @@ TEST(Wood, GrowingPastTheCapacityKeepsSlotsDependenciesAndLateDates) {
   Bddexpression* d = define(wood, "d", m.Bdd_not(v[2]));
   wood.late_dates[slot(wood, "c")] = 6;
 
-  EXPECT_EQ(wood.New_var_last("e"), m.Bdd_var_by_index(4));
+  const bdd e = wood.New_var_last("e");
+  EXPECT_EQ(e, m.Bdd_var_by_index(4));
   EXPECT_EQ(wood.capacity, 8);
   EXPECT_EQ(wood.Nb_bdd_vars(), 5);
   EXPECT_EQ(wood.Exp_table()[2], c);
