@@ -42,9 +42,16 @@ void class_blif_parser::end_model() {
 }
 
 void class_blif_parser::release_model() {
+  // The automaton holds handles on the manager, which the wood owns: it goes
+  // first. The declaration leaves its wood to whoever releases it.
   delete automaton;
   automaton = nullptr;
-  delete declaration;
-  declaration = nullptr;
+  if (declaration != nullptr) {
+    Bddexpressionwood* wood = declaration->wood;
+    declaration->wood = nullptr;
+    delete declaration;
+    declaration = nullptr;
+    delete wood;
+  }
   initial_values.clear();
 }
