@@ -42,16 +42,11 @@ void class_blif_parser::end_model() {
 }
 
 void class_blif_parser::release_model() {
-  // The automaton holds handles on the manager, which the wood owns: it goes
-  // first. The declaration leaves its wood to whoever releases it.
+  // The automaton holds handles on the manager, which the declaration's wood
+  // owns: it goes first.
   delete automaton;
   automaton = nullptr;
-  if (declaration != nullptr) {
-    Bddexpressionwood* wood = declaration->wood;
-    declaration->wood = nullptr;
-    delete declaration;
-    declaration = nullptr;
-    delete wood;
-  }
+  delete declaration;
+  declaration = nullptr;
   initial_values.clear();
 }
