@@ -25,10 +25,27 @@
 class bddpp_manager;
 class bdd_node;
 class bdd;
+struct bddpp_internals;  // node storage, support sets and computed table (bddpp_internal.h)
 
 // Sorted variable ids of a sub-diagram. Nodes share equal sets: the manager
 // interns them, so a node holds a pointer to its set.
 using bdd_support = std::vector<long>;
+
+// The support set of a node, read like a pointer to it (`*n->support`,
+// `n->support->size()`). It is computed from the children's sets the first
+// time it is read and kept: nodes never change, and most intermediate nodes
+// of an operation are never asked for theirs.
+class bdd_support_ref {
+ public:
+  const bdd_support* get() const { return set_ != nullptr ? set_ : compute(); }
+  const bdd_support& operator*() const { return *get(); }
+  const bdd_support* operator->() const { return get(); }
+  operator const bdd_support*() const { return get(); }
+
+ private:
+  const bdd_support* compute() const;
+  mutable const bdd_support* set_ = nullptr;  // the interned set once computed
+};
 
 // Packed unique-table key of a node: (var << 41) | (then.global_id << 21) |
 // (else.global_id << 1) | (link == 1). Only shown by `Bdd_stats`: lookups in
@@ -40,7 +57,8 @@ int64_t bdd_node_signature(long var, int link, bdd_node* then_node, bdd_node* el
 class bdd_node {
  public:
   // Stores the fields, mark and local_id at 0. For var_id >= 0 it computes the
-  // support and the signature and, with a manager, enters the unique table.
+  // signature and, with a manager, enters the unique table; the support set
+  // is computed when first read.
   bdd_node(bddpp_manager* manager, long global_id, long var_id, int refs, int else_link_type,
            bdd_node* then_node, bdd_node* else_node);
   bdd_node(const bdd_node&) = delete;
@@ -54,7 +72,7 @@ class bdd_node {
   bddpp_manager* manager;      // owning manager
   int64_t signature;           // packed key (see bdd_node_signature); -1 for the constant node
   long var_id;                 // id of the node's variable; -1 for the constant node
-  const bdd_support* support;  // ids of every variable below, own included; empty for the constant node
+  bdd_support_ref support;     // ids of every variable below, own included; empty for the constant node
   long local_id;               // number given by the last Bdd_incremental_id pass
   long global_id;              // creation number in the manager: 1 for the constant node, then 2, 3, ...
   int mark;                    // visited flag of traversals, 0 or 1
@@ -62,6 +80,50 @@ class bdd_node {
   int else_link_type;          // sign of the else edge: 1 normal, -1 inverse
   bdd_node* then_node;         // child for variable = 1; null for the constant node
   bdd_node* else_node;         // child for variable = 0; null for the constant node
+};
+
+// The unique table of a manager: every node except the constant node, found by
+// its identity (variable id, then child, else child, else link type), so that
+// each node exists once. Open addressing; each slot keeps the hash of its
+// node's identity, so that probing and growing read no node.
+class bdd_unique_table {
+ public:
+  // The node with this identity; null when there is none.
+  bdd_node* find(long var_id, int else_link_type, const bdd_node* then_node,
+                 const bdd_node* else_node) const;
+  // Enters the node, replacing the node of the same identity if there is one.
+  void integrate(bdd_node* node);
+  // Removes the entry of the node's identity when it holds this very node.
+  void erase(const bdd_node* node);
+  // Number of nodes held.
+  std::size_t size() const { return count_; }
+  // Calls visit(bdd_node*) for every node held, in no particular order.
+  template <class Visit>
+  void for_each(Visit visit) const {
+    for (const slot& s : slots_) {
+      if (s.node != nullptr) visit(s.node);
+    }
+  }
+
+ private:
+  struct slot {
+    bdd_node* node = nullptr;  // null: empty
+    std::uint64_t hash = 0;    // hash of the node's identity
+  };
+  static std::uint64_t hash_of(long var_id, int else_link_type, const bdd_node* then_node,
+                               const bdd_node* else_node);
+  static bool holds(const bdd_node* node, long var_id, int else_link_type,
+                    const bdd_node* then_node, const bdd_node* else_node);
+  void place(bdd_node* node, std::uint64_t hash);
+  void grow();
+
+  std::vector<slot> slots_;  // size a power of two
+  std::size_t count_ = 0;    // nodes held
+  // The empty slot where the last unsuccessful find stopped, and the hash it
+  // looked for: entering that very node next needs no second probe.
+  mutable std::size_t miss_slot_ = 0;
+  mutable std::uint64_t miss_hash_ = 0;
+  mutable const bdd_node* miss_then_ = nullptr;
 };
 
 // Value handle on a function: link_type.[node], link_type 1 (normal) or -1
@@ -260,8 +322,12 @@ class bddpp_manager {
   std::vector<long> index_of_id;            // order position of each variable, by id
   std::vector<long> id_of_index;            // variable at each order position
   std::unordered_map<std::string, long> name_to_id;  // variable lookup by name
+  bdd_unique_table unique_table;            // every node except the constant node
   long gc_calls = 0;                        // node-collection passes: always 0
   bdd_node* one_node = nullptr;             // the constant node (TRUE with link type 1)
+  // Engine-owned storage: the nodes themselves (addresses never move), the
+  // interned support sets and the computed table of the operations.
+  std::unique_ptr<bddpp_internals> internals;
 };
 
 #endif

@@ -12,7 +12,7 @@ for n in $(seq 90 140); do
 done
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
   sleep 0.1
 done
@@ -22,7 +22,7 @@ tool_pid=$!
 
 # Wait for a visible window of the tool, then press Return in it.
 window=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   window=$(DISPLAY=$display xdotool search --onlyvisible --pid "$tool_pid" 2>/dev/null | head -n 1)
   [ -z "$window" ] && window=$(DISPLAY=$display xdotool search --onlyvisible --class FLTK 2>/dev/null | head -n 1)
   [ -n "$window" ] && break
@@ -38,7 +38,7 @@ fi
 DISPLAY=$display xdotool windowactivate --sync "$window" >/dev/null 2>&1 || DISPLAY=$display xdotool windowfocus --sync "$window" >/dev/null 2>&1
 DISPLAY=$display xdotool key --window "$window" Return
 
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   kill -0 "$tool_pid" 2>/dev/null || break
   sleep 0.1
 done

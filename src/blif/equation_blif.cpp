@@ -1,0 +1,87 @@
+// Cover conversion: one `.names` block becomes the equation of its output.
+#include "parse_blif.h"
+
+#include "Bddexpression.h"
+#include "bddpp.h"
+#include "formspp.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A row with more values than the `.names` line has names.
+[[noreturn]] void long_row_error(const std::string& output) {
+  const std::string text = "error in blif definition about \"" + output + "\" variable";
+  std::cerr << text << std::endl;
+  fl_show_Salert(text);
+  std::exit(1);
+}
+
+}  // namespace
+
+void class_equation_blif::add_vars(std::list<std::string>& names) { vars = names; }
+
+void class_equation_blif::add_pla(std::list<std::list<int>>& rows) { pla = rows; }
+
+Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood) {
+  if (vars.empty()) return nullptr;
+  bddpp_manager* manager = wood->manager;
+  const std::string& output = vars.back();
+  if (manager->Index_var_by_name(output) < 0) return nullptr;
+  const bdd left = manager->Bdd_var_by_name(output);
+
+  // Input columns: the variable index of each name (-1 when the manager does
+  // not know it) and its literal (the constant false for an unknown name).
+  std::vector<long> column_index;
+  std::vector<bdd> column_literal;
+  for (auto name = vars.begin(); std::next(name) != vars.end(); ++name) {
+    column_index.push_back(manager->Index_var_by_name(*name));
+    column_literal.push_back(manager->Bdd_var_by_name(*name));
+  }
+  const std::size_t outputs_column = column_index.size();
+
+  // ON rows (output 1, "-" or none) are the cubes where the output is 1, OFF
+  // rows (output 0) those where it is 0. A cover that mixes both is not BLIF:
+  // its function is the sum of its ON rows.
+  bdd on = manager->Bdd_zero();
+  bdd off = manager->Bdd_zero();
+  bool has_on = false;
+  bool has_off = false;
+  std::vector<std::pair<long, bdd>> literals;  // (variable index, literal) of one row
+  for (const std::list<int>& row : pla) {
+    if (row.size() > outputs_column + 1) long_row_error(output);
+    literals.clear();
+    bool off_row = false;
+    std::size_t j = 0;
+    for (int value : row) {
+      if (j < outputs_column) {
+        if (value == 0) literals.emplace_back(column_index[j], manager->Bdd_not(column_literal[j]));
+        if (value == 1) literals.emplace_back(column_index[j], column_literal[j]);
+      } else {
+        off_row = value == 0;
+      }
+      ++j;
+    }
+    // The cube is built from the bottom of the variable order (highest index)
+    // up, so that every product adds one node on top of the cube instead of
+    // walking down through it.
+    std::stable_sort(literals.begin(), literals.end(),
+                     [](const std::pair<long, bdd>& x, const std::pair<long, bdd>& y) { return x.first > y.first; });
+    bdd cube = manager->Bdd_one();
+    for (const auto& literal : literals) cube = manager->Bdd_and(literal.second, cube);
+    if (off_row) {
+      off = manager->Bdd_or(off, cube);
+      has_off = true;
+    } else {
+      on = manager->Bdd_or(on, cube);
+      has_on = true;
+    }
+  }
+  const bdd right = has_off && !has_on ? manager->Bdd_not(off) : on;
+  return new Bddexpression(output, wood, left, right, 0, 0);
+}

@@ -1,0 +1,216 @@
+// The front end with real model building: the declaration's variables, the
+// initial values, the equations of the covers and the automaton.
+#include "b_automaton.h"
+#include "blif_test_files.h"
+#include "fake_formspp.h"
+#include "front_end_run.h"
+#include "parse_blif.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::front_end_run;
+
+// Right member of the equation of `name`; a null handle when there is none.
+bdd equation_of(const class_blif_parser& parser, const std::string& name) {
+  const long index = parser.declaration->ident_associe(name);
+  Bddexpressionwood* wood = parser.declaration->wood_associee();
+  if (index < 0 || index >= wood->nb_bdd_vars || wood->exp_table[index] == nullptr) return bdd();
+  return wood->exp_table[index]->right_member;
+}
+
+// Builds the expected function from the literals of a and b.
+using function_builder = std::function<bdd(bddpp_manager&, const bdd& a, const bdd& b)>;
+
+TEST(CoverConversion, FunctionsOfCovers) {
+  struct cover_case {
+    const char* label;
+    std::string block;  // a `.names` block over inputs a, b and output c
+    function_builder expected;
+  };
+  const std::vector<cover_case> cases = {
+      {"two ON rows", ".names a b c\n11 1\n00 1\n",
+       [](bddpp_manager& m, const bdd& a, const bdd& b) {
+         return m.Bdd_or(m.Bdd_and(a, b), m.Bdd_and(m.Bdd_not(a), m.Bdd_not(b)));
+       }},
+      {"don't cares", ".names a b c\n1- 1\n-1 1\n",
+       [](bddpp_manager& m, const bdd& a, const bdd& b) { return m.Bdd_or(a, b); }},
+      {"two OFF rows", ".names a b c\n11 0\n00 0\n",
+       [](bddpp_manager& m, const bdd& a, const bdd& b) {
+         return m.Bdd_not(m.Bdd_or(m.Bdd_and(a, b), m.Bdd_and(m.Bdd_not(a), m.Bdd_not(b))));
+       }},
+      {"one OFF row", ".names a c\n1 0\n", [](bddpp_manager& m, const bdd& a, const bdd&) { return m.Bdd_not(a); }},
+      {"one ON row on a negative literal", ".names a c\n0 1\n",
+       [](bddpp_manager& m, const bdd& a, const bdd&) { return m.Bdd_not(a); }},
+      {"no input and no row", ".names c\n", [](bddpp_manager& m, const bdd&, const bdd&) { return m.Bdd_zero(); }},
+      {"no input, row 1", ".names c\n1\n", [](bddpp_manager& m, const bdd&, const bdd&) { return m.Bdd_one(); }},
+      {"no input, row 0", ".names c\n0\n", [](bddpp_manager& m, const bdd&, const bdd&) { return m.Bdd_zero(); }},
+      {"inputs and no row", ".names a b c\n", [](bddpp_manager& m, const bdd&, const bdd&) { return m.Bdd_zero(); }},
+      {"a row without output value", ".names a b c\n11\n",
+       [](bddpp_manager& m, const bdd& a, const bdd& b) { return m.Bdd_and(a, b); }},
+      {"a row shorter still", ".names a b c\n1\n", [](bddpp_manager&, const bdd& a, const bdd&) { return a; }},
+      {"all don't cares", ".names a b c\n-- 1\n", [](bddpp_manager& m, const bdd&, const bdd&) { return m.Bdd_one(); }},
+      {"a don't care as output value", ".names a b c\n01 -\n",
+       [](bddpp_manager& m, const bdd& a, const bdd& b) { return m.Bdd_and(m.Bdd_not(a), b); }},
+      {"ON and OFF rows mixed: the ON rows count", ".names a b c\n00 0\n11 1\n10 0\n",
+       [](bddpp_manager& m, const bdd& a, const bdd& b) { return m.Bdd_and(a, b); }},
+      {"a later block replaces an earlier one", ".names a b c\n11 1\n.names a b c\n1- 0\n",
+       [](bddpp_manager& m, const bdd& a, const bdd&) { return m.Bdd_not(a); }},
+  };
+  for (const cover_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const front_end_run run(test_support::write_blif(".model m\n.inputs a b\n.outputs c\n" + c.block + ".end\n"));
+    ASSERT_EQ(run.status, 0);
+    bddpp_manager& m = *run.parser.declaration->manager_associe();
+    const bdd expected = c.expected(m, m.Bdd_var_by_name("a"), m.Bdd_var_by_name("b"));
+    EXPECT_TRUE(equation_of(run.parser, "c") == expected);
+    EXPECT_EQ(run.parser.declaration->wood_associee()->exp_number(), 1);
+  }
+}
+
+TEST(CoverConversion, NamesWithoutVariable) {
+  Bddexpressionwood wood;
+  const bdd a = wood.New_var_last("a");
+  wood.New_var_last("c");
+  bddpp_manager& m = *wood.manager;
+
+  class_equation_blif unknown_output;
+  unknown_output.vars = {"a", "z"};
+  unknown_output.pla = {{1, 1}};
+  EXPECT_EQ(unknown_output.bddexpression_convert(&wood), nullptr);
+  EXPECT_EQ(wood.exp_number(), 0);
+
+  // An unknown input column reads as the constant false.
+  class_equation_blif unknown_input;
+  unknown_input.vars = {"a", "y", "c"};
+  unknown_input.pla = {{1, 1, 1}, {1, 0, 1}};
+  Bddexpression* equation = unknown_input.bddexpression_convert(&wood);
+  ASSERT_NE(equation, nullptr);
+  EXPECT_TRUE(equation->right_member == a);
+  EXPECT_TRUE(equation->left_member == m.Bdd_var_by_name("c"));
+  EXPECT_EQ(equation->name, "c");
+  EXPECT_EQ(wood.exp_number(), 1);
+}
+
+TEST(CoverConversionDeathTest, RowLongerThanItsNamesLine) {
+  const std::string path = test_support::write_blif(".model m\n.inputs a\n.outputs b\n.names a b\n1 1 1\n.end");
+  EXPECT_EXIT(front_end_run{path}, ::testing::ExitedWithCode(1),
+              "^error in blif definition about \"b\" variable\n$");
+}
+
+TEST(ModelBuilding, MinimalModel) {
+  testing::internal::CaptureStderr();
+  const front_end_run run(test_support::write_blif(".model m\n.inputs a\n.outputs b\n.names a b\n1 1\n.end"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "parsing terminated ...\n");
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.parser.preparse_ok, 0);
+  ASSERT_NE(run.parser.automaton, nullptr);
+  const b_automaton& automaton = *run.parser.automaton;
+  EXPECT_EQ(automaton.nb_inputs(), 1);
+  EXPECT_EQ(automaton.nb_outputs(), 1);
+  EXPECT_EQ(automaton.nb_state_vars(), 0);
+  EXPECT_EQ(automaton.nb_locals(), 0);
+  bddpp_manager& m = *automaton.manager_associe();
+  EXPECT_TRUE(equation_of(run.parser, "b") == m.Bdd_var_by_name("a"));
+  EXPECT_TRUE(automaton.assertion == m.Bdd_one());
+  EXPECT_TRUE(automaton.invariant == m.Bdd_zero());
+}
+
+TEST(ModelBuilding, ModelWithoutEquations) {
+  const front_end_run run(test_support::write_blif(".model m\n.end\n"));
+  EXPECT_EQ(run.status, 0);
+  ASSERT_NE(run.parser.automaton, nullptr);
+  EXPECT_EQ(run.parser.declaration->wood_associee()->exp_number(), 0);
+}
+
+TEST(ModelBuilding, VariableOrder) {
+  struct order_case {
+    const char* label;
+    std::string input;
+    std::vector<std::string> names;  // variable names by index
+  };
+  const std::vector<order_case> cases = {
+      {"latches, latch inputs, inputs, outputs, locals",
+       ".model m\n.inputs i2 i1\n.outputs o\n.latch n s 0\n.names i1 i2 t\n11 1\n.names t s n\n11 1\n"
+       ".names t o\n1 1\n.end\n",
+       {"s", "n", "i1", "i2", "o", "t"}},
+      {"a chain of latches", ".model m\n.inputs i\n.latch a b 0\n.latch b c 1\n.names i c a\n11 1\n.end\n",
+       {"b", "c", "a", "i"}},
+      {"a latch output that is also an output",
+       ".model m\n.inputs i\n.outputs s\n.latch n s 1\n.names i s n\n11 1\n.end\n", {"s", "n", "i"}},
+  };
+  for (const order_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const front_end_run run(test_support::write_blif(c.input));
+    ASSERT_EQ(run.status, 0);
+    bddpp_manager& m = *run.parser.declaration->manager_associe();
+    ASSERT_EQ(m.nb_vars, static_cast<long>(c.names.size()));
+    for (std::size_t k = 0; k < c.names.size(); ++k) EXPECT_EQ(m.Name_var_by_index(static_cast<long>(k)), c.names[k]);
+  }
+}
+
+TEST(ModelBuilding, InitialValuesAtStateIndices) {
+  struct latch_case {
+    const char* label;
+    std::string latches;
+    std::vector<int> values;
+  };
+  const std::vector<latch_case> cases = {
+      {"in file order", ".latch n1 s1 1\n.names s2 s1 n1\n11 1\n.latch n2 s2 0\n.names s1 n2\n1 1\n", {1, 0}},
+      {"second latch first in value", ".latch n1 s1 0\n.latch n2 s2 1\n.names s1 s2 n1\n1- 1\n.names s1 n2\n1 1\n",
+       {0, 1}},
+      {"one state signal twice: the later value wins", ".latch n1 s 1\n.latch n2 s 0\n", {0, 0}},
+  };
+  for (const latch_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const front_end_run run(test_support::write_blif(".model m\n" + c.latches + ".end\n"));
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.parser.initial_values, c.values);
+    ASSERT_NE(run.parser.automaton, nullptr);
+    EXPECT_EQ(run.parser.automaton->initial_values, c.values);
+  }
+}
+
+TEST(ModelBuilding, TextAfterEnd) {
+  test_support::clear_shown_messages();
+  testing::internal::CaptureStderr();
+  const front_end_run run(test_support::write_blif(".model m\n.inputs a\n.end\n \n"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "preparsing file ...\n"
+            "parsing terminated ...\n"
+            "syntax error, unexpected TOKEN_NL, expecting $end\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.parser.automaton, nullptr);
+  ASSERT_EQ(test_support::shown_messages().size(), 1u);
+  EXPECT_EQ(test_support::shown_messages()[0].text, "syntax error, unexpected TOKEN_NL, expecting $end");
+}
+
+TEST(ModelBuildingDeathTest, ClashEndsBeforeParsing) {
+  const std::string path = test_support::write_blif(".model m\n.inputs a\n.outputs a\n.end");
+  EXPECT_EXIT(front_end_run{path}, ::testing::ExitedWithCode(1),
+              "^PARSING ERROR: sets of inputs and outputs are not exclusive !\n --> Found Signal: \"a\"\n$");
+}
+
+TEST(ModelBuildingDeathTest, SecondParseEndsTheProcess) {
+  front_end_run run(test_support::write_blif(".model m\n.end"));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EXIT(run.parser.parse(run.trace, 0), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(ModelBuilding, PreparseAgainReplacesTheModel) {
+  const std::string first = test_support::write_blif(".model m\n.inputs a b\n.end");
+  const std::string second = test_support::write_blif(".model m\n.inputs c\n.end");
+  front_end_run run(first);
+  ASSERT_NE(run.parser.automaton, nullptr);
+  run.parser.preparse(second.c_str());
+  EXPECT_EQ(run.parser.automaton, nullptr);
+  ASSERT_NE(run.parser.declaration, nullptr);
+  EXPECT_EQ(run.parser.declaration->nb_input, 1);
+}
+
+}  // namespace
