@@ -86,9 +86,10 @@ TEST(Golden, EveryLineFeedIsFlushed) {
       std::ostream os(&buffer);
       testing::internal::CaptureStderr();
       w.write(os, *built.fsm);
+      const std::string text = written(w, *built.fsm);
       testing::internal::GetCapturedStderr();
       EXPECT_EQ(buffer.unflushed_line_feeds + (buffer.pending ? 1 : 0), 0);
-      EXPECT_EQ(buffer.text, written(w, *built.fsm));
+      EXPECT_EQ(buffer.text, text);
     }
   }
 }

@@ -144,11 +144,11 @@ struct oc5_module {
 // Reads the module; every line must be understood.
 oc5_module read_oc5(const std::string& text) {
   static const std::regex module_line("module: (.*)");
-  static const std::regex input_line(R"((\d+): (?:input|sensor): (\S+) .*)");
-  static const std::regex output_line(R"((\d+): output: (\S+) (\d+) pure:)");
-  static const std::regex action_line(R"((\d+): (present: |output: |if: \?|NOT YET IMPLEMENTED)(\d+))");
-  static const std::regex state_line(R"((\d+): (.*))");
-  static const std::regex count_line(R"((states|startpoint): (\d+))");
+  static const std::regex input_line(R"re((\d+): (?:input|sensor): (\S+) .*)re");
+  static const std::regex output_line(R"re((\d+): output: (\S+) (\d+) pure:)re");
+  static const std::regex action_line(R"re((\d+): (present: |output: |if: \?|NOT YET IMPLEMENTED)(\d+))re");
+  static const std::regex state_line(R"re((\d+): (.*))re");
+  static const std::regex count_line(R"re((states|startpoint): (\d+))re");
   oc5_module m;
   std::string section;
   for (const std::string& line : lines_of(text)) {
@@ -246,13 +246,13 @@ std::vector<std::string> list_entries(const std::string& list, const std::string
 }
 
 tessel_automaton read_tessel(const std::string& text) {
-  static const std::regex name_re(R"(^Name: (\S+) : 0;\n)");
-  static const std::regex input_re(R"(\nInput: ([^;]*);\n\n)");
-  static const std::regex output_re(R"(\nOutput: ([^;]*);\nLocal: )");
-  static const std::regex state_re(R"(NS: "(state\d+)" 1 1 : -1 : ([,;])\n)");
-  static const std::regex initial_re(R"(\nFrom: -1  To: (-?\d+) By: 0\.0, 0\.0 : 0\.0 0\.0 "" / ,\n)");
+  static const std::regex name_re(R"re(^Name: (\S+) : 0;\n)re");
+  static const std::regex input_re(R"re(\nInput: ([^;]*);\n\n)re");
+  static const std::regex output_re(R"re(\nOutput: ([^;]*);\nLocal: )re");
+  static const std::regex state_re(R"re(NS: "(state\d+)" 1 1 : -1 : ([,;])\n)re");
+  static const std::regex initial_re(R"re(\nFrom: -1  To: (-?\d+) By: 0\.0, 0\.0 : 0\.0 0\.0 "" / ,\n)re");
   static const std::regex transition_re(
-      R"(\nFrom: (-?\d+) To: (-?\d+) By: 2\.0, 0\.0 2\.0,2\.0 : 2\.0 1\.0 "([^"]*)" / ((?:\d+ )*)([,;])(?=\n))");
+      R"re(\nFrom: (-?\d+) To: (-?\d+) By: 2\.0, 0\.0 2\.0,2\.0 : 2\.0 1\.0 "([^"]*)" / ((?:\d+ )*)([,;])(?=\n))re");
   tessel_automaton t;
   std::smatch match;
   EXPECT_TRUE(std::regex_search(text, match, name_re));
@@ -266,7 +266,7 @@ tessel_automaton read_tessel(const std::string& text) {
   }
   EXPECT_TRUE(std::regex_search(text, match, initial_re));
   t.initial = std::stoi(match[1]);
-  std::string last_separator = ";";
+  std::string last_separator = ",";  // the initial line ends with ","
   for (std::sregex_iterator it(text.begin(), text.end(), transition_re), end; it != end; ++it) {
     tessel_transition tr{std::stoi((*it)[1]), std::stoi((*it)[2]), (*it)[3], {}};
     std::istringstream outs((*it)[4]);
@@ -275,7 +275,9 @@ tessel_automaton read_tessel(const std::string& text) {
     last_separator = (*it)[5];
     t.transitions.push_back(tr);
   }
-  if (!t.transitions.empty()) EXPECT_EQ(last_separator, ";");
+  if (!t.transitions.empty()) {
+    EXPECT_EQ(last_separator, ";");
+  }
   return t;
 }
 
