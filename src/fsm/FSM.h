@@ -53,8 +53,9 @@ std::list<T> cdr(const std::list<T>& list) {
 
 // --- inputs --------------------------------------------------------------------
 
-// Kind of an input. The exploration creates pure inputs only.
-enum FSM_type_input {
+// Kind of an input. The exploration creates pure inputs only. The fixed
+// underlying type lets any int be held, so other values print as nothing.
+enum FSM_type_input : int {
   undefined_input = 0,
   pure_input = 1,  // a signal that is present or absent
   bool_input = 2,  // a sensor carrying a boolean value
