@@ -384,7 +384,7 @@ TEST(ReadBack, TesselTransitionsReactAsTheMachine) {
     ASSERT_EQ(static_cast<int>(t.states.size()), states);
     for (int s = 0; s < states; ++s) EXPECT_EQ(t.states[s], "state" + std::to_string(s));
     EXPECT_EQ(t.transitions.size(), c->transitions.size());
-    for (int s = 1; s < states; ++s) {
+    for (int s = 0; s < states; ++s) {
       for (const valuation& v : all_valuations(*c)) {
         EXPECT_EQ(run_tessel(t, s, v), expected_reaction(*c, s, v)) << "state " << s;
       }
