@@ -94,4 +94,50 @@ TEST(Golden, EveryLineFeedIsFlushed) {
   }
 }
 
+// Functions the machine cannot use (no manager, empty handles) print as
+// empty texts and lead nowhere; every writer still completes.
+TEST(Writers, MissingFunctionsPrintAsNothing) {
+  bddpp_manager m;
+  m.New_var_last("a");
+  const bdd x = m.New_var_last("x");
+  const FSM bare(nullptr, "bare", 1, 0, {FSM_input(pure_input, "a")}, {"x"},
+                 {FSM_transition(nullptr, 1, 2, bdd(), bdd())});
+  const FSM empty_condition(&m, "empty", 1, 0, {FSM_input(pure_input, "a")}, {"x"},
+                            {FSM_transition(&m, 1, 2, bdd(), x)});
+  const struct {
+    const FSM& machine;
+    const char* extension;
+    bool whole;  // expected is the whole file, not a part of it
+    std::string expected;
+  } cases[] = {
+      {bare, ".doc", true,
+       "NOM: bare\n\nnombre d'entrees: 1\n\ntable des entrees\n0 a: pure\n\n"
+       "nombre de sorties: 1\n0 x\n\ntable des BDDs de base\n"
+       "nombre de transitions: 1\ntable des transitions\n0 (1,2,,)\n\n"
+       "nombre d'etats: 3 initial: 1 final: 0\n"
+       "etat: 0\ngoto 0\n\netat: 1\ngoto 0\n\netat: 2\ngoto 0\n\n\n"},
+      {bare, ".oc", false, "calls: 0\n\n0: <0>\n\n1: <0>\n\n2: <0>\n\nend:\n"},
+      {bare, ".tsl", false, "From: 0 To: 1 By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 \"\" / ;\n\n"},
+      {empty_condition, ".doc", false,
+       "0 (1,2,,x)\n\nnombre d'etats: 3 initial: 1 final: 0\n"
+       "etat: 0\ngoto 0\n\netat: 1\ngoto 0\n\n"},
+      {empty_condition, ".oc", false, "1: <0>\n"},
+      {empty_condition, ".tsl", false, "From: 0 To: 1 By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 \"\" / 0 ;\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.machine.name + c.extension);
+    for (const writer_case& w : writers) {
+      if (std::string(w.extension) != c.extension) continue;
+      testing::internal::CaptureStderr();
+      const std::string text = written(w, c.machine);
+      testing::internal::GetCapturedStderr();
+      if (c.whole) {
+        EXPECT_EQ(text, c.expected);
+      } else {
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+      }
+    }
+  }
+}
+
 }  // namespace
