@@ -110,7 +110,7 @@ class FSM_transition {
   bddpp_manager* manager;  // manager of both BDDs; null for a transition built without one
   int pre_state;           // source state number (1-based)
   int post_state;          // target state number (1-based)
-  bdd expression_trans;    // condition: a function of the inputs under which the transition is taken
+  bdd expression_trans;    // condition on the inputs under which the transition is taken
   bdd actions;             // product of the emitted outputs, or FALSE when none is emitted
 };
 
@@ -142,7 +142,7 @@ class FSM_dec_node {
   bddpp_manager* manager;  // the machine's manager; null by default
   int var_index;           // variable index tested by an inner node; -1 for a leaf
   int next_state;          // target state of a leaf; 0 when no transition applies
-  bdd actions;             // actions of the leaf's transition; empty for inner nodes and leaves without one
+  bdd actions;             // actions of the leaf's transition; empty without one (inner nodes too)
 };
 
 // Decision tree of `state` from the parallel arrays (length n) of its
@@ -208,20 +208,21 @@ class FSM {
   // The tessel automaton: inputs, outputs, states and the flat transitions.
   std::ostream& SCT_put(std::ostream& os) const;
 
-  bddpp_manager* manager;                       // the run's manager, not owned
-  std::string name;                             // machine name (the base name of the command line)
-  int inputs_number;                            // number of inputs
-  std::vector<FSM_input> inputs;                // inputs in the given order
-  int vars_number;                              // variable count of the manager at construction; 0 without one
-  int transitions_number;                       // number of transitions
-  std::vector<FSM_transition> transitions;      // transitions in the given order
-  std::vector<bdd> conditions;                  // each transition's condition, same order
-  std::vector<std::unique_ptr<BTree<FSM_dec_node>>> decision_trees;  // tree of each state number, owned
-  int states_number;                            // highest state number used, plus one; 0 without transitions
-  int initial_state;                            // initial state number
-  int final_state;                              // final state number; 0 for none
-  int actions_number;                           // number of actions (outputs)
-  std::vector<std::string> actions;             // action (output) names in the given order
+  bddpp_manager* manager;                   // the run's manager, not owned
+  std::string name;                         // machine name (the base name of the command line)
+  int inputs_number;                        // number of inputs
+  std::vector<FSM_input> inputs;            // inputs in the given order
+  int vars_number;                          // variable count at construction; 0 without a manager
+  int transitions_number;                   // number of transitions
+  std::vector<FSM_transition> transitions;  // transitions in the given order
+  std::vector<bdd> conditions;              // each transition's condition, same order
+  // Tree of each state number 0 .. states_number-1, owned.
+  std::vector<std::unique_ptr<BTree<FSM_dec_node>>> decision_trees;
+  int states_number;                 // highest state number used, plus one; 0 without transitions
+  int initial_state;                 // initial state number
+  int final_state;                   // final state number; 0 for none
+  int actions_number;                // number of actions (outputs)
+  std::vector<std::string> actions;  // action (output) names in the given order
 
  private:
   void build_decision_trees();

@@ -41,11 +41,11 @@ struct transition_case {
 };
 
 struct machine_case {
-  std::string name;                                              // machine name, also the golden file name
-  std::vector<std::string> variables;                            // manager variables in index order
-  std::vector<std::pair<FSM_type_input, std::string>> inputs;    // inputs in order
-  std::vector<std::string> outputs;                              // action names in order
-  std::vector<transition_case> transitions;                      // in order
+  std::string name;                                            // machine and golden file name
+  std::vector<std::string> variables;                          // manager variables, index order
+  std::vector<std::pair<FSM_type_input, std::string>> inputs;  // inputs in order
+  std::vector<std::string> outputs;                            // action names in order
+  std::vector<transition_case> transitions;                    // in order
 };
 
 // A manager and the machine built over it; the manager outlives the machine.

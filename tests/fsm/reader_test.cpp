@@ -146,7 +146,8 @@ oc5_module read_oc5(const std::string& text) {
   static const std::regex module_line("module: (.*)");
   static const std::regex input_line(R"re((\d+): (?:input|sensor): (\S+) .*)re");
   static const std::regex output_line(R"re((\d+): output: (\S+) (\d+) pure:)re");
-  static const std::regex action_line(R"re((\d+): (present: |output: |if: \?|NOT YET IMPLEMENTED)(\d+))re");
+  static const std::regex action_line(
+      R"re((\d+): (present: |output: |if: \?|NOT YET IMPLEMENTED)(\d+))re");
   static const std::regex state_line(R"re((\d+): (.*))re");
   static const std::regex count_line(R"re((states|startpoint): (\d+))re");
   oc5_module m;
@@ -250,9 +251,11 @@ tessel_automaton read_tessel(const std::string& text) {
   static const std::regex input_re(R"re(\nInput: ([^;]*);\n\n)re");
   static const std::regex output_re(R"re(\nOutput: ([^;]*);\nLocal: )re");
   static const std::regex state_re(R"re(NS: "(state\d+)" 1 1 : -1 : ([,;])\n)re");
-  static const std::regex initial_re(R"re(\nFrom: -1  To: (-?\d+) By: 0\.0, 0\.0 : 0\.0 0\.0 "" / ,\n)re");
+  static const std::regex initial_re(
+      R"re(\nFrom: -1  To: (-?\d+) By: 0\.0, 0\.0 : 0\.0 0\.0 "" / ,\n)re");
   static const std::regex transition_re(
-      R"re(\nFrom: (-?\d+) To: (-?\d+) By: 2\.0, 0\.0 2\.0,2\.0 : 2\.0 1\.0 "([^"]*)" / ((?:\d+ )*)([,;])(?=\n))re");
+      R"re(\nFrom: (-?\d+) To: (-?\d+) By: 2\.0, 0\.0 2\.0,2\.0 : 2\.0 1\.0 )re"
+      R"re("([^"]*)" / ((?:\d+ )*)([,;])(?=\n))re");
   tessel_automaton t;
   std::smatch match;
   EXPECT_TRUE(std::regex_search(text, match, name_re));
