@@ -25,6 +25,7 @@
 class bddpp_manager;
 class bdd_node;
 class bdd;
+struct bddpp_internals;  // node storage, support sets and computed table (bddpp_internal.h)
 
 // Sorted variable ids of a sub-diagram. Nodes share equal sets: the manager
 // interns them, so a node holds a pointer to its set.
@@ -62,6 +63,37 @@ class bdd_node {
   int else_link_type;          // sign of the else edge: 1 normal, -1 inverse
   bdd_node* then_node;         // child for variable = 1; null for the constant node
   bdd_node* else_node;         // child for variable = 0; null for the constant node
+};
+
+// The unique table of a manager: every node except the constant node, found by
+// its identity (variable id, then child, else child, else link type), so that
+// each node exists once. Open addressing over node pointers.
+class bdd_unique_table {
+ public:
+  // The node with this identity; null when there is none.
+  bdd_node* find(long var_id, int else_link_type, const bdd_node* then_node,
+                 const bdd_node* else_node) const;
+  // Enters the node, replacing the node of the same identity if there is one.
+  void integrate(bdd_node* node);
+  // Removes the entry of the node's identity when it holds this very node.
+  void erase(const bdd_node* node);
+  // Number of nodes held.
+  std::size_t size() const { return count_; }
+  // Calls visit(bdd_node*) for every node held, in no particular order.
+  template <class Visit>
+  void for_each(Visit visit) const {
+    for (bdd_node* node : slots_) {
+      if (node != nullptr) visit(node);
+    }
+  }
+
+ private:
+  std::size_t slot_of(long var_id, int else_link_type, const bdd_node* then_node,
+                      const bdd_node* else_node) const;
+  void grow();
+
+  std::vector<bdd_node*> slots_;  // null for an empty slot; size a power of two
+  std::size_t count_ = 0;         // nodes held
 };
 
 // Value handle on a function: link_type.[node], link_type 1 (normal) or -1
@@ -260,8 +292,12 @@ class bddpp_manager {
   std::vector<long> index_of_id;            // order position of each variable, by id
   std::vector<long> id_of_index;            // variable at each order position
   std::unordered_map<std::string, long> name_to_id;  // variable lookup by name
+  bdd_unique_table unique_table;            // every node except the constant node
   long gc_calls = 0;                        // node-collection passes: always 0
   bdd_node* one_node = nullptr;             // the constant node (TRUE with link type 1)
+  // Engine-owned storage: the nodes themselves (addresses never move), the
+  // interned support sets and the computed table of the operations.
+  std::unique_ptr<bddpp_internals> internals;
 };
 
 #endif

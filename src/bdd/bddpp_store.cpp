@@ -1,1 +1,501 @@
+// Manager, variables and node store: handles, nodes, the unique table, the
+// hash-consing constructor, marks and numbering, and the engine's storage.
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <unordered_set>
+
 #include "bddpp.h"
+#include "bddpp_internal.h"
+
+// ---------------------------------------------------------------------------
+// Diagnostics
+
+void bdd_report(const std::string& line) { std::cerr << line << std::endl; }
+
+void bdd_fatal(std::initializer_list<std::string> lines) {
+  for (const std::string& line : lines) bdd_report(line);
+  std::cerr.flush();
+  std::exit(1);
+}
+
+namespace {
+
+// Support sets of nodes built without a manager; they live as long as the process.
+bdd_support_pool& loose_support_pool() {
+  static bdd_support_pool pool;
+  return pool;
+}
+
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Storage
+
+void bdd_node_arena::destroy_all() {
+  while (!chunks_.empty()) {
+    bdd_node* chunk = chunks_.back();
+    while (used_ > 0) {
+      --used_;
+      chunk[used_].~bdd_node();
+    }
+    ::operator delete(chunk);
+    chunks_.pop_back();
+    used_ = chunk_nodes;
+  }
+  used_ = 0;
+}
+
+std::size_t bdd_support_pool::set_hash::operator()(const bdd_support& s) const {
+  std::uint64_t h = s.size();
+  for (long id : s) h = mix(h ^ static_cast<std::uint64_t>(id));
+  return static_cast<std::size_t>(h);
+}
+
+std::size_t bdd_support_pool::union_hash::operator()(const union_key& k) const {
+  std::uint64_t h = static_cast<std::uint64_t>(k.var);
+  h = h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(k.a);
+  h = h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(k.b);
+  return static_cast<std::size_t>(mix(h));
+}
+
+const bdd_support* bdd_support_pool::intern(bdd_support&& set) {
+  return &*sets_.insert(std::move(set)).first;
+}
+
+const bdd_support* bdd_support_pool::empty() { return intern(bdd_support{}); }
+
+const bdd_support* bdd_support_pool::with(long var, const bdd_support* a, const bdd_support* b) {
+  if (a == nullptr) a = empty();
+  if (b == nullptr) b = empty();
+  if (b < a) std::swap(a, b);
+  const union_key key{var, a, b};
+  const auto found = unions_.find(key);
+  if (found != unions_.end()) return found->second;
+  bdd_support merged;
+  merged.reserve(a->size() + b->size() + 1);
+  std::set_union(a->begin(), a->end(), b->begin(), b->end(), std::back_inserter(merged));
+  const auto at = std::lower_bound(merged.begin(), merged.end(), var);
+  if (at == merged.end() || *at != var) merged.insert(at, var);
+  const bdd_support* interned = intern(std::move(merged));
+  unions_.emplace(key, interned);
+  return interned;
+}
+
+bdd_computed_table::bdd_computed_table() : entries_(initial_entries) {}
+
+void bdd_computed_table::resize(std::size_t size) {
+  std::vector<entry> old(size);
+  old.swap(entries_);
+  for (const entry& e : old) {
+    if (e.f != 0) insert(e.f, e.g, e.result);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Unique table
+
+std::size_t bdd_unique_table::slot_of(long var_id, int else_link_type, const bdd_node* then_node,
+                                      const bdd_node* else_node) const {
+  std::uint64_t h = static_cast<std::uint64_t>(var_id) * 0x9E3779B97F4A7C15ull;
+  h ^= reinterpret_cast<std::uintptr_t>(then_node) * 0xC2B2AE3D27D4EB4Full;
+  h ^= reinterpret_cast<std::uintptr_t>(else_node) * 0x165667B19E3779F9ull;
+  h ^= static_cast<std::uint64_t>(else_link_type == 1);
+  return static_cast<std::size_t>(mix(h)) & (slots_.size() - 1);
+}
+
+bdd_node* bdd_unique_table::find(long var_id, int else_link_type, const bdd_node* then_node,
+                                 const bdd_node* else_node) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = slot_of(var_id, else_link_type, then_node, else_node);; i = (i + 1) & mask) {
+    bdd_node* node = slots_[i];
+    if (node == nullptr) return nullptr;
+    if (node->then_node == then_node && node->else_node == else_node && node->var_id == var_id &&
+        node->else_link_type == else_link_type)
+      return node;
+  }
+}
+
+void bdd_unique_table::grow() {
+  std::vector<bdd_node*> old(slots_.empty() ? 1024 : slots_.size() * 2, nullptr);
+  old.swap(slots_);
+  count_ = 0;
+  for (bdd_node* node : old) {
+    if (node != nullptr) integrate(node);
+  }
+}
+
+void bdd_unique_table::integrate(bdd_node* node) {
+  if (node == nullptr) return;
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = slot_of(node->var_id, node->else_link_type, node->then_node, node->else_node);;
+       i = (i + 1) & mask) {
+    bdd_node*& held = slots_[i];
+    if (held == nullptr) {
+      held = node;
+      ++count_;
+      return;
+    }
+    if (held->then_node == node->then_node && held->else_node == node->else_node &&
+        held->var_id == node->var_id && held->else_link_type == node->else_link_type) {
+      held = node;
+      return;
+    }
+  }
+}
+
+void bdd_unique_table::erase(const bdd_node* node) {
+  if (slots_.empty() || node == nullptr) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = slot_of(node->var_id, node->else_link_type, node->then_node, node->else_node);
+  while (slots_[i] != node) {
+    if (slots_[i] == nullptr) return;
+    i = (i + 1) & mask;
+  }
+  // Backward-shift deletion keeps every probe sequence unbroken.
+  slots_[i] = nullptr;
+  --count_;
+  for (std::size_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
+    bdd_node* moved = slots_[j];
+    const std::size_t home =
+        slot_of(moved->var_id, moved->else_link_type, moved->then_node, moved->else_node);
+    // The entry may move to the hole when its home slot is not within (i, j].
+    if (((j - home) & mask) >= ((j - i) & mask)) {
+      slots_[i] = moved;
+      slots_[j] = nullptr;
+      i = j;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+int64_t bdd_node_signature(long var, int link, bdd_node* then_node, bdd_node* else_node) {
+  if (var == -1 || var == -3) return var;
+  if (then_node == nullptr || then_node->global_id < 0)
+    bdd_fatal({"ERROR in bdd_node_signature(): then node have a bad global id!"});
+  if (else_node == nullptr || else_node->global_id < 0)
+    bdd_fatal({"ERROR in bdd_node_signature(): else node have a bad global id!"});
+  const std::uint64_t key = ((static_cast<std::uint64_t>(var) & 0x7FFFFFu) << 41) |
+                            (static_cast<std::uint64_t>(then_node->global_id) << 21) |
+                            (static_cast<std::uint64_t>(else_node->global_id) << 1) |
+                            (link == 1 ? 1u : 0u);
+  return static_cast<int64_t>(key);
+}
+
+bdd_node::bdd_node(bddpp_manager* manager_, long global_id_, long var_id_, int refs_,
+                   int else_link_type_, bdd_node* then_node_, bdd_node* else_node_)
+    : manager(manager_),
+      signature(-1),
+      var_id(var_id_),
+      support(nullptr),
+      local_id(0),
+      global_id(global_id_),
+      mark(0),
+      refs(refs_),
+      else_link_type(else_link_type_),
+      then_node(then_node_),
+      else_node(else_node_) {
+  bdd_support_pool& pool = manager != nullptr ? manager->internals->supports : loose_support_pool();
+  if (var_id < 0) {
+    support = pool.empty();
+    signature = var_id;
+    return;
+  }
+  support = pool.with(var_id, then_node != nullptr ? then_node->support : nullptr,
+                      else_node != nullptr ? else_node->support : nullptr);
+  signature = bdd_node_signature(var_id, else_link_type, then_node, else_node);
+  if (manager != nullptr) manager->Map_integrate(this);
+}
+
+bdd_node::~bdd_node() {
+  if (var_id < 0) return;
+  if (then_node != nullptr) --then_node->refs;
+  if (else_node != nullptr) --else_node->refs;
+  // A node destroyed before its manager leaves the unique table.
+  if (manager != nullptr && !manager->internals->tearing_down) manager->unique_table.erase(this);
+}
+
+int bdd_node::is_correct() const {
+  if (manager == nullptr) return 0;
+  if (var_id == -1) return 1;
+  // Shared sub-diagrams are checked once.
+  std::unordered_set<const bdd_node*> checked;
+  std::vector<const bdd_node*> pending{this};
+  while (!pending.empty()) {
+    const bdd_node* node = pending.back();
+    pending.pop_back();
+    if (!checked.insert(node).second) continue;
+    if (node->manager == nullptr) return 0;
+    if (node->var_id == -1) continue;
+    if (node->var_id < 0 || node->var_id >= node->manager->nb_vars) return 0;
+    const long level = bdd_level(node);
+    for (const bdd_node* child : {node->then_node, node->else_node}) {
+      if (child == nullptr || child == node) return 0;
+      if (child == node->manager->one_node) continue;
+      if (bdd_level(child) <= level) return 0;
+      pending.push_back(child);
+    }
+    if (node->signature < 0) return 0;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Handles
+
+bdd::bdd(bddpp_manager* manager, int link_type, bdd_node* node)
+    : manager_(manager), link_type_(link_type), node_(node) {
+  if (node_ != nullptr) ++node_->refs;
+}
+
+bdd::bdd(const bdd& other)
+    : manager_(other.manager_), link_type_(other.link_type_), node_(other.node_) {
+  if (node_ != nullptr) ++node_->refs;
+}
+
+bdd::bdd(bdd&& other) noexcept
+    : manager_(other.manager_), link_type_(other.link_type_), node_(other.node_) {
+  other.manager_ = nullptr;
+  other.link_type_ = 0;
+  other.node_ = nullptr;
+}
+
+bdd& bdd::operator=(const bdd& other) {
+  if (other.node_ != nullptr) ++other.node_->refs;
+  if (node_ != nullptr) --node_->refs;
+  manager_ = other.manager_;
+  link_type_ = other.link_type_;
+  node_ = other.node_;
+  return *this;
+}
+
+bdd& bdd::operator=(bdd&& other) noexcept {
+  if (this != &other) {
+    if (node_ != nullptr) --node_->refs;
+    manager_ = other.manager_;
+    link_type_ = other.link_type_;
+    node_ = other.node_;
+    other.manager_ = nullptr;
+    other.link_type_ = 0;
+    other.node_ = nullptr;
+  }
+  return *this;
+}
+
+bdd::~bdd() {
+  if (node_ != nullptr) --node_->refs;
+}
+
+bool operator==(const bdd& f, const bdd& g) {
+  return f.manager_ref() == g.manager_ref() && f.link_type() == g.link_type() &&
+         f.node() == g.node();
+}
+
+bool operator!=(const bdd& f, const bdd& g) { return !(f == g); }
+
+std::size_t bdd_hash::operator()(const bdd& f) const {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(f.node());
+  h = h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(f.manager_ref());
+  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(f.link_type());
+  return static_cast<std::size_t>(mix(h));
+}
+
+// ---------------------------------------------------------------------------
+// Manager
+
+namespace {
+
+void size_variable_tables(bddpp_manager& m) {
+  const auto size = static_cast<std::size_t>(m.max_vars);
+  m.names.resize(size);
+  m.var_nodes.resize(size, nullptr);
+  m.index_of_id.resize(size, 0);
+  m.id_of_index.resize(size, 0);
+}
+
+// The node of variable `id`: if id then TRUE else FALSE.
+bdd_node* create_variable_node(bddpp_manager& m, long id) {
+  bdd_node* node =
+      m.internals->arena.create(&m, m.next_global_id, id, 0, -1, m.one_node, m.one_node);
+  ++m.next_global_id;
+  return node;
+}
+
+}  // namespace
+
+bddpp_manager::bddpp_manager() : internals(new bddpp_internals) {
+  size_variable_tables(*this);
+  one_node = internals->arena.create(this, 1, -1, 1, 1, nullptr, nullptr);
+}
+
+bddpp_manager::bddpp_manager(bddpp_manager* other) : internals(new bddpp_internals) {
+  if (other != nullptr) {
+    name_to_id = other->name_to_id;
+    nb_vars = other->nb_vars;
+    max_vars = other->max_vars;
+  }
+  size_variable_tables(*this);
+  one_node = internals->arena.create(this, 1, -1, 1, 1, nullptr, nullptr);
+  for (long i = 0; i < nb_vars; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    names[at] = other->names[at];
+    var_nodes[at] = create_variable_node(*this, i);
+    index_of_id[at] = other->index_of_id[at];
+    id_of_index[at] = other->id_of_index[at];
+  }
+}
+
+bddpp_manager::~bddpp_manager() {
+  internals->tearing_down = true;
+  internals->arena.destroy_all();
+}
+
+bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
+  if (nb_vars >= max_vars) {
+    max_vars *= 2;
+    size_variable_tables(*this);
+  }
+  const auto known = name_to_id.find(name);
+  if (known != name_to_id.end()) return var_nodes[static_cast<std::size_t>(known->second)];
+  const long n = nb_vars;
+  const auto at = static_cast<std::size_t>(n);
+  names[at] = name;
+  name_to_id[name] = n;
+  var_nodes[at] = create_variable_node(*this, n);
+  index_of_id[at] = n;
+  id_of_index[at] = n;
+  ++nb_vars;
+  return var_nodes[at];
+}
+
+bdd bddpp_manager::New_var_last(const std::string& name) {
+  return bdd(this, 1, New_node_var_last(name));
+}
+
+bdd bddpp_manager::Bdd_var_by_id(long id) {
+  if (id < 0 || id >= nb_vars) {
+    bdd_report(bdd_text("calling bddpp_manager::Bdd_var_by_id() with id= ", id, " :out of range!"));
+    return Bdd_zero();
+  }
+  return bdd(this, 1, var_nodes[static_cast<std::size_t>(id)]);
+}
+
+bdd bddpp_manager::Bdd_var_by_index(long index) {
+  if (index == -1) return Bdd_one();
+  if (index < 0 || index >= nb_vars) {
+    bdd_report(bdd_text("calling bddpp_manager::Bdd_var_by_index() with index= ", index,
+                        " :out of range!"));
+    return bdd();
+  }
+  return bdd(this, 1, var_nodes[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])]);
+}
+
+bdd bddpp_manager::Bdd_var_by_name(const std::string& name) {
+  const auto known = name_to_id.find(name);
+  if (known == name_to_id.end()) return Bdd_zero();
+  return bdd(this, 1, var_nodes[static_cast<std::size_t>(known->second)]);
+}
+
+long bddpp_manager::Index_var_by_name(const std::string& name) const {
+  const auto known = name_to_id.find(name);
+  if (known == name_to_id.end()) return -1;
+  return index_of_id[static_cast<std::size_t>(known->second)];
+}
+
+std::string bddpp_manager::Name_var_by_index(long index) const {
+  if (index < 0 || index >= nb_vars) return "?";
+  return names[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])];
+}
+
+bdd bddpp_manager::Bdd_one() { return bdd(this, 1, one_node); }
+
+bdd bddpp_manager::Bdd_zero() { return bdd(this, -1, one_node); }
+
+bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_sign, int else_sign,
+                                                 bdd_node* then_node, bdd_node* else_node,
+                                                 int& sign) {
+  const int link = then_sign * else_sign;
+  // A complemented then edge moves onto the result: then edges stay regular.
+  sign *= then_sign;
+  if (index == -1) return one_node;
+  if (index < -1 || index >= nb_vars) return nullptr;
+  if (then_node == nullptr || else_node == nullptr) return nullptr;
+  if (then_node == one_node && else_node == one_node) {
+    if (link == 1) return one_node;
+    return var_nodes[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])];
+  }
+  const long then_index = bdd_level(then_node);
+  const long else_index = bdd_level(else_node);
+  const bool then_violates = index >= then_index && then_index >= 0;
+  if (then_violates || (index >= else_index && else_index >= 0)) {
+    bdd_report("FATAL ERROR: Bad call of bddpp_manager::Find_or_create_bdd_node():");
+    if (then_violates)
+      bdd_report(bdd_text("  index ", index, " is not less than its then node index (", then_index,
+                          ")"));
+    else
+      bdd_report(bdd_text("  index ", index, " is not less than its else node index (", else_index,
+                          ")"));
+    return nullptr;
+  }
+  const long id = id_of_index[static_cast<std::size_t>(index)];
+  bdd_node* found = unique_table.find(id, link, then_node, else_node);
+  if (found != nullptr) return found;
+  bdd_node* created =
+      internals->arena.create(this, next_global_id, id, 0, link, then_node, else_node);
+  ++next_global_id;
+  ++then_node->refs;
+  ++else_node->refs;
+  internals->computed.fit(unique_table.size());
+  return created;
+}
+
+void bddpp_manager::Map_integrate(bdd_node* node) { unique_table.integrate(node); }
+
+void bddpp_manager::Bdd_clear_marks(bdd_node* node) {
+  // Every node below is cleared once, however many paths reach it.
+  std::unordered_set<bdd_node*> seen;
+  std::vector<bdd_node*> pending{node};
+  while (!pending.empty()) {
+    bdd_node* n = pending.back();
+    pending.pop_back();
+    if (n == nullptr || !seen.insert(n).second) continue;
+    n->mark = 0;
+    const long index = n->manager != nullptr && n->var_id >= 0 ? bdd_level(n) : -1;
+    if (index >= 0 && index < nb_vars) {
+      pending.push_back(n->else_node);
+      pending.push_back(n->then_node);
+    }
+  }
+}
+
+void bddpp_manager::Bdd_global_clear_marks() {
+  one_node->mark = 0;
+  unique_table.for_each([](bdd_node* n) { n->mark = 0; });
+}
+
+long bddpp_manager::Bdd_incremental_id(bdd_node* node, long first) {
+  if (node == nullptr) {
+    bdd_report("Warning: call bddpp_manager::Bdd_incremental_id() with null reference!");
+    return first;
+  }
+  if (node->mark != 0) return first;
+  node->mark = 1;
+  node->local_id = first;
+  if (node->var_id < 0) return first + 1;
+  return Bdd_incremental_id(node->else_node, Bdd_incremental_id(node->then_node, first + 1));
+}
+
+std::string bddpp_manager::Bdd_version() const { return "4.7"; }

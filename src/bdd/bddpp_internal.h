@@ -1,0 +1,197 @@
+// Helpers shared by the sources of the BDD engine; nothing outside src/bdd
+// includes this header.
+//
+// - The two diagnostic channels of the engine: `bdd_report` writes one line
+//   on standard error, `bdd_fatal` writes its lines and ends the process with
+//   status 1.
+// - Edges: a (sign, node) pair packed in one word, the low bit set for the
+//   inverse sign. The recursive workers pass and cache edges.
+// - `bddpp_internals`: what a manager owns besides its public tables: the
+//   node arena (addresses never move), the interned support sets and the
+//   computed table of the operations.
+#ifndef VORLISK_BDDPP_INTERNAL_H
+#define VORLISK_BDDPP_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "bddpp.h"
+
+// ---------------------------------------------------------------------------
+// Diagnostics
+
+// Writes `line` and a line break on standard error, then flushes.
+void bdd_report(const std::string& line);
+
+// Writes each line as bdd_report does, then ends the process with status 1.
+[[noreturn]] void bdd_fatal(std::initializer_list<std::string> lines);
+
+// The text of the arguments as a stream prints them (numbers in decimal,
+// pointers as addresses), concatenated.
+template <class... Parts>
+std::string bdd_text(const Parts&... parts) {
+  std::ostringstream out;
+  (out << ... << parts);
+  return out.str();
+}
+
+// ---------------------------------------------------------------------------
+// Levels and edges
+
+// Position in the variable order of the node's variable: -1 for a constant
+// node, -3 for a null node, a node without manager or a variable unknown to
+// its manager.
+inline long bdd_level(const bdd_node* node) {
+  if (node == nullptr || node->manager == nullptr) return -3;
+  if (node->var_id < 0) return node->var_id;
+  if (node->var_id >= node->manager->nb_vars) return -3;
+  return node->manager->index_of_id[static_cast<std::size_t>(node->var_id)];
+}
+
+using bdd_edge = std::uintptr_t;
+
+inline bdd_edge make_edge(const bdd_node* node, int sign) {
+  return reinterpret_cast<bdd_edge>(node) | (sign == 1 ? 0u : 1u);
+}
+inline bdd_node* edge_node(bdd_edge e) { return reinterpret_cast<bdd_node*>(e & ~bdd_edge{1}); }
+inline int edge_sign(bdd_edge e) { return (e & 1u) != 0 ? -1 : 1; }
+inline bdd_edge edge_not(bdd_edge e) { return e ^ 1u; }
+
+// ---------------------------------------------------------------------------
+// Node arena: nodes are created in place in large chunks and destroyed
+// together, in reverse creation order, so that a node releasing its children
+// always finds them alive.
+
+class bdd_node_arena {
+ public:
+  bdd_node_arena() = default;
+  bdd_node_arena(const bdd_node_arena&) = delete;
+  bdd_node_arena& operator=(const bdd_node_arena&) = delete;
+  ~bdd_node_arena() { destroy_all(); }
+
+  template <class... Args>
+  bdd_node* create(Args&&... args) {
+    if (chunks_.empty() || used_ == chunk_nodes) {
+      chunks_.push_back(static_cast<bdd_node*>(::operator new(sizeof(bdd_node) * chunk_nodes)));
+      used_ = 0;
+    }
+    bdd_node* slot = chunks_.back() + used_;
+    ++used_;
+    return new (slot) bdd_node(std::forward<Args>(args)...);
+  }
+
+  // Destroys every node, the most recent first, and frees the chunks.
+  void destroy_all();
+
+ private:
+  static constexpr std::size_t chunk_nodes = 4096;
+  std::vector<bdd_node*> chunks_;  // raw storage; all full but the last
+  std::size_t used_ = 0;           // nodes built in the last chunk
+};
+
+// ---------------------------------------------------------------------------
+// Support sets: each distinct sorted set of variable ids is stored once; nodes
+// point at their set. Unions are remembered by their operands.
+
+class bdd_support_pool {
+ public:
+  const bdd_support* empty();
+  // The interned set a ∪ b ∪ {var}.
+  const bdd_support* with(long var, const bdd_support* a, const bdd_support* b);
+
+ private:
+  struct set_hash {
+    std::size_t operator()(const bdd_support& s) const;
+  };
+  struct union_key {
+    long var;
+    const bdd_support* a;
+    const bdd_support* b;
+    bool operator==(const union_key& o) const { return var == o.var && a == o.a && b == o.b; }
+  };
+  struct union_hash {
+    std::size_t operator()(const union_key& k) const;
+  };
+  const bdd_support* intern(bdd_support&& set);
+
+  std::unordered_set<bdd_support, set_hash> sets_;  // node-based: element addresses are stable
+  std::unordered_map<union_key, const bdd_support*, union_hash> unions_;
+};
+
+// ---------------------------------------------------------------------------
+// Computed table: results of earlier recursive calls, keyed by two words.
+// Lossy (a new entry overwrites the one in its slot): a miss only means the
+// call is computed again, which creates no node since nodes are never
+// reclaimed. It grows with the number of nodes, up to a fixed bound.
+
+enum class bdd_op : std::uintptr_t {
+  conjunction = 0,  // key (f, g), both edges
+  cube_restriction = 1,  // key (node of f, cube edge)
+  keep_first = 2,   // key (edge of f, count of kept variables)
+};
+
+class bdd_computed_table {
+ public:
+  bdd_computed_table();
+  // Words of a key: the second carries the operation in bits 1-2, under the
+  // sign bit of an edge (nodes are aligned on 8 bytes).
+  static std::uintptr_t second_word(bdd_op op, std::uintptr_t word) {
+    return word | (static_cast<std::uintptr_t>(op) << 1);
+  }
+  bool lookup(std::uintptr_t f, std::uintptr_t g, bdd_edge& result) const {
+    const entry& e = entries_[slot(f, g)];
+    if (e.f == f && e.g == g) {
+      result = e.result;
+      return true;
+    }
+    return false;
+  }
+  void insert(std::uintptr_t f, std::uintptr_t g, bdd_edge result) {
+    entry& e = entries_[slot(f, g)];
+    e.f = f;
+    e.g = g;
+    e.result = result;
+  }
+  // Grows the table when the manager holds more nodes than it has entries.
+  void fit(std::size_t node_count) {
+    if (node_count > entries_.size() && entries_.size() < max_entries) resize(entries_.size() * 4);
+  }
+
+ private:
+  struct entry {
+    std::uintptr_t f = 0;  // 0: empty (no key word is 0)
+    std::uintptr_t g = 0;
+    bdd_edge result = 0;
+  };
+  static constexpr std::size_t initial_entries = std::size_t{1} << 12;
+  static constexpr std::size_t max_entries = std::size_t{1} << 22;
+
+  std::size_t slot(std::uintptr_t f, std::uintptr_t g) const {
+    std::uint64_t h = static_cast<std::uint64_t>(f) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(g) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h) & (entries_.size() - 1);
+  }
+  void resize(std::size_t size);
+
+  std::vector<entry> entries_;  // size a power of two
+};
+
+// ---------------------------------------------------------------------------
+
+struct bddpp_internals {
+  bdd_node_arena arena;         // every node of the manager, the constant node first
+  bdd_support_pool supports;    // support sets of the nodes
+  bdd_computed_table computed;  // results of conjunction, restriction, projection
+  bool disjunction = false;     // the conjunction worker runs for a disjunction (reports)
+  bool tearing_down = false;    // the manager is destroying its nodes
+};
+
+#endif
