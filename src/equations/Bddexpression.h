@@ -28,6 +28,11 @@ class Bddexpression {
   // Copy of `source` for `wood`, its members rebuilt in the wood's manager;
   // not registered (the copying wood places it in its slot).
   Bddexpression(Bddexpressionwood* wood, Bddexpression& source);
+  // Copy of `source` for a wood over the same manager: the members and the
+  // dependency set are taken as they stand (rebuilding them would give the
+  // same values). Not registered either.
+  struct same_manager_copy {};
+  Bddexpression(Bddexpressionwood* wood, const Bddexpression& source, same_manager_copy);
   Bddexpression(const Bddexpression&) = delete;
   Bddexpression& operator=(const Bddexpression&) = delete;
   ~Bddexpression();

@@ -1,0 +1,215 @@
+// The wood: slots, growth, registration of equations, reverse dependencies
+// and deep copies.
+#include "Bddexpression.h"
+
+#include "Bddexpression_internal.h"
+
+#include <iostream>
+#include <iterator>
+
+namespace {
+
+// Allocates `capacity` empty slots.
+void allocate_slots(Bddexpressionwood& wood) {
+  wood.exp_table.assign(wood.capacity, nullptr);
+  wood.reverse_dependances.assign(wood.capacity, std::set<int>());
+  wood.late_dates.assign(wood.capacity, 0);
+}
+
+// Sets up an empty wood over its manager, sized to the manager's variables.
+void start_empty(Bddexpressionwood& wood) {
+  wood.nb_level = 0;
+  const long vars = wood.manager->nb_vars;
+  long capacity = 1;
+  while (capacity < vars) {
+    if (capacity >= equations_internal::max_capacity) {
+      equations_internal::fatal_lines(equations_internal::capacity_at_creation,
+                                      equations_internal::program_aborted);
+    }
+    capacity *= 2;
+  }
+  wood.nb_bdd_vars = static_cast<int>(vars);
+  wood.capacity = static_cast<int>(capacity);
+  allocate_slots(wood);
+}
+
+}  // namespace
+
+namespace equations_internal {
+
+void release_equations(Bddexpressionwood& wood) {
+  for (Bddexpression*& e : wood.exp_table) {
+    delete e;
+    e = nullptr;
+  }
+  wood.exp_table.clear();
+  wood.reverse_dependances.clear();
+  wood.late_dates.clear();
+  wood.exp_indices.clear();
+}
+
+void copy_wood(Bddexpressionwood& target, const Bddexpressionwood& source) {
+  target.nb_level = source.nb_level;
+  target.shared_manager = source.shared_manager;
+  const bool shared = source.shared_manager != 0;
+  target.manager = shared ? source.manager : new bddpp_manager(source.manager);
+  target.exp_indices = source.exp_indices;
+  target.capacity = source.capacity;
+  target.nb_bdd_vars = source.nb_bdd_vars;
+  target.exp_table.assign(target.capacity, nullptr);
+  target.reverse_dependances = source.reverse_dependances;
+  target.late_dates = source.late_dates;
+  bool any = false;
+  for (int slot = 0; slot < source.nb_bdd_vars; ++slot) {
+    Bddexpression* e = source.exp_table[slot];
+    if (e == nullptr) continue;
+    any = true;
+    // Over one manager every function is its own image and the dependency
+    // sets cannot change, so nothing is rebuilt.
+    target.exp_table[slot] =
+        shared ? new Bddexpression(&target, *e, Bddexpression::same_manager_copy{})
+               : new Bddexpression(&target, *e);
+  }
+  // A copied equation brings the tables up to the manager's variables.
+  if (any) target.update_bdd_vars();
+}
+
+}  // namespace equations_internal
+
+Bddexpressionwood::Bddexpressionwood() : Bddexpressionwood(new bddpp_manager()) {}
+
+Bddexpressionwood::Bddexpressionwood(bddpp_manager* m)
+    : shared_manager(0),
+      manager(m != nullptr ? m : new bddpp_manager()),
+      nb_bdd_vars(0),
+      capacity(1),
+      nb_level(0) {
+  start_empty(*this);
+}
+
+Bddexpressionwood::Bddexpressionwood(Bddexpressionwood* source)
+    : shared_manager(0), manager(nullptr), nb_bdd_vars(0), capacity(1), nb_level(0) {
+  if (source == nullptr) {
+    manager = new bddpp_manager();
+    start_empty(*this);
+    return;
+  }
+  equations_internal::copy_wood(*this, *source);
+}
+
+Bddexpressionwood& Bddexpressionwood::operator=(const Bddexpressionwood& source) {
+  if (&source == this) return *this;
+  bddpp_manager* owned = shared_manager == 0 ? manager : nullptr;
+  equations_internal::release_equations(*this);
+  equations_internal::copy_wood(*this, source);
+  if (owned != nullptr) {
+    // A manager we own that the copy now uses stays ours; destroying it
+    // would leave both woods on freed nodes.
+    if (owned == manager) {
+      shared_manager = 0;
+    } else {
+      delete owned;
+    }
+  }
+  return *this;
+}
+
+Bddexpressionwood::~Bddexpressionwood() {
+  equations_internal::release_equations(*this);
+  if (shared_manager == 0) delete manager;
+}
+
+bdd Bddexpressionwood::New_var_last(const std::string& name) {
+  bdd literal = manager->New_var_last(name);
+  update_bdd_vars();
+  return literal;
+}
+
+void Bddexpressionwood::update_bdd_vars() {
+  const long vars = manager->nb_vars;
+  if (vars <= nb_bdd_vars) return;
+  if (vars > capacity) {
+    long grown = capacity;
+    while (grown < vars) {
+      if (grown > equations_internal::max_capacity - 1) {
+        equations_internal::fatal_lines(equations_internal::capacity_while_growing,
+                                        equations_internal::program_aborted);
+      }
+      grown *= 2;
+    }
+    exp_table.resize(grown, nullptr);
+    reverse_dependances.resize(grown);
+    late_dates.resize(grown, 0);
+    capacity = static_cast<int>(grown);
+    for (int slot = 0; slot < nb_bdd_vars; ++slot) {
+      if (exp_table[slot] != nullptr) exp_table[slot]->internal_build_dependances();
+    }
+  }
+  for (long slot = nb_bdd_vars; slot < vars; ++slot) {
+    exp_table[slot] = nullptr;
+    reverse_dependances[slot].clear();
+    late_dates[slot] = 0;
+  }
+  nb_bdd_vars = static_cast<int>(vars);
+}
+
+void Bddexpressionwood::learn_expression(Bddexpression* e) {
+  using namespace equations_internal;
+  if (e == nullptr) {
+    std::cerr << learn_header << std::endl;
+    std::cerr << learn_no_expression << std::endl << std::endl;
+    return;
+  }
+  bddpp_manager* asked = e->wood != nullptr ? e->wood->manager : manager;
+  const long slot = asked->Bdd_if_index(e->left_member);
+  if (slot < 0 || slot >= manager->nb_vars) {
+    std::cerr << learn_header << std::endl;
+    std::cerr << (slot < 0 ? learn_no_left_member : learn_unknown_variable) << std::endl
+              << std::endl;
+    return;
+  }
+  if (slot >= nb_bdd_vars) update_bdd_vars();
+  Bddexpression* older = exp_table[slot];
+  if (older == e) return;
+  if (older != nullptr) {
+    for (const int d : older->dependances) {
+      if (d >= 0 && d < nb_bdd_vars) reverse_dependances[d].erase(static_cast<int>(slot));
+    }
+    delete older;
+  } else {
+    exp_indices.insert(static_cast<int>(slot));
+  }
+  exp_table[slot] = e;
+  for (const int d : e->dependances) {
+    if (d >= 0 && d < nb_bdd_vars) reverse_dependances[d].insert(static_cast<int>(slot));
+  }
+  if (nb_level < e->early_date) nb_level = e->early_date;
+  if (nb_level < late_dates[slot]) nb_level = late_dates[slot];
+}
+
+Bddexpression* Bddexpressionwood::exp(int n) {
+  if (n >= 0 && n < exp_number()) return exp_table[*std::next(exp_indices.begin(), n)];
+  std::cerr << "ERROR in Bddexpressionwood::exp(): " << n << " bad number ..." << std::endl;
+  std::cerr << "possible: " << equations_internal::format_index_set(exp_indices) << std::endl;
+  return nullptr;
+}
+
+int Bddexpressionwood::exp_number() const { return static_cast<int>(exp_indices.size()); }
+
+Bddexpression** Bddexpressionwood::Exp_table() { return exp_table.data(); }
+
+int Bddexpressionwood::Nb_bdd_vars() const { return nb_bdd_vars; }
+
+int Bddexpressionwood::Nb_level() const { return nb_level; }
+
+void Bddexpressionwood::internal_global_build_dependances() {
+  for (int slot = 0; slot < nb_bdd_vars; ++slot) reverse_dependances[slot].clear();
+  for (int slot = 0; slot < nb_bdd_vars; ++slot) {
+    Bddexpression* e = exp_table[slot];
+    if (e == nullptr) continue;
+    e->internal_build_dependances();
+    for (const int d : e->dependances) {
+      if (d >= 0 && d < nb_bdd_vars) reverse_dependances[d].insert(slot);
+    }
+  }
+}
