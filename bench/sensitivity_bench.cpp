@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-
 #include <iostream>
 #include <list>
 #include <memory>
