@@ -56,6 +56,8 @@ b_autom_dec::b_autom_dec(std::list<std::string>& state_vars,
           "Parameters error in b_autom_dec::b_autom_dec(lists)");
 }
 
+b_autom_dec::~b_autom_dec() { delete wood; }
+
 bddpp_manager* b_autom_dec::manager_associe() const { return wood->manager; }
 
 Bddexpressionwood* b_autom_dec::wood_associee() const { return wood; }

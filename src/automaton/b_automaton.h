@@ -33,6 +33,9 @@ class b_autom_dec {
               std::list<std::string>& locals);
   b_autom_dec(const b_autom_dec&) = delete;
   b_autom_dec& operator=(const b_autom_dec&) = delete;
+  // Destroys the wood, and with it the manager; an automaton built from the
+  // declaration must be gone by then.
+  ~b_autom_dec();
 
   bddpp_manager* manager_associe() const;     // the wood's manager
   Bddexpressionwood* wood_associee() const;   // the wood
@@ -53,7 +56,8 @@ class b_autom_dec {
 
 class b_automaton {
  public:
-  // `init` holds one initial value per latch, by state index (1, 0, or other: none).
+  // `init` holds one initial value per latch, by state index (1, 0, or other:
+  // none); a null `init` leaves every latch without initial value (2).
   b_automaton(b_autom_dec* dec, int* init, bdd assertion, bdd invariant);
   b_automaton(const b_automaton&) = delete;
   b_automaton& operator=(const b_automaton&) = delete;

@@ -64,12 +64,16 @@ class Bddexpressionwood {
  public:
   // Empty wood over a new manager of its own.
   Bddexpressionwood();
-  // Empty wood over `m`, which the wood owns from now on.
+  // Empty wood over `m`, which the wood owns from now on (a new manager of
+  // its own when m is null).
   explicit Bddexpressionwood(bddpp_manager* m);
   // Deep copy; shares the source's manager when its `shared_manager` is set,
   // otherwise works on a copy of it.
   explicit Bddexpressionwood(Bddexpressionwood* source);
   Bddexpressionwood(const Bddexpressionwood&) = delete;
+  // Releases the equations (and the manager the wood owned), then becomes a
+  // deep copy of `source`. A manager the wood owned and the copy still uses
+  // (the source shares it) is kept, and stays the wood's own.
   Bddexpressionwood& operator=(const Bddexpressionwood& source);
   ~Bddexpressionwood();
 
@@ -93,9 +97,13 @@ class Bddexpressionwood {
 
   // --- dates and orders -----------------------------------------------------
 
-  // Dates every equation unless already dated; returns nb_level.
+  // Dates every equation unless already dated (nb_level non-zero); returns
+  // nb_level. A cycle stops the dates once nb_level passes twice the
+  // variable count.
   long compute_dates();
+  // Raises the early date of slot x to d, then its readers' to d + 1, depth first.
   void early_propagation(long x, long d);
+  // Raises the late date of slot x to d, then its variables' to d + 1, depth first.
   void late_propagation(long x, long d);
   // Slots holding an equation, by increasing early date, ties by slot.
   std::list<int> earliest_sort() const;

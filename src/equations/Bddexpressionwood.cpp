@@ -126,6 +126,7 @@ bdd Bddexpressionwood::New_var_last(const std::string& name) {
 }
 
 void Bddexpressionwood::update_bdd_vars() {
+  if (manager == nullptr) return;
   const long vars = manager->nb_vars;
   if (vars <= nb_bdd_vars) return;
   if (vars > capacity) {

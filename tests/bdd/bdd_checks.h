@@ -86,6 +86,17 @@ inline ::testing::AssertionResult store_is_sound(const bddpp_manager& m) {
   return ::testing::AssertionFailure() << faults.str();
 }
 
+// A manager with variables a, b, c, d, e at indexes 0 .. 4.
+struct five_vars {
+  bddpp_manager m;
+  std::vector<bdd> v;
+  five_vars() {
+    for (const char* name : {"a", "b", "c", "d", "e"}) v.push_back(m.New_var_last(name));
+  }
+  // The literal of the variable at `index`: positive for value 1, else negative.
+  bdd lit(int index, int value) { return value == 1 ? v[index] : m.Bdd_not(v[index]); }
+};
+
 // The truth table of f over the variables at indexes 0 .. n-1 (f must not
 // depend on others), read by full evaluation.
 inline uint64_t truth_table(bddpp_manager& m, const bdd& f, int n) {

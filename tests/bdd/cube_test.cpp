@@ -16,16 +16,6 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-// A manager with variables a, b, c, d, e at indexes 0 .. 4.
-struct five_vars {
-  bddpp_manager m;
-  std::vector<bdd> v;
-  five_vars() {
-    for (const char* name : {"a", "b", "c", "d", "e"}) v.push_back(m.New_var_last(name));
-  }
-  bdd lit(int index, int value) { return value == 1 ? v[index] : m.Bdd_not(v[index]); }
-};
-
 std::vector<int> literals(bddpp_manager& m, const bdd& f) {
   std::vector<int> v(static_cast<std::size_t>(m.nb_vars), 9);
   m.Bdd_to_literals(f, v.data());

@@ -19,15 +19,6 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-// A manager with variables a, b, c, d, e at indexes 0 .. 4.
-struct five_vars {
-  bddpp_manager m;
-  std::vector<bdd> v;
-  five_vars() {
-    for (const char* name : {"a", "b", "c", "d", "e"}) v.push_back(m.New_var_last(name));
-  }
-};
-
 TEST(OpsTest, TerminalCasesCreateNoNode) {
   five_vars s;
   bddpp_manager& m = s.m;
@@ -357,6 +348,45 @@ TEST(OpsDeathTest, FatalPaths) {
   EXPECT_EXIT(m.Bdd_ite(1, 5, f, f), testing::ExitedWithCode(1),
               "^ERROR: abnormal index in bddpp_manager::Bdd_ite\\(\\)\n"
               "ERROR: call bddpp_manager::Bdd_and\\(\\) with null reference\nBdd_and\\(0,0x[0-9a-f]+\\)\n$");
+}
+
+// A result above both operands can only come from broken tables: here the
+// variable at index 1 is made to read as a, so that the node built for b's
+// level lands above b and c. The report pictures the operands and the result
+// with one numbering, then ends the process.
+TEST(OpsDeathTest, ResultAboveItsOperandsIsReported) {
+  bddpp_manager m;
+  m.New_var_last("a");
+  const bdd b = m.New_var_last("b");
+  const bdd c = m.New_var_last("c");
+  m.id_of_index[1] = 0;
+  const std::string operands =
+      "\n\n\n"
+      "param1= \n"
+      "     b \\(node: 0,index: 1\\)\n"
+      "param2=\n"
+      "     c \\(node: 2,index: 2\\)\n"
+      "result=\n";
+  EXPECT_EXIT(m.Bdd_and(b, c), testing::ExitedWithCode(1),
+              "^INTERNAL ERROR in Bdd_and\\(\\): result has an index \\(0\\) less than the operands "
+              "\\(1 \\) of x  and \\(2\\) of y!" + operands +
+                  "     if a \\(node: 3,index: 0\\)\n"
+                  "       c \\(node: 2,index: 2\\)\n"
+                  "     else \\(not a\\)\n"
+                  "       not\\(\n"
+                  "           1 \\(node: 1,index: -1\\)\n"
+                  "          \\)\n"
+                  "\n"
+                  "BDD MANAGER statistics:\n");
+  EXPECT_EXIT(m.Bdd_or(b, c), testing::ExitedWithCode(1),
+              "^INTERNAL ERROR in Bdd_or\\(\\): result has an index \\(0\\) less than the operands "
+              "\\(1\\) and \\(2\\)!" + operands +
+                  "     if a \\(node: 3,index: 0\\)\n"
+                  "       1 \\(node: 1,index: -1\\)\n"
+                  "     else \\(not a\\)\n"
+                  "       c \\(node: 2,index: 2\\)\n"
+                  "\n"
+                  "BDD MANAGER statistics:\n");
 }
 
 // ---------------------------------------------------------------------------

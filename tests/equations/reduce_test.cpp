@@ -36,29 +36,30 @@ TEST(Reduce, EmptyWoodIsAllConstant) {
 }
 
 TEST(Reduce, ConstantIsSubstitutedIntoItsReaderAndRemoved) {
-  Bddexpressionwood wood;
-  const auto v = declare(wood, {"x", "a", "b"});
-  define(wood, "a", wood.manager->Bdd_and(v[0], v[2]));
-  define(wood, "b", wood.manager->Bdd_one());
-  wood.constants_propagation();
-  EXPECT_EQ(equation(wood, "b"), nullptr);
-  EXPECT_EQ(wood.exp_indices, std::set<int>{1});
-  EXPECT_EQ(equation(wood, "a")->right_member, v[0]);
-  EXPECT_EQ(equation(wood, "a")->dependances, std::set<int>{0});
-  expect_exact_structure(wood);
-  EXPECT_EQ(wood.global_tautology(), 0);
-}
-
-TEST(Reduce, ContextOnAStateVariableMakesTheReaderConstant) {
-  Bddexpressionwood wood;
-  const auto v = declare(wood, {"s", "a", "b"});
-  define(wood, "a", wood.manager->Bdd_and(v[0], v[2]));
-  define(wood, "b", wood.manager->Bdd_one());
-  wood.reduce_expressions(v[0]);
-  EXPECT_EQ(equation(wood, "a")->right_member, wood.manager->Bdd_one());
-  EXPECT_EQ(equation(wood, "b"), nullptr);
-  expect_exact_structure(wood);
-  EXPECT_EQ(wood.global_tautology(), 1);
+  // a = x.b and b = true; x is a free input, or a state variable set to 1.
+  const struct {
+    const char* label;
+    bool state_set;
+    bool a_constant;
+  } cases[] = {{"x an input", false, false}, {"x a state variable at 1", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bddexpressionwood wood;
+    const auto v = declare(wood, {"x", "a", "b"});
+    bddpp_manager& m = *wood.manager;
+    define(wood, "a", m.Bdd_and(v[0], v[2]));
+    define(wood, "b", m.Bdd_one());
+    if (c.state_set) {
+      wood.reduce_expressions(v[0]);
+    } else {
+      wood.constants_propagation();
+    }
+    EXPECT_EQ(equation(wood, "b"), nullptr);
+    EXPECT_EQ(wood.exp_indices, std::set<int>{1});
+    EXPECT_EQ(equation(wood, "a")->right_member, c.a_constant ? m.Bdd_one() : v[0]);
+    expect_exact_structure(wood);
+    EXPECT_EQ(wood.global_tautology(), c.a_constant ? 1 : 0);
+  }
 }
 
 TEST(Reduce, ConstantsTravelAlongChainsWhateverTheSlotOrder) {

@@ -274,6 +274,7 @@ TEST(WoodCopy, SharedCopyCatchesUpWithVariablesCreatedSince) {
   source.manager->New_var_last("late");
   source.shared_manager = 1;
   Bddexpressionwood copy(&source);
+  source.shared_manager = 0;
   EXPECT_EQ(copy.Nb_bdd_vars(), 6);
   EXPECT_EQ(source.Nb_bdd_vars(), 5);
   EXPECT_EQ(copy.exp_table[5], nullptr);
