@@ -12,6 +12,7 @@
 #ifndef VORLISK_BDDPP_INTERNAL_H
 #define VORLISK_BDDPP_INTERNAL_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -161,6 +162,8 @@ class bdd_computed_table {
     e.g = g;
     e.result = result;
   }
+  // Forgets every result.
+  void clear() { std::fill(entries_.get(), entries_.get() + size_, entry{}); }
   // Grows the table when the manager holds more than twice as many nodes as
   // it has entries.
   void fit(std::size_t node_count) {

@@ -254,8 +254,12 @@ bdd_node::~bdd_node() {
   if (var_id < 0) return;
   if (then_node != nullptr) --then_node->refs;
   if (else_node != nullptr) --else_node->refs;
-  // A node destroyed before its manager leaves the unique table.
-  if (manager != nullptr && !manager->internals->tearing_down) manager->unique_table.erase(this);
+  // A node destroyed before its manager leaves the unique table, and no
+  // remembered result may name it any more.
+  if (manager != nullptr && !manager->internals->tearing_down) {
+    manager->unique_table.erase(this);
+    manager->internals->computed.clear();
+  }
 }
 
 const bdd_support* bdd_support_ref::compute() const {

@@ -342,9 +342,14 @@ TEST(StoreTest, HandMadeNodeLeavesTheTableWhenDestroyed) {
     bdd_node extra(&m, 1000, 0, 0, -1, s.c.node(), s.d.node());
     EXPECT_EQ(m.unique_table.size(), size + 1);
     EXPECT_EQ(m.unique_table.find(0, -1, s.c.node(), s.d.node()), &extra);
+    // Operations find it like any node, and remember it as a result.
+    EXPECT_EQ(m.Bdd_ite(s.a, s.c, m.Bdd_not(s.d)).node(), &extra);
   }
-  EXPECT_EQ(m.unique_table.size(), size);
   EXPECT_EQ(m.unique_table.find(0, -1, s.c.node(), s.d.node()), nullptr);
+  // Once it is gone the same operation builds its own node.
+  const bdd again = m.Bdd_ite(s.a, s.c, m.Bdd_not(s.d));
+  ASSERT_NE(again.node(), nullptr);
+  EXPECT_EQ(m.unique_table.find(0, -1, s.c.node(), s.d.node()), again.node());
   EXPECT_TRUE(store_is_sound(m));
 }
 
