@@ -108,10 +108,7 @@ struct bench_circuit {
   ~bench_circuit() {
     states.clear();
     automaton.reset();
-    Bddexpressionwood* wood = declaration->wood;
-    declaration->wood = nullptr;
     declaration.reset();
-    delete wood;
   }
 
   void explore() {

@@ -25,10 +25,7 @@ small_circuit::small_circuit(std::vector<latch_spec> latch_list, std::list<std::
 small_circuit::~small_circuit() {
   // The automaton holds handles on nodes of the manager, which the wood owns.
   automaton.reset();
-  Bddexpressionwood* owned_wood = declaration->wood;
-  declaration->wood = nullptr;
   declaration.reset();
-  delete owned_wood;
 }
 
 bdd small_circuit::var(const std::string& name) const {
