@@ -24,10 +24,15 @@ struct examined_equation {
 
 void end_line(std::ostream& os) { os << '\n' << std::flush; }
 
-// Sum of products as the trace writes it: "+", ".", "!", mode 2.
-void trace_sop(bddpp_manager* manager, std::ostream& os, const bdd& f) {
-  manager->Print_sop("+", ".", "!", "", os, f, 2);
-}
+// A candidate class with its text as the trace writes it ("+", ".", "!",
+// mode 2). The trace shows a class when it is queued, taken and retained; its
+// text is computed once.
+struct candidate {
+  candidate(bddpp_manager* manager, bdd f)
+      : cls(std::move(f)), text(manager->Print_sop_to_String("+", ".", "!", "", cls, 2)) {}
+  bdd cls;
+  std::string text;
+};
 
 // The values found so far, as a literal vector over the variable indexes: the
 // context under which the next equation is reduced. `empty` records that the
@@ -49,6 +54,15 @@ struct context_literals {
     int& entry = values[static_cast<std::size_t>(index)];
     if (entry == 2) entry = value;
     else if (entry != value) empty = true;
+  }
+
+  // 0 or 1 when f reduced under the context is that constant, else 2.
+  int value(bddpp_manager* manager, const bdd& f) const {
+    if (empty) {
+      if (manager->Bdd_is_tautology(f) == 0) return 2;
+      return manager->Bdd_is_one_tautologic(f) != 0 ? 1 : 0;
+    }
+    return manager->Bdd_eval_for_literal(f, values.data());
   }
 
   // f restricted by the context (the cofactor by the cube it stands for).
@@ -75,18 +89,17 @@ class class_search {
 
   std::list<bdd> run() {
     std::list<bdd> classes;
-    std::list<bdd> queue{manager_->Bdd_one()};
+    std::list<candidate> queue;
+    queue.emplace_back(manager_, manager_->Bdd_one());
     while (!queue.empty()) {
-      const bdd m = queue.front();
+      const candidate m = std::move(queue.front());
       queue.pop_front();
-      std::cerr << "---> " << queue.size() << ": ";
-      trace_sop(manager_, std::cerr, m);
+      std::cerr << "---> " << queue.size() << ": " << m.text;
       end_line(std::cerr);
-      if (examine(m, queue)) {
-        std::cerr << "Adding :";
-        trace_sop(manager_, std::cerr, m);
+      if (examine(m.cls, queue)) {
+        std::cerr << "Adding :" << m.text;
         end_line(std::cerr);
-        classes.push_back(m);
+        classes.push_back(m.cls);
       }
     }
     return classes;
@@ -95,7 +108,7 @@ class class_search {
  private:
   // Values every equation under the candidate m. Returns true when all are
   // constant over m; otherwise queues the two halves of m and returns false.
-  bool examine(const bdd& m, std::list<bdd>& queue) {
+  bool examine(const bdd& m, std::list<candidate>& queue) {
     // A product m joins the context, and reducing under it is exact. Any
     // other m stays apart: an equation is then reduced under the values found
     // so far only and compared with m as a whole, because a reduction under a
@@ -104,18 +117,16 @@ class class_search {
     const bool product = manager_->Bdd_is_cube(m) != 0;
     context_.reset(manager_, product ? m : manager_->Bdd_one());
     for (const examined_equation& step : order_) {
-      const bdd reduced = context_.reduce(manager_, *step.right);
-      int value;
-      if (product) {
-        if (manager_->Bdd_is_zero_tautologic(reduced)) {
-          value = 0;
-        } else if (manager_->Bdd_is_one_tautologic(reduced)) {
-          value = 1;
-        } else {
+      // Most equations are constant under the context: the three-valued
+      // value says so without building the reduced function, which is
+      // needed only for a cut.
+      int value = context_.value(manager_, *step.right);
+      if (value == 2) {
+        const bdd reduced = context_.reduce(manager_, *step.right);
+        if (product) {
           cut(m, reduced, queue);
           return false;
         }
-      } else {
         const bdd inside = manager_->Bdd_and(reduced, m);
         if (manager_->Bdd_is_zero_tautologic(inside)) {
           value = 0;
@@ -132,20 +143,15 @@ class class_search {
   }
 
   // Splits m with an implicant of l, the part of m where the equation holds.
-  void cut(const bdd& m, const bdd& l, std::list<bdd>& queue) {
+  void cut(const bdd& m, const bdd& l, std::list<candidate>& queue) {
     std::cerr << "evaluation impossible pour: ";
     Print_debug_bdd(std::cerr, l);
     end_line(std::cerr);
     const bdd c = manager_->Bdd_one_implicant(l);
-    const bdd halves[2] = {manager_->Bdd_and(c, m), manager_->Bdd_and(manager_->Bdd_not(c), m)};
-    for (const bdd& half : halves) {
+    for (const bdd& half : {manager_->Bdd_and(c, m), manager_->Bdd_and(manager_->Bdd_not(c), m)}) {
       if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
-      queue.push_back(half);
-    }
-    for (const bdd& half : halves) {
-      if (manager_->Bdd_is_zero_tautologic(half)) continue;
-      std::cerr << "   empilement de ";
-      trace_sop(manager_, std::cerr, half);
+      queue.emplace_back(manager_, half);
+      std::cerr << "   empilement de " << queue.back().text;
       end_line(std::cerr);
     }
   }
@@ -179,7 +185,12 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
       order.reserve(orders.latest.size());
       for (const int slot : orders.latest) {
         const Bddexpression* e = automaton_equation_at(copy, slot);
-        if (e == nullptr || slot >= copy.Nb_bdd_vars()) continue;
+        // An equation whose right member is no function of the manager has
+        // no value to give.
+        if (e == nullptr || slot >= copy.Nb_bdd_vars() || e->right_member.manager_ref() != manager ||
+            e->right_member.node() == nullptr) {
+          continue;
+        }
         order.push_back({&e->right_member, automaton_left_index(manager, *e)});
       }
       classes = class_search(manager, std::move(order)).run();
