@@ -137,7 +137,7 @@ TEST_F(reaction, undetermined_equations_are_reported_one_part_each) {
   EXPECT_EQ(dst[c.index("o1")], 2);
 }
 
-TEST_F(reaction, a_wood_without_equations_cannot_be_evaluated) {
+TEST_F(reaction, a_wood_without_equations_cannot_be_evaluated_until_it_has_some) {
   small_circuit c({{"s", "d", 0}}, {"a"}, {"o"}, {});
   b_automaton& a = c.build();
   std::vector<int> src = c.vector(), dst = c.vector();
@@ -147,6 +147,16 @@ TEST_F(reaction, a_wood_without_equations_cannot_be_evaluated) {
   EXPECT_EQ(a.evaluation_etat_suivant(src.data(), 1, dst.data()), 0);
   ASSERT_EQ(shown_messages().size(), 1u);
   EXPECT_EQ(shown_messages()[0].text, "ERROR IN SORTING EQUATIONS ... ");
+
+  // Equations registered and dated afterwards take part in the next reaction.
+  c.define("d", c.manager()->Bdd_not(c.var("s")));
+  c.define("o", c.var("a"));
+  a.sort();
+  src[c.index("s")] = 0;
+  src[c.index("a")] = 1;
+  ASSERT_EQ(a.evaluation_etat_suivant(src.data(), 1, dst.data()), 1);
+  EXPECT_EQ(dst[c.index("s")], 1);
+  EXPECT_EQ(dst[c.index("o")], 1);
 }
 
 // '.latch x a 0', '.latch a b 0', '.latch b c 0': each latch reads the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -89,87 +90,91 @@ void expect_sound_classes(small_circuit& c, const bdd& state, const std::list<bd
   }
 }
 
-TEST(sensitivity, conjunction_is_cut_once) {
-  small_circuit c({}, {"a", "b"}, {"o"}, {});
-  bddpp_manager* m = c.manager();
-  const bdd a = c.var("a"), b = c.var("b");
-  c.define("o", m->Bdd_and(a, b));
-  b_automaton& aut = c.build();
+// Circuits of the two inputs a and b without latches: the classes of their
+// only state and the whole trace of the search.
+TEST(sensitivity, classes_and_trace_over_two_inputs) {
+  // The first cut of a.b, which the third case shares.
+  const std::string conjunction_start =
+      "call sensibilite_entrees()\n"
+      "---> 0: 1\n"
+      "evaluation impossible pour: a . b\n"
+      "   empilement de a.b\n"
+      "   empilement de !b+!a\n"
+      "---> 1: a.b\n"
+      "Adding :a.b\n"
+      "---> 0: !b+!a\n";
+  struct two_input_case {
+    const char* label;
+    std::list<std::string> outputs;
+    // Right members of the outputs, then the expected classes.
+    std::function<std::vector<bdd>(bddpp_manager*, const bdd&, const bdd&)> rights, classes;
+    std::string trace;
+  };
+  const auto product = [](bddpp_manager* m, const bdd& x, const bdd& y) { return m->Bdd_and(x, y); };
+  const two_input_case cases[] = {
+      {"o = a.b",
+       {"o"},
+       [&](bddpp_manager* m, const bdd& a, const bdd& b) { return std::vector<bdd>{product(m, a, b)}; },
+       [&](bddpp_manager* m, const bdd& a, const bdd& b) {
+         return std::vector<bdd>{product(m, a, b), m->Bdd_not(product(m, a, b))};
+       },
+       conjunction_start + "Adding :!b+!a\n"},
+      {"o = a + b",
+       {"o"},
+       [](bddpp_manager* m, const bdd& a, const bdd& b) { return std::vector<bdd>{m->Bdd_or(a, b)}; },
+       [&](bddpp_manager* m, const bdd& a, const bdd& b) {
+         const bdd na = m->Bdd_not(a);
+         return std::vector<bdd>{a, product(m, na, b), product(m, na, m->Bdd_not(b))};
+       },
+       "call sensibilite_entrees()\n"
+       "---> 0: 1\n"
+       "evaluation impossible pour: a + !a . b\n"
+       "   empilement de a\n"
+       "   empilement de !a\n"
+       "---> 1: a\n"
+       "Adding :a\n"
+       "---> 0: !a\n"
+       "evaluation impossible pour: b\n"
+       "   empilement de !a.b\n"
+       "   empilement de !a.!b\n"
+       "---> 1: !a.b\n"
+       "Adding :!a.b\n"
+       "---> 0: !a.!b\n"
+       "Adding :!a.!b\n"},
+      // The class !(a.b) is not a product; o2 is 1 at a.!b and 0 at !a, so
+      // the class must be cut again where o2 changes.
+      {"o1 = a.b, o2 = a",
+       {"o1", "o2"},
+       [&](bddpp_manager* m, const bdd& a, const bdd& b) { return std::vector<bdd>{product(m, a, b), a}; },
+       [&](bddpp_manager* m, const bdd& a, const bdd& b) {
+         return std::vector<bdd>{product(m, a, b), product(m, a, m->Bdd_not(b)), m->Bdd_not(a)};
+       },
+       conjunction_start +
+           "evaluation impossible pour: a . !b\n"
+           "   empilement de a.!b\n"
+           "   empilement de !a\n"
+           "---> 1: a.!b\n"
+           "Adding :a.!b\n"
+           "---> 0: !a\n"
+           "Adding :!a\n"},
+  };
+  for (const two_input_case& tc : cases) {
+    SCOPED_TRACE(tc.label);
+    small_circuit c({}, {"a", "b"}, tc.outputs, {});
+    bddpp_manager* m = c.manager();
+    const bdd a = c.var("a"), b = c.var("b");
+    const std::vector<bdd> rights = tc.rights(m, a, b);
+    auto right = rights.begin();
+    for (const std::string& output : tc.outputs) c.define(output, *right++);
+    b_automaton& aut = c.build();
 
-  std::string trace;
-  const std::list<bdd> classes = classes_of(aut, m->Bdd_one(), &trace);
-  EXPECT_EQ(classes, (std::list<bdd>{m->Bdd_and(a, b), m->Bdd_not(m->Bdd_and(a, b))}));
-  EXPECT_EQ(trace,
-            "call sensibilite_entrees()\n"
-            "---> 0: 1\n"
-            "evaluation impossible pour: a . b\n"
-            "   empilement de a.b\n"
-            "   empilement de !b+!a\n"
-            "---> 1: a.b\n"
-            "Adding :a.b\n"
-            "---> 0: !b+!a\n"
-            "Adding :!b+!a\n");
-}
-
-TEST(sensitivity, disjunction_is_cut_twice) {
-  small_circuit c({}, {"a", "b"}, {"o"}, {});
-  bddpp_manager* m = c.manager();
-  const bdd a = c.var("a"), b = c.var("b"), na = m->Bdd_not(a), nb = m->Bdd_not(b);
-  c.define("o", m->Bdd_or(a, b));
-  b_automaton& aut = c.build();
-
-  std::string trace;
-  const std::list<bdd> classes = classes_of(aut, m->Bdd_one(), &trace);
-  EXPECT_EQ(classes, (std::list<bdd>{a, m->Bdd_and(na, b), m->Bdd_and(na, nb)}));
-  EXPECT_EQ(trace,
-            "call sensibilite_entrees()\n"
-            "---> 0: 1\n"
-            "evaluation impossible pour: a + !a . b\n"
-            "   empilement de a\n"
-            "   empilement de !a\n"
-            "---> 1: a\n"
-            "Adding :a\n"
-            "---> 0: !a\n"
-            "evaluation impossible pour: b\n"
-            "   empilement de !a.b\n"
-            "   empilement de !a.!b\n"
-            "---> 1: !a.b\n"
-            "Adding :!a.b\n"
-            "---> 0: !a.!b\n"
-            "Adding :!a.!b\n");
-}
-
-// o1 = a.b, o2 = a: after the first cut, the class !(a.b) is not a product;
-// o2 is not constant across it (1 at a.!b, 0 at !a), so it must be cut again.
-TEST(sensitivity, class_that_is_not_a_product_is_cut_where_an_equation_varies) {
-  small_circuit c({}, {"a", "b"}, {"o1", "o2"}, {});
-  bddpp_manager* m = c.manager();
-  const bdd a = c.var("a"), b = c.var("b");
-  c.define("o1", m->Bdd_and(a, b));
-  c.define("o2", a);
-  b_automaton& aut = c.build();
-
-  std::string trace;
-  const std::list<bdd> classes = classes_of(aut, m->Bdd_one(), &trace);
-  EXPECT_EQ(classes,
-            (std::list<bdd>{m->Bdd_and(a, b), m->Bdd_and(a, m->Bdd_not(b)), m->Bdd_not(a)}));
-  EXPECT_EQ(trace,
-            "call sensibilite_entrees()\n"
-            "---> 0: 1\n"
-            "evaluation impossible pour: a . b\n"
-            "   empilement de a.b\n"
-            "   empilement de !b+!a\n"
-            "---> 1: a.b\n"
-            "Adding :a.b\n"
-            "---> 0: !b+!a\n"
-            "evaluation impossible pour: a . !b\n"
-            "   empilement de a.!b\n"
-            "   empilement de !a\n"
-            "---> 1: a.!b\n"
-            "Adding :a.!b\n"
-            "---> 0: !a\n"
-            "Adding :!a\n");
-  expect_sound_classes(c, m->Bdd_one(), classes);
+    std::string trace;
+    const std::list<bdd> found = classes_of(aut, m->Bdd_one(), &trace);
+    const std::vector<bdd> expected = tc.classes(m, a, b);
+    EXPECT_EQ(found, std::list<bdd>(expected.begin(), expected.end()));
+    EXPECT_EQ(trace, tc.trace);
+    expect_sound_classes(c, m->Bdd_one(), found);
+  }
 }
 
 // d = !s, o = s.a: the state s = 0 fixes every equation (one class, no
