@@ -31,6 +31,22 @@ struct bddpp_internals;  // node storage, support sets and computed table (bddpp
 // interns them, so a node holds a pointer to its set.
 using bdd_support = std::vector<long>;
 
+// The support set of a node, read like a pointer to it (`*n->support`,
+// `n->support->size()`). It is computed from the children's sets the first
+// time it is read and kept: nodes never change, and most intermediate nodes
+// of an operation are never asked for theirs.
+class bdd_support_ref {
+ public:
+  const bdd_support* get() const { return set_ != nullptr ? set_ : compute(); }
+  const bdd_support& operator*() const { return *get(); }
+  const bdd_support* operator->() const { return get(); }
+  operator const bdd_support*() const { return get(); }
+
+ private:
+  const bdd_support* compute() const;
+  mutable const bdd_support* set_ = nullptr;  // the interned set once computed
+};
+
 // Packed unique-table key of a node: (var << 41) | (then.global_id << 21) |
 // (else.global_id << 1) | (link == 1). Only shown by `Bdd_stats`: lookups in
 // the unique table compare the node's identity, which stays exact at any size.
@@ -41,7 +57,8 @@ int64_t bdd_node_signature(long var, int link, bdd_node* then_node, bdd_node* el
 class bdd_node {
  public:
   // Stores the fields, mark and local_id at 0. For var_id >= 0 it computes the
-  // support and the signature and, with a manager, enters the unique table.
+  // signature and, with a manager, enters the unique table; the support set
+  // is computed when first read.
   bdd_node(bddpp_manager* manager, long global_id, long var_id, int refs, int else_link_type,
            bdd_node* then_node, bdd_node* else_node);
   bdd_node(const bdd_node&) = delete;
@@ -55,7 +72,7 @@ class bdd_node {
   bddpp_manager* manager;      // owning manager
   int64_t signature;           // packed key (see bdd_node_signature); -1 for the constant node
   long var_id;                 // id of the node's variable; -1 for the constant node
-  const bdd_support* support;  // ids of every variable below, own included; empty for the constant node
+  bdd_support_ref support;     // ids of every variable below, own included; empty for the constant node
   long local_id;               // number given by the last Bdd_incremental_id pass
   long global_id;              // creation number in the manager: 1 for the constant node, then 2, 3, ...
   int mark;                    // visited flag of traversals, 0 or 1
@@ -67,7 +84,8 @@ class bdd_node {
 
 // The unique table of a manager: every node except the constant node, found by
 // its identity (variable id, then child, else child, else link type), so that
-// each node exists once. Open addressing over node pointers.
+// each node exists once. Open addressing; each slot keeps the hash of its
+// node's identity, so that probing and growing read no node.
 class bdd_unique_table {
  public:
   // The node with this identity; null when there is none.
@@ -82,18 +100,30 @@ class bdd_unique_table {
   // Calls visit(bdd_node*) for every node held, in no particular order.
   template <class Visit>
   void for_each(Visit visit) const {
-    for (bdd_node* node : slots_) {
-      if (node != nullptr) visit(node);
+    for (const slot& s : slots_) {
+      if (s.node != nullptr) visit(s.node);
     }
   }
 
  private:
-  std::size_t slot_of(long var_id, int else_link_type, const bdd_node* then_node,
-                      const bdd_node* else_node) const;
+  struct slot {
+    bdd_node* node = nullptr;  // null: empty
+    std::uint64_t hash = 0;    // hash of the node's identity
+  };
+  static std::uint64_t hash_of(long var_id, int else_link_type, const bdd_node* then_node,
+                               const bdd_node* else_node);
+  static bool holds(const bdd_node* node, long var_id, int else_link_type,
+                    const bdd_node* then_node, const bdd_node* else_node);
+  void place(bdd_node* node, std::uint64_t hash);
   void grow();
 
-  std::vector<bdd_node*> slots_;  // null for an empty slot; size a power of two
-  std::size_t count_ = 0;         // nodes held
+  std::vector<slot> slots_;  // size a power of two
+  std::size_t count_ = 0;    // nodes held
+  // The empty slot where the last unsuccessful find stopped, and the hash it
+  // looked for: entering that very node next needs no second probe.
+  mutable std::size_t miss_slot_ = 0;
+  mutable std::uint64_t miss_hash_ = 0;
+  mutable const bdd_node* miss_then_ = nullptr;
 };
 
 // Value handle on a function: link_type.[node], link_type 1 (normal) or -1

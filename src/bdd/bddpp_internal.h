@@ -12,9 +12,12 @@
 #ifndef VORLISK_BDDPP_INTERNAL_H
 #define VORLISK_BDDPP_INTERNAL_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -146,7 +149,7 @@ class bdd_computed_table {
     return word | (static_cast<std::uintptr_t>(op) << 1);
   }
   bool lookup(std::uintptr_t f, std::uintptr_t g, bdd_edge& result) const {
-    const entry& e = entries_[slot(f, g)];
+    const entry& e = entries_.get()[slot(f, g)];
     if (e.f == f && e.g == g) {
       result = e.result;
       return true;
@@ -154,21 +157,27 @@ class bdd_computed_table {
     return false;
   }
   void insert(std::uintptr_t f, std::uintptr_t g, bdd_edge result) {
-    entry& e = entries_[slot(f, g)];
+    entry& e = entries_.get()[slot(f, g)];
     e.f = f;
     e.g = g;
     e.result = result;
   }
-  // Grows the table when the manager holds more nodes than it has entries.
+  // Forgets every result.
+  void clear() { std::fill(entries_.get(), entries_.get() + size_, entry{}); }
+  // Grows the table when the manager holds more than twice as many nodes as
+  // it has entries.
   void fit(std::size_t node_count) {
-    if (node_count > entries_.size() && entries_.size() < max_entries) resize(entries_.size() * 4);
+    if (node_count > 2 * size_ && size_ < max_entries) resize(size_ * 4);
   }
 
  private:
   struct entry {
-    std::uintptr_t f = 0;  // 0: empty (no key word is 0)
-    std::uintptr_t g = 0;
-    bdd_edge result = 0;
+    std::uintptr_t f;  // 0: empty (no key word is 0)
+    std::uintptr_t g;
+    bdd_edge result;
+  };
+  struct release {
+    void operator()(entry* entries) const { std::free(entries); }
   };
   static constexpr std::size_t initial_entries = std::size_t{1} << 12;
   static constexpr std::size_t max_entries = std::size_t{1} << 22;
@@ -177,11 +186,13 @@ class bdd_computed_table {
     std::uint64_t h = static_cast<std::uint64_t>(f) * 0x9E3779B97F4A7C15ull;
     h ^= static_cast<std::uint64_t>(g) * 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 29;
-    return static_cast<std::size_t>(h) & (entries_.size() - 1);
+    return static_cast<std::size_t>(h) & (size_ - 1);
   }
   void resize(std::size_t size);
 
-  std::vector<entry> entries_;  // size a power of two
+  // Zeroed storage from calloc: all entries empty without a pass over them.
+  std::unique_ptr<entry[], release> entries_;
+  std::size_t size_ = 0;  // a power of two
 };
 
 // ---------------------------------------------------------------------------

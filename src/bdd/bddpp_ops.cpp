@@ -19,7 +19,7 @@ namespace {
 constexpr const char* and_null_message = "ERROR: call bddpp_manager::Bdd_and() with null reference";
 constexpr const char* or_null_message = "ERROR: call bddpp_manager::Bdd_or() with null reference";
 
-// The designed picture of an inconsistent result: the operands and the result
+// The picture of an inconsistent result: the operands and the result
 // numbered with one counter, dumped, then the manager's statistics.
 [[noreturn]] void report_bad_result(bddpp_manager& m, int a, bdd_node* x, long lx, int b,
                                     bdd_node* y, long ly, int result_sign, bdd_node* result,
@@ -138,15 +138,15 @@ bdd keep_first_rec(bddpp_manager& m, const bdd& f, long n) {
   return result;
 }
 
-// The support set of a handle's node; empty, with the designed warning, for a
+// The support set of a handle's node; empty, with a warning, for a
 // handle of another manager.
 const bdd_support* support_of(bddpp_manager& m, const bdd& f) {
   if (f.manager_ref() != &m) {
     bdd_report("Warning: call  bddpp_manager::set_of_index_depend_on() with a bad manager");
     return m.internals->supports.empty();
   }
-  if (f.node() == nullptr || f.node()->support == nullptr) return m.internals->supports.empty();
-  return f.node()->support;
+  if (f.node() == nullptr) return m.internals->supports.empty();
+  return f.node()->support.get();
 }
 
 }  // namespace

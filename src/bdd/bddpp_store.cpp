@@ -1,7 +1,9 @@
 // Manager, variables and node store: handles, nodes, the unique table, the
 // hash-consing constructor, marks and numbering, and the engine's storage.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <type_traits>
 #include <iostream>
 #include <unordered_set>
 
@@ -18,6 +20,9 @@ void bdd_fatal(std::initializer_list<std::string> lines) {
   std::cerr.flush();
   std::exit(1);
 }
+
+static_assert(std::is_standard_layout<bdd_node>::value,
+              "a node's support member finds its node by offset");
 
 namespace {
 
@@ -91,89 +96,118 @@ const bdd_support* bdd_support_pool::with(long var, const bdd_support* a, const 
   return interned;
 }
 
-bdd_computed_table::bdd_computed_table() : entries_(initial_entries) {}
+bdd_computed_table::bdd_computed_table() { resize(initial_entries); }
 
 void bdd_computed_table::resize(std::size_t size) {
-  std::vector<entry> old(size);
-  old.swap(entries_);
-  for (const entry& e : old) {
-    if (e.f != 0) insert(e.f, e.g, e.result);
-  }
+  // Earlier results are dropped: they would only be recomputed.
+  entries_.reset(static_cast<entry*>(std::calloc(size, sizeof(entry))));
+  if (!entries_) bdd_fatal({"ERROR: out of memory for the BDD computed table"});
+  size_ = size;
 }
 
 // ---------------------------------------------------------------------------
 // Unique table
 
-std::size_t bdd_unique_table::slot_of(long var_id, int else_link_type, const bdd_node* then_node,
-                                      const bdd_node* else_node) const {
+std::uint64_t bdd_unique_table::hash_of(long var_id, int else_link_type, const bdd_node* then_node,
+                                        const bdd_node* else_node) {
   std::uint64_t h = static_cast<std::uint64_t>(var_id) * 0x9E3779B97F4A7C15ull;
   h ^= reinterpret_cast<std::uintptr_t>(then_node) * 0xC2B2AE3D27D4EB4Full;
   h ^= reinterpret_cast<std::uintptr_t>(else_node) * 0x165667B19E3779F9ull;
   h ^= static_cast<std::uint64_t>(else_link_type == 1);
-  return static_cast<std::size_t>(mix(h)) & (slots_.size() - 1);
+  return mix(h);
+}
+
+bool bdd_unique_table::holds(const bdd_node* node, long var_id, int else_link_type,
+                             const bdd_node* then_node, const bdd_node* else_node) {
+  return node->then_node == then_node && node->else_node == else_node && node->var_id == var_id &&
+         node->else_link_type == else_link_type;
 }
 
 bdd_node* bdd_unique_table::find(long var_id, int else_link_type, const bdd_node* then_node,
                                  const bdd_node* else_node) const {
   if (slots_.empty()) return nullptr;
+  const std::uint64_t hash = hash_of(var_id, else_link_type, then_node, else_node);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = slot_of(var_id, else_link_type, then_node, else_node);; i = (i + 1) & mask) {
-    bdd_node* node = slots_[i];
-    if (node == nullptr) return nullptr;
-    if (node->then_node == then_node && node->else_node == else_node && node->var_id == var_id &&
-        node->else_link_type == else_link_type)
-      return node;
+  for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const slot& s = slots_[i];
+    if (s.node == nullptr) {
+      miss_slot_ = i;
+      miss_hash_ = hash;
+      miss_then_ = then_node;
+      return nullptr;
+    }
+    if (s.hash == hash && holds(s.node, var_id, else_link_type, then_node, else_node)) return s.node;
+  }
+}
+
+void bdd_unique_table::place(bdd_node* node, std::uint64_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+    slot& s = slots_[i];
+    if (s.node == nullptr) {
+      s.node = node;
+      s.hash = hash;
+      ++count_;
+      return;
+    }
+    if (s.hash == hash &&
+        holds(s.node, node->var_id, node->else_link_type, node->then_node, node->else_node)) {
+      s.node = node;
+      return;
+    }
   }
 }
 
 void bdd_unique_table::grow() {
-  std::vector<bdd_node*> old(slots_.empty() ? 1024 : slots_.size() * 2, nullptr);
+  std::vector<slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
   old.swap(slots_);
-  count_ = 0;
-  for (bdd_node* node : old) {
-    if (node != nullptr) integrate(node);
+  const std::size_t mask = slots_.size() - 1;
+  for (const slot& s : old) {
+    if (s.node == nullptr) continue;
+    std::size_t i = static_cast<std::size_t>(s.hash) & mask;
+    while (slots_[i].node != nullptr) i = (i + 1) & mask;
+    slots_[i] = s;
   }
+  miss_then_ = nullptr;
 }
 
 void bdd_unique_table::integrate(bdd_node* node) {
   if (node == nullptr) return;
-  if ((count_ + 1) * 2 > slots_.size()) grow();
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = slot_of(node->var_id, node->else_link_type, node->then_node, node->else_node);;
-       i = (i + 1) & mask) {
-    bdd_node*& held = slots_[i];
-    if (held == nullptr) {
-      held = node;
-      ++count_;
-      return;
-    }
-    if (held->then_node == node->then_node && held->else_node == node->else_node &&
-        held->var_id == node->var_id && held->else_link_type == node->else_link_type) {
-      held = node;
-      return;
-    }
+  // At most 3/4 full.
+  if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+  const std::uint64_t hash = hash_of(node->var_id, node->else_link_type, node->then_node, node->else_node);
+  if (miss_then_ != nullptr && miss_then_ == node->then_node && miss_hash_ == hash &&
+      slots_[miss_slot_].node == nullptr) {
+    // Right after the find that missed this identity: its probe ended here.
+    slots_[miss_slot_].node = node;
+    slots_[miss_slot_].hash = hash;
+    ++count_;
+    miss_then_ = nullptr;
+    return;
   }
+  place(node, hash);
 }
 
 void bdd_unique_table::erase(const bdd_node* node) {
   if (slots_.empty() || node == nullptr) return;
+  miss_then_ = nullptr;
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = slot_of(node->var_id, node->else_link_type, node->then_node, node->else_node);
-  while (slots_[i] != node) {
-    if (slots_[i] == nullptr) return;
+  std::size_t i = static_cast<std::size_t>(
+                      hash_of(node->var_id, node->else_link_type, node->then_node, node->else_node)) &
+                  mask;
+  while (slots_[i].node != node) {
+    if (slots_[i].node == nullptr) return;
     i = (i + 1) & mask;
   }
   // Backward-shift deletion keeps every probe sequence unbroken.
-  slots_[i] = nullptr;
+  slots_[i] = slot{};
   --count_;
-  for (std::size_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
-    bdd_node* moved = slots_[j];
-    const std::size_t home =
-        slot_of(moved->var_id, moved->else_link_type, moved->then_node, moved->else_node);
+  for (std::size_t j = (i + 1) & mask; slots_[j].node != nullptr; j = (j + 1) & mask) {
+    const std::size_t home = static_cast<std::size_t>(slots_[j].hash) & mask;
     // The entry may move to the hole when its home slot is not within (i, j].
     if (((j - home) & mask) >= ((j - i) & mask)) {
-      slots_[i] = moved;
-      slots_[j] = nullptr;
+      slots_[i] = slots_[j];
+      slots_[j] = slot{};
       i = j;
     }
   }
@@ -200,7 +234,7 @@ bdd_node::bdd_node(bddpp_manager* manager_, long global_id_, long var_id_, int r
     : manager(manager_),
       signature(-1),
       var_id(var_id_),
-      support(nullptr),
+      support(),
       local_id(0),
       global_id(global_id_),
       mark(0),
@@ -208,14 +242,10 @@ bdd_node::bdd_node(bddpp_manager* manager_, long global_id_, long var_id_, int r
       else_link_type(else_link_type_),
       then_node(then_node_),
       else_node(else_node_) {
-  bdd_support_pool& pool = manager != nullptr ? manager->internals->supports : loose_support_pool();
   if (var_id < 0) {
-    support = pool.empty();
     signature = var_id;
     return;
   }
-  support = pool.with(var_id, then_node != nullptr ? then_node->support : nullptr,
-                      else_node != nullptr ? else_node->support : nullptr);
   signature = bdd_node_signature(var_id, else_link_type, then_node, else_node);
   if (manager != nullptr) manager->Map_integrate(this);
 }
@@ -224,8 +254,27 @@ bdd_node::~bdd_node() {
   if (var_id < 0) return;
   if (then_node != nullptr) --then_node->refs;
   if (else_node != nullptr) --else_node->refs;
-  // A node destroyed before its manager leaves the unique table.
-  if (manager != nullptr && !manager->internals->tearing_down) manager->unique_table.erase(this);
+  // A node destroyed before its manager leaves the unique table, and no
+  // remembered result may name it any more.
+  if (manager != nullptr && !manager->internals->tearing_down) {
+    manager->unique_table.erase(this);
+    manager->internals->computed.clear();
+  }
+}
+
+const bdd_support* bdd_support_ref::compute() const {
+  // The node holding this member (nodes are standard-layout).
+  const bdd_node* node = reinterpret_cast<const bdd_node*>(reinterpret_cast<const char*>(this) -
+                                                           offsetof(bdd_node, support));
+  bdd_support_pool& pool =
+      node->manager != nullptr ? node->manager->internals->supports : loose_support_pool();
+  if (node->var_id < 0) {
+    set_ = pool.empty();
+  } else {
+    set_ = pool.with(node->var_id, node->then_node != nullptr ? node->then_node->support.get() : nullptr,
+                     node->else_node != nullptr ? node->else_node->support.get() : nullptr);
+  }
+  return set_;
 }
 
 int bdd_node::is_correct() const {
