@@ -119,6 +119,7 @@ class cube_list {
   // Appends a copy of c, which must not point into this list.
   void push(const word* c) { data_.insert(data_.end(), c, c + stride_); }
   void pop() { data_.resize(data_.size() - stride_); }
+  void clear() { data_.clear(); }
 
  private:
   std::size_t stride_;
@@ -159,6 +160,61 @@ bdd cube_to_bdd(bddpp_manager& m, const cube_space& space, const word* c) {
 }
 
 // ---------------------------------------------------------------------------
+// Which cubes of a list hold each literal, as bit sets over the cube numbers,
+// to find the cubes that meet a given one without scanning them all.
+
+class literal_index {
+ public:
+  literal_index(const cube_list& cubes, std::size_t words, int positions)
+      : w_(words), count_(cubes.size()), blocks_((cubes.size() + 63) / 64), holders_(2 * static_cast<std::size_t>(positions) * blocks_, 0) {
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+      const word* c = cubes.at(i);
+      for (int p = 0; p < positions; ++p) {
+        if (has_pos(c, p)) set_bit(holders_of(p, true), i);
+        if (has_neg(c, w_, p)) set_bit(holders_of(p, false), i);
+      }
+    }
+  }
+
+  std::size_t blocks() const { return blocks_; }
+
+  // The numbers, in increasing order, of the cubes whose bit is set in
+  // `among` and that meet cube c (hold no complement of a literal of c).
+  void meeting(const word* c, const std::vector<word>& among, std::vector<std::size_t>& out) {
+    out.clear();
+    apart_.assign(blocks_, 0);
+    for (std::size_t k = 0; k < w_; ++k) {
+      for (word bits = c[k]; bits != 0; bits &= bits - 1) or_into(holders_of(position(k, bits), false));
+      for (word bits = c[w_ + k]; bits != 0; bits &= bits - 1) or_into(holders_of(position(k, bits), true));
+    }
+    for (std::size_t b = 0; b < blocks_; ++b) {
+      for (word bits = among[b] & ~apart_[b]; bits != 0; bits &= bits - 1) {
+        const std::size_t i = b * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        if (i < count_) out.push_back(i);
+      }
+    }
+  }
+
+  static void set_bit(word* set, std::size_t i) { set[i / 64] |= word{1} << (i % 64); }
+  static void clear_bit(word* set, std::size_t i) { set[i / 64] &= ~(word{1} << (i % 64)); }
+
+ private:
+  static int position(std::size_t k, word bits) { return static_cast<int>(k * 64) + __builtin_ctzll(bits); }
+  word* holders_of(int p, bool positive) {
+    return holders_.data() + (2 * static_cast<std::size_t>(p) + (positive ? 0 : 1)) * blocks_;
+  }
+  void or_into(const word* set) {
+    for (std::size_t b = 0; b < blocks_; ++b) apart_[b] |= set[b];
+  }
+
+  std::size_t w_;
+  std::size_t count_;         // cubes in the list
+  std::size_t blocks_;        // words of one bit set
+  std::vector<word> holders_;  // per position: cubes with the positive literal, then with the negative one
+  std::vector<word> apart_;    // scratch: cubes disjoint from the queried one
+};
+
+// ---------------------------------------------------------------------------
 // Tautology of a set of cubes, used to tell whether a cube is covered by
 // others. Unate variables are set to the value that helps no cube; binate ones
 // are split, the most frequent first.
@@ -167,71 +223,97 @@ class tautology_check {
  public:
   tautology_check(std::size_t words, int positions) : w_(words), positions_(positions) {}
 
-  // Whether cube c is covered by the union of the cubes of `others`.
-  bool covered(const word* c, const std::vector<const word*>& others) {
-    cube_list restricted(w_);
-    for (const word* d : others) {
+  // Whether cube c is covered by the union of the cubes of the list with these numbers.
+  bool covered(const word* c, const cube_list& cubes, const std::vector<std::size_t>& numbers) {
+    cube_list& restricted = level_at(0).cubes;
+    restricted.clear();
+    for (std::size_t i : numbers) {
+      const word* d = cubes.at(i);
       if (cubes_disjoint(c, d, w_)) continue;
       word* r = restricted.push_empty();
-      for (std::size_t i = 0; i < 2 * w_; ++i) r[i] = d[i] & ~c[i];
+      for (std::size_t k = 0; k < 2 * w_; ++k) r[k] = d[k] & ~c[k];
       if (cube_is_empty(r, w_)) return true;
     }
-    return tautology(restricted);
+    return tautology(0);
   }
 
  private:
-  // Whether the union of the cubes is TRUE; none of them is the empty cube.
-  bool tautology(const cube_list& cubes) {
+  // Scratch of one recursion depth.
+  struct level {
+    level(std::size_t words, int positions)
+        : cubes(words), pos_count(static_cast<std::size_t>(positions)),
+          neg_count(static_cast<std::size_t>(positions)), used(words), unate(2 * words) {}
+    cube_list cubes;                    // the cubes examined at this depth
+    std::vector<std::size_t> pos_count;  // cubes holding each positive literal
+    std::vector<std::size_t> neg_count;  // cubes holding each negative literal
+    std::vector<word> used;              // positions some cube holds
+    std::vector<word> unate;             // literals whose complement no cube holds
+  };
+
+  level& level_at(std::size_t depth) {
+    while (levels_.size() <= depth) levels_.push_back(std::make_unique<level>(w_, positions_));
+    return *levels_[depth];
+  }
+
+  // Whether the union of the cubes at this depth is TRUE; none of them is the
+  // empty cube.
+  bool tautology(std::size_t depth) {
+    level& here = level_at(depth);
+    const cube_list& cubes = here.cubes;
     if (cubes.size() == 0) return false;
-    std::vector<std::size_t> pos_count(static_cast<std::size_t>(positions_), 0);
-    std::vector<std::size_t> neg_count(static_cast<std::size_t>(positions_), 0);
-    std::vector<word> used(w_, 0);
+    std::fill(here.pos_count.begin(), here.pos_count.end(), 0);
+    std::fill(here.neg_count.begin(), here.neg_count.end(), 0);
+    std::fill(here.used.begin(), here.used.end(), 0);
     for (std::size_t i = 0; i < cubes.size(); ++i) {
       const word* c = cubes.at(i);
       for (std::size_t k = 0; k < w_; ++k) {
-        used[k] |= c[k] | c[w_ + k];
+        here.used[k] |= c[k] | c[w_ + k];
         for (word bits = c[k]; bits != 0; bits &= bits - 1)
-          ++pos_count[k * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
+          ++here.pos_count[k * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
         for (word bits = c[w_ + k]; bits != 0; bits &= bits - 1)
-          ++neg_count[k * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
+          ++here.neg_count[k * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
       }
     }
-    if (!enough_volume(cubes, used)) return false;
+    if (!enough_volume(cubes, here.used)) return false;
     // A unate variable is set against its literal: the cubes holding it drop out.
-    std::vector<word> unate(2 * w_, 0);
+    std::fill(here.unate.begin(), here.unate.end(), 0);
     bool any_unate = false;
     int split = -1;
     std::size_t best = 0;
     for (int p = 0; p < positions_; ++p) {
-      const std::size_t pc = pos_count[static_cast<std::size_t>(p)];
-      const std::size_t nc = neg_count[static_cast<std::size_t>(p)];
+      const std::size_t pc = here.pos_count[static_cast<std::size_t>(p)];
+      const std::size_t nc = here.neg_count[static_cast<std::size_t>(p)];
       if (pc > 0 && nc == 0) {
-        set_pos(unate.data(), p);
+        set_pos(here.unate.data(), p);
         any_unate = true;
       } else if (nc > 0 && pc == 0) {
-        set_neg(unate.data(), w_, p);
+        set_neg(here.unate.data(), w_, p);
         any_unate = true;
       } else if (pc > 0 && pc + nc > best) {
         best = pc + nc;
         split = p;
       }
     }
+    cube_list& next = level_at(depth + 1).cubes;
+    const level& current = *levels_[depth];
     if (any_unate) {
-      cube_list kept(w_);
-      for (std::size_t i = 0; i < cubes.size(); ++i) {
-        const word* c = cubes.at(i);
+      next.clear();
+      for (std::size_t i = 0; i < current.cubes.size(); ++i) {
+        const word* c = current.cubes.at(i);
         bool holds_unate = false;
-        for (std::size_t k = 0; k < 2 * w_ && !holds_unate; ++k) holds_unate = (c[k] & unate[k]) != 0;
-        if (!holds_unate) kept.push(c);
+        for (std::size_t k = 0; k < 2 * w_ && !holds_unate; ++k) holds_unate = (c[k] & current.unate[k]) != 0;
+        if (!holds_unate) next.push(c);
       }
-      return tautology(kept);
+      return tautology(depth + 1);
     }
-    return half_tautology(cubes, split, true) && half_tautology(cubes, split, false);
+    return half_tautology(depth, split, true) && half_tautology(depth, split, false);
   }
 
-  // Tautology of the cubes under variable p = value.
-  bool half_tautology(const cube_list& cubes, int p, bool value) {
-    cube_list half(w_);
+  // Tautology of the cubes at this depth under variable p = value.
+  bool half_tautology(std::size_t depth, int p, bool value) {
+    cube_list& half = level_at(depth + 1).cubes;
+    const cube_list& cubes = levels_[depth]->cubes;
+    half.clear();
     for (std::size_t i = 0; i < cubes.size(); ++i) {
       const word* c = cubes.at(i);
       if (value ? has_neg(c, w_, p) : has_pos(c, p)) continue;
@@ -240,7 +322,7 @@ class tautology_check {
       clear_literal(r, w_, p);
       if (cube_is_empty(r, w_)) return true;
     }
-    return tautology(half);
+    return tautology(depth + 1);
   }
 
   // False when the cubes together hold fewer points than the space of the
@@ -263,6 +345,7 @@ class tautology_check {
 
   std::size_t w_;
   int positions_;
+  std::vector<std::unique_ptr<level>> levels_;  // scratch by depth; addresses stay put
 };
 
 // ---------------------------------------------------------------------------
@@ -485,13 +568,15 @@ cube_list prime_cubes(bddpp_manager& m, const cube_space& space, const bdd& f) {
 // together are f).
 void split_essential(const cube_space& space, const cube_list& primes, std::vector<bool>& essential) {
   tautology_check check(space.words, space.positions());
-  std::vector<const word*> others;
+  literal_index index(primes, space.words, space.positions());
+  std::vector<word> others(index.blocks(), ~word{0});
+  std::vector<std::size_t> meeting;
   essential.assign(primes.size(), false);
   for (std::size_t k = 0; k < primes.size(); ++k) {
-    others.clear();
-    for (std::size_t j = 0; j < primes.size(); ++j)
-      if (j != k) others.push_back(primes.at(j));
-    essential[k] = !check.covered(primes.at(k), others);
+    literal_index::clear_bit(others.data(), k);
+    index.meeting(primes.at(k), others, meeting);
+    essential[k] = !check.covered(primes.at(k), primes, meeting);
+    literal_index::set_bit(others.data(), k);
   }
 }
 
@@ -680,13 +765,15 @@ void bddpp_manager::Bdd_sop_1(const bdd& f, std::list<bdd>& out) {
   // Redundancy: the entries always cover f, so the others cover f exactly
   // when they cover the entry.
   tautology_check check(w, space.positions());
+  literal_index index(cubes, w, space.positions());
+  std::vector<word> alive(index.blocks(), ~word{0});
   std::vector<bool> removed(cubes.size(), false);
-  std::vector<const word*> others;
+  std::vector<std::size_t> meeting;
   for (std::size_t k = 0; k < cubes.size(); ++k) {
-    others.clear();
-    for (std::size_t j = 0; j < cubes.size(); ++j)
-      if (j != k && !removed[j]) others.push_back(cubes.at(j));
-    removed[k] = check.covered(cubes.at(k), others);
+    literal_index::clear_bit(alive.data(), k);
+    index.meeting(cubes.at(k), alive, meeting);
+    removed[k] = check.covered(cubes.at(k), cubes, meeting);
+    if (!removed[k]) literal_index::set_bit(alive.data(), k);
   }
   std::size_t k = 0;
   for (const bdd& path : paths) {
@@ -727,12 +814,12 @@ void bddpp_manager::Bdd_sop_2(const bdd& f, std::list<bdd>& out) {
     }
     // Then every prime that adds a point, from the front, until f is covered.
     tautology_check check(w, space.positions());
-    std::vector<const word*> cover;
+    std::vector<std::size_t> cover;
     for (auto p = others.begin(); p != others.end() && covered != f; ++p) {
       bdd_to_cube(*this, space, *p, c.data());
-      cover.clear();
-      for (std::size_t i = 0; i < chosen.size(); ++i) cover.push_back(chosen.at(i));
-      if (!check.covered(c.data(), cover)) {
+      cover.resize(chosen.size());
+      for (std::size_t i = 0; i < chosen.size(); ++i) cover[i] = i;
+      if (!check.covered(c.data(), chosen, cover)) {
         out.push_back(*p);
         covered = Bdd_or(*p, covered);
         chosen.push(c.data());
