@@ -91,13 +91,6 @@ inline bool cubes_disjoint(const word* a, const word* b, std::size_t w) {
   return false;
 }
 
-// Cube a holds every literal of cube b (a implies b).
-inline bool cube_contains(const word* a, const word* b, std::size_t w) {
-  for (std::size_t i = 0; i < 2 * w; ++i)
-    if ((a[i] & b[i]) != b[i]) return false;
-  return true;
-}
-
 inline bool cube_is_empty(const word* c, std::size_t w) {
   for (std::size_t i = 0; i < 2 * w; ++i)
     if (c[i] != 0) return false;
@@ -152,8 +145,8 @@ bdd cube_to_bdd(bddpp_manager& m, const cube_space& space, const word* c) {
     if (has_pos(c, p)) {
       result = m.Bdd_and(m.Bdd_var_by_index(space.index_of_pos[static_cast<std::size_t>(p)]), result);
     } else if (has_neg(c, space.words, p)) {
-      result = m.Bdd_and(m.Bdd_not(m.Bdd_var_by_index(space.index_of_pos[static_cast<std::size_t>(p)])),
-                         result);
+      result =
+          m.Bdd_and(m.Bdd_not(m.Bdd_var_by_index(space.index_of_pos[static_cast<std::size_t>(p)])), result);
     }
   }
   return result;
@@ -166,7 +159,10 @@ bdd cube_to_bdd(bddpp_manager& m, const cube_space& space, const word* c) {
 class literal_index {
  public:
   literal_index(const cube_list& cubes, std::size_t words, int positions)
-      : w_(words), count_(cubes.size()), blocks_((cubes.size() + 63) / 64), holders_(2 * static_cast<std::size_t>(positions) * blocks_, 0) {
+      : w_(words),
+        count_(cubes.size()),
+        blocks_((cubes.size() + 63) / 64),
+        holders_(2 * static_cast<std::size_t>(positions) * blocks_, 0) {
     for (std::size_t i = 0; i < cubes.size(); ++i) {
       const word* c = cubes.at(i);
       for (int p = 0; p < positions; ++p) {
@@ -208,8 +204,8 @@ class literal_index {
   }
 
   std::size_t w_;
-  std::size_t count_;         // cubes in the list
-  std::size_t blocks_;        // words of one bit set
+  std::size_t count_;          // cubes in the list
+  std::size_t blocks_;         // words of one bit set
   std::vector<word> holders_;  // per position: cubes with the positive literal, then with the negative one
   std::vector<word> apart_;    // scratch: cubes disjoint from the queried one
 };
@@ -241,9 +237,12 @@ class tautology_check {
   // Scratch of one recursion depth.
   struct level {
     level(std::size_t words, int positions)
-        : cubes(words), pos_count(static_cast<std::size_t>(positions)),
-          neg_count(static_cast<std::size_t>(positions)), used(words), unate(2 * words) {}
-    cube_list cubes;                    // the cubes examined at this depth
+        : cubes(words),
+          pos_count(static_cast<std::size_t>(positions)),
+          neg_count(static_cast<std::size_t>(positions)),
+          used(words),
+          unate(2 * words) {}
+    cube_list cubes;                     // the cubes examined at this depth
     std::vector<std::size_t> pos_count;  // cubes holding each positive literal
     std::vector<std::size_t> neg_count;  // cubes holding each negative literal
     std::vector<word> used;              // positions some cube holds
@@ -385,10 +384,10 @@ class cube_walk {
 // The ternary expansion as a graph: one node per distinct sub-function.
 
 struct ternary_node {
-  int pos;          // position of the top variable
-  int then_child;   // expansion of the positive cofactor
-  int else_child;   // expansion of the negative cofactor
-  int consensus;    // expansion of the conjunction of both cofactors
+  int pos;         // position of the top variable
+  int then_child;  // expansion of the positive cofactor
+  int else_child;  // expansion of the negative cofactor
+  int consensus;   // expansion of the conjunction of both cofactors
 };
 
 constexpr int ternary_false = 0;
@@ -805,7 +804,8 @@ void bddpp_manager::Bdd_sop_2(const bdd& f, std::list<bdd>& out) {
       if (covered == f) break;
       bdd_to_cube(*this, space, p, c.data());
       bool apart = true;
-      for (std::size_t i = 0; i < chosen.size() && apart; ++i) apart = cubes_disjoint(c.data(), chosen.at(i), w);
+      for (std::size_t i = 0; i < chosen.size() && apart; ++i)
+        apart = cubes_disjoint(c.data(), chosen.at(i), w);
       if (apart) {
         out.push_back(p);
         covered = Bdd_or(p, covered);

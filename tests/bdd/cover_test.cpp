@@ -9,16 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "bdd_checks.h"
 #include "bddpp.h"
 
 namespace {
 
-// A manager with variables named a, b, c, ... in this order.
+// A manager with variables named a, b, c, d, e in this order.
 class cover_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"a", "b", "c", "d", "e"}) m.New_var_last(name);
-  }
+  void TearDown() override { EXPECT_TRUE(store_is_sound(m)); }
   bdd v(const char* name) { return m.Bdd_var_by_name(name); }
   bdd n(const char* name) { return m.Bdd_not(v(name)); }
   bdd all(std::initializer_list<bdd> literals) {
@@ -41,7 +40,8 @@ class cover_test : public ::testing::Test {
     return s;
   }
 
-  bddpp_manager m;
+  five_vars vars;
+  bddpp_manager& m = vars.m;
 };
 
 TEST_F(cover_test, one_implicant_follows_the_designed_descent) {
@@ -79,8 +79,8 @@ TEST_F(cover_test, primes_and_essentials_of_the_designed_examples) {
     const char* others;
   };
   const row rows[] = {
-      {"consensus among the primes", any({all({v("a"), v("b")}), all({n("a"), v("c")})}),
-       "a.b+!a.c+b.c", "a.b+!a.c", "b.c"},
+      {"consensus among the primes", any({all({v("a"), v("b")}), all({n("a"), v("c")})}), "a.b+!a.c+b.c",
+       "a.b+!a.c", "b.c"},
       {"a+b", any({v("a"), v("b")}), "a+b", "a+b", ""},
       {"a.!b+c", any({all({v("a"), n("b")}), v("c")}), "c+a.!b", "c+a.!b", ""},
       {"FALSE", m.Bdd_zero(), "0", "", "0"},
@@ -109,12 +109,14 @@ TEST_F(cover_test, the_three_modes_on_the_designed_examples) {
       {"FALSE", m.Bdd_zero(), {"", "0", ""}},
       {"TRUE", m.Bdd_one(), {"1", "1", "1"}},
       {"a.b+a.!b", any({all({v("a"), v("b")}), all({v("a"), n("b")})}), {"a", "a", "a"}},
-      {"a.!b+!a.b", any({all({v("a"), n("b")}), all({n("a"), v("b")})}),
+      {"a.!b+!a.b",
+       any({all({v("a"), n("b")}), all({n("a"), v("b")})}),
        {"a.!b+!a.b", "a.!b+!a.b", "a.!b+!a.b"}},
       {"a+b", any({v("a"), v("b")}), {"a+!a.b", "a+b", "a+b"}},
       // Same length: mode 2 keeps its list of primes.
       {"a.!b+c", any({all({v("a"), n("b")}), v("c")}), {"a.b.c+a.!b+!a.c", "a.!b+c", "c+a.!b"}},
-      {"tie over four variables", any({all({n("a"), n("b"), v("c")}), all({n("a"), n("c"), n("d")})}),
+      {"tie over four variables",
+       any({all({n("a"), n("b"), v("c")}), all({n("a"), n("c"), n("d")})}),
        {"!a.b.!c.!d+!a.!b.c+!a.!b.!c.!d", "!a.!b.c+!a.!c.!d", "!a.!c.!d+!a.!b.c"}},
       // Primes give four cubes, the expanded paths three: mode 2 takes those.
       {"mode 1 strictly shorter",
@@ -257,6 +259,7 @@ void sop_2(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
 // sums of random cubes, over random subsets of ten variables.
 class random_functions : public ::testing::Test {
  protected:
+  void TearDown() override { EXPECT_TRUE(store_is_sound(m)); }
   void SetUp() override {
     for (int i = 0; i < 10; ++i) m.New_var_last("x" + std::to_string(i));
     std::mt19937 rng(20260613);
@@ -389,6 +392,7 @@ TEST(wide_functions, fast_members_agree_with_the_plain_algorithms) {
     plain::sop_2(m, f, reference);
     EXPECT_EQ(fast, reference);
   }
+  EXPECT_TRUE(store_is_sound(m));
 }
 
 // ---------------------------------------------------------------------------
