@@ -167,14 +167,20 @@ bdd disjunction_without(bddpp_manager& m, const std::vector<bdd>& cubes, std::si
   return a;
 }
 
-void essential_implicants(bddpp_manager& m, const bdd& f, std::list<bdd>& essential, std::list<bdd>& others) {
-  std::list<bdd> primes;
-  prime_implicants(m, f, primes);
+// Splits the given primes of f as the essential-implicant loop does.
+void split_primes(bddpp_manager& m, const bdd& f, const std::list<bdd>& primes, std::list<bdd>& essential,
+                  std::list<bdd>& others) {
   essential.clear();
   others.clear();
   const std::vector<bdd> p(primes.begin(), primes.end());
   for (std::size_t k = 0; k < p.size(); ++k)
     (m.Bdd_equiv(disjunction_without(m, p, k), f) != 0 ? others : essential).push_back(p[k]);
+}
+
+void essential_implicants(bddpp_manager& m, const bdd& f, std::list<bdd>& essential, std::list<bdd>& others) {
+  std::list<bdd> primes;
+  prime_implicants(m, f, primes);
+  split_primes(m, f, primes, essential, others);
 }
 
 void sop_0(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
@@ -217,11 +223,12 @@ void sop_1(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
     if (m.Bdd_is_zero_tautologic(c) == 0) out.push_back(c);
 }
 
-void sop_2(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
+// The prime-based cover from the given primes of f.
+void sop_2_of_primes(bddpp_manager& m, const bdd& f, const std::list<bdd>& primes, std::list<bdd>& out) {
   out.clear();
   std::list<bdd> essential;
   std::list<bdd> others;
-  essential_implicants(m, f, essential, others);
+  split_primes(m, f, primes, essential, others);
   bdd b = m.Bdd_zero();
   for (const bdd& p : essential) {
     out.push_back(p);
@@ -251,6 +258,12 @@ void sop_2(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
   std::list<bdd> s;
   sop_1(m, f, s);
   if (s.size() < out.size()) out = s;
+}
+
+void sop_2(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
+  std::list<bdd> primes;
+  prime_implicants(m, f, primes);
+  sop_2_of_primes(m, f, primes, out);
 }
 
 }  // namespace plain
@@ -358,6 +371,55 @@ TEST_F(random_functions, every_cover_is_made_of_cubes_and_gives_back_the_functio
       EXPECT_EQ(sum, f);
     }
   }
+}
+
+// Sums of a few cubes over mostly distinct variables, with more than twenty
+// variables in the support: covers are then checked on the literals instead
+// of point by point. The plain expansion is too slow here, so the plain loops
+// start from the primes of the fast member (compared with the plain expansion
+// on smaller functions above).
+TEST(sparse_functions, fast_covers_agree_with_the_plain_loops) {
+  bddpp_manager m;
+  for (int i = 0; i < 30; ++i) m.New_var_last("y" + std::to_string(i));
+  std::mt19937 rng(7);
+  int wide = 0;
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE("function " + std::to_string(k));
+    std::vector<long> vars(30);
+    for (long i = 0; i < 30; ++i) vars[static_cast<std::size_t>(i)] = i;
+    std::shuffle(vars.begin(), vars.end(), rng);
+    bdd f = m.Bdd_zero();
+    std::size_t fresh = 0;
+    for (int t = 0; t < 3 + k % 2; ++t) {
+      bdd cube = m.Bdd_one();
+      for (int l = 0; l < 6 + static_cast<int>(rng() % 4); ++l) {
+        // Mostly a fresh variable, now and then one already used.
+        const long var = rng() % 5 == 0 && fresh > 0 ? vars[rng() % fresh] : vars[fresh++ % 30];
+        const bdd x = m.Bdd_var_by_index(var);
+        cube = m.Bdd_and(cube, rng() % 2 == 0 ? x : m.Bdd_not(x));
+      }
+      f = m.Bdd_or(f, cube);
+    }
+    if (f.node()->support->size() > 20) ++wide;
+    std::list<bdd> primes;
+    m.Bdd_prime_implicants(f, primes);
+    std::list<bdd> fast;
+    std::list<bdd> reference;
+    std::list<bdd> others;
+    std::list<bdd> reference_others;
+    m.Bdd_essential_implicants(f, fast, others);
+    plain::split_primes(m, f, primes, reference, reference_others);
+    EXPECT_EQ(fast, reference);
+    EXPECT_EQ(others, reference_others);
+    m.Bdd_sop(f, fast, 1);
+    plain::sop_1(m, f, reference);
+    EXPECT_EQ(fast, reference) << "mode 1";
+    m.Bdd_sop(f, fast, 2);
+    plain::sop_2_of_primes(m, f, primes, reference);
+    EXPECT_EQ(fast, reference) << "mode 2";
+  }
+  EXPECT_GT(wide, 10);
+  EXPECT_TRUE(store_is_sound(m));
 }
 
 // More than 64 variables in the support: cubes take several words.
