@@ -14,17 +14,21 @@
 //   contains adds exactly its own list, shifted by the prefix (no earlier
 //   entry can imply one of its cubes, so none is ever replaced): that list is
 //   computed once per sub-function. Elsewhere the expansion is followed with
-//   the entries that can still be replaced.
+//   the entries that can still be replaced. Disjunctions of many cubes over
+//   distinct variables keep most entries replaceable to the end: there the
+//   work still grows exponentially with the number of cubes, far more slowly
+//   than the tree.
 // - Of that list the pruning pass keeps exactly the prime implicants, each
 //   once, in list order: a prime lands in an entry and never leaves it, and an
 //   entry that ends on a non-prime cube always follows the entry of a prime
 //   that the cube implies. So the pass is a primality test per entry.
 // - Implication, equivalence and exclusion tests between cubes and covers are
-//   answered on bit sets or by walking a diagram. They build nothing: the
-//   disjunctions that the plain loops build only to compare them with the
-//   function are not created, so nodes created later get smaller numbers than
-//   they would after the plain loops. Every node these members create, the
-//   plain algorithms create as well.
+//   answered on the cubes themselves (points counted in small spaces, an
+//   index of literals and a tautology check otherwise) or by walking a
+//   diagram. They build nothing: the disjunctions that the plain loops build
+//   only to compare them with the function are not created, so nodes created
+//   later get smaller numbers than they would after the plain loops. Every
+//   node these members create, the plain algorithms create as well.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -304,7 +308,7 @@ class tautology_check {
   // Whether the union of the cubes at this depth is TRUE; none of them is the
   // empty cube.
   bool tautology(std::size_t depth) {
-    level_at(depth + 1);  // the next depth exists before references are taken
+    level_at(depth + 1);  // scratch for the next depth
     level& here = *levels_[depth];
     cube_list& next = levels_[depth + 1]->cubes;
     const cube_list& cubes = here.cubes;
