@@ -734,7 +734,9 @@ void split_essential(const cube_space& space, const cube_list& primes, std::vect
   for (std::size_t k = 0; k < primes.size(); ++k) essential[k] = !all.covers(primes.at(k), k);
 }
 
-// The one implicant chosen by the designed descent.
+// One implicant, one literal per level: a TRUE cofactor ends the descent, a
+// FALSE one sends it to the other side; otherwise it follows the cofactor with
+// the smaller support (the then side on a tie).
 bdd one_implicant_rec(bddpp_manager& m, const bdd& f) {
   if (m.Bdd_is_tautology(f) != 0) return f;
   if (m.Bdd_is_var(f) != 0) return m.Bdd_if(f);

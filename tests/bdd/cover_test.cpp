@@ -1,11 +1,11 @@
-// Implicants and covers: the designed examples, the plain expansion and loops
-// as a reference for the fast members, round trips and the fatal checks.
+// Implicants and covers: small functions with known lists, the plain
+// expansion and loops as a reference for the fast members, round trips and
+// the fatal checks.
 #include <gtest/gtest.h>
 
-#include <bitset>
+#include <algorithm>
 #include <list>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,7 +44,7 @@ class cover_test : public ::testing::Test {
   bddpp_manager& m = vars.m;
 };
 
-TEST_F(cover_test, one_implicant_follows_the_designed_descent) {
+TEST_F(cover_test, one_implicant_follows_the_cofactor_descent) {
   struct row {
     const char* label;
     bdd f;
@@ -70,7 +70,7 @@ TEST_F(cover_test, one_implicant_follows_the_designed_descent) {
   }
 }
 
-TEST_F(cover_test, primes_and_essentials_of_the_designed_examples) {
+TEST_F(cover_test, primes_and_essentials_of_small_functions) {
   struct row {
     const char* label;
     bdd f;
@@ -99,7 +99,7 @@ TEST_F(cover_test, primes_and_essentials_of_the_designed_examples) {
   }
 }
 
-TEST_F(cover_test, the_three_modes_on_the_designed_examples) {
+TEST_F(cover_test, the_three_modes_on_small_functions) {
   struct row {
     const char* label;
     bdd f;
@@ -146,7 +146,7 @@ TEST_F(cover_test, other_modes_give_the_path_cubes) {
 }
 
 // ---------------------------------------------------------------------------
-// The plain algorithms, written from their description, as the reference.
+// The plain algorithms, step by step, as the reference.
 
 namespace plain {
 
