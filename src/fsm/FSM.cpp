@@ -1,0 +1,199 @@
+// Inputs, transitions and the machine: construction, accessors, comparisons.
+#include "FSM.h"
+#include "FSM_internal.h"
+
+#include <algorithm>
+#include <climits>
+#include <iostream>
+#include <utility>
+
+using fsm_internal::handle_of;
+
+namespace {
+
+// The handle itself when it belongs to `manager`, an empty handle otherwise.
+bdd kept_handle(const bdd& f, const bddpp_manager* manager) {
+  return handle_of(f, manager) ? f : bdd();
+}
+
+// Within one manager, equivalence of the two functions; handles the manager
+// cannot compare (empty ones) are equivalent only when identical.
+bool equivalent(bddpp_manager* manager, const bdd& f, const bdd& g) {
+  if (handle_of(f, manager) && handle_of(g, manager)) return manager->Bdd_equiv(f, g) != 0;
+  return f == g;
+}
+
+// Highest state number used by a transition, plus one; 0 without transitions.
+// A number that cannot be raised by one (INT_MAX) is not counted.
+int count_states(const std::vector<FSM_transition>& transitions) {
+  int states = 0;
+  for (const FSM_transition& t : transitions) {
+    for (const int s : {t.pre_state, t.post_state}) {
+      if (s >= states && s < INT_MAX) states = s + 1;
+    }
+  }
+  return states;
+}
+
+}  // namespace
+
+namespace fsm_internal {
+
+std::string readable_sop(bddpp_manager* manager, const bdd& f) {
+  if (!handle_of(f, manager)) return std::string();
+  return manager->Print_sop_to_String("+", ".", "!", "", f, 1);
+}
+
+}  // namespace fsm_internal
+
+// --- inputs --------------------------------------------------------------------
+
+const char* type_input_word(FSM_type_input type) {
+  switch (type) {
+    case undefined_input:
+      return "undefined";
+    case pure_input:
+      return "pure";
+    case bool_input:
+      return "bool";
+    case integer_input:
+      return "integer";
+  }
+  return "";
+}
+
+FSM_input::FSM_input(FSM_type_input type, const std::string& name) : type(type), name(name) {}
+
+bool operator==(const FSM_input& a, const FSM_input& b) {
+  return a.type == b.type && a.name == b.name;
+}
+
+bool operator!=(const FSM_input& a, const FSM_input& b) { return !(a == b); }
+
+std::ostream& operator<<(std::ostream& os, const FSM_input& input) {
+  return os << "(" << type_input_word(input.type) << "," << input.name << ")";
+}
+
+// --- transitions -----------------------------------------------------------------
+
+FSM_transition::FSM_transition(bddpp_manager* manager, int from, int to, bdd condition,
+                               bdd actions)
+    : manager(manager),
+      pre_state(from),
+      post_state(to),
+      expression_trans(kept_handle(condition, manager)),
+      actions(kept_handle(actions, manager)) {}
+
+FSM_transition::FSM_transition(const FSM_transition& other)
+    : manager(other.manager),
+      pre_state(other.pre_state),
+      post_state(other.post_state),
+      expression_trans(kept_handle(other.expression_trans, other.manager)),
+      actions(kept_handle(other.actions, other.manager)) {}
+
+FSM_transition& FSM_transition::operator=(const FSM_transition& other) {
+  manager = other.manager;
+  pre_state = other.pre_state;
+  post_state = other.post_state;
+  expression_trans = kept_handle(other.expression_trans, other.manager);
+  actions = kept_handle(other.actions, other.manager);
+  return *this;
+}
+
+std::list<long> FSM_transition::get_ident_actions_list(int n, const std::string* names) const {
+  std::list<long> emitted;
+  if (names == nullptr || !handle_of(actions, manager)) return emitted;
+  for (int k = 0; k < n; ++k) {
+    const long index = manager->Index_var_by_name(names[k]);
+    if (index >= 0 && manager->Variable_awaited(actions, index)) emitted.push_back(k);
+  }
+  return emitted;
+}
+
+bool operator==(const FSM_transition& a, const FSM_transition& b) {
+  const bool same_numbers = a.pre_state == b.pre_state && a.post_state == b.post_state;
+  if (a.manager == nullptr) return b.manager == nullptr && same_numbers;
+  return a.manager == b.manager && same_numbers &&
+         equivalent(a.manager, a.expression_trans, b.expression_trans) &&
+         equivalent(a.manager, a.actions, b.actions);
+}
+
+bool operator!=(const FSM_transition& a, const FSM_transition& b) { return !(a == b); }
+
+std::ostream& operator<<(std::ostream& os, const FSM_transition& t) {
+  return os << "(" << t.pre_state << "," << t.post_state << ","
+            << fsm_internal::readable_sop(t.manager, t.expression_trans) << ","
+            << fsm_internal::readable_sop(t.manager, t.actions) << ")";
+}
+
+// --- the machine -----------------------------------------------------------------
+
+FSM::FSM(bddpp_manager* manager, std::string name, int initial, int final,
+         const std::list<FSM_input>& inputs, const std::list<std::string>& actions,
+         const std::list<FSM_transition>& transitions)
+    : manager(manager),
+      name(std::move(name)),
+      inputs_number(static_cast<int>(inputs.size())),
+      inputs(array_convert(inputs)),
+      vars_number(manager != nullptr ? static_cast<int>(manager->nb_vars) : 0),
+      transitions_number(static_cast<int>(transitions.size())),
+      transitions(array_convert(transitions)),
+      states_number(count_states(this->transitions)),
+      initial_state(initial),
+      final_state(final),
+      actions_number(static_cast<int>(actions.size())),
+      actions(array_convert(actions)) {
+  conditions.reserve(this->transitions.size());
+  for (const FSM_transition& t : this->transitions) conditions.push_back(t.expression_trans);
+  build_decision_trees();
+}
+
+void FSM::build_decision_trees() {
+  // Outgoing transitions of each state, in transition order.
+  std::vector<std::vector<int>> outgoing(states_number);
+  for (int i = 0; i < transitions_number; ++i) {
+    const int from = transitions[i].pre_state;
+    if (from >= 0 && from < states_number) outgoing[from].push_back(i);
+  }
+  decision_trees.reserve(states_number);
+  for (int s = 0; s < states_number; ++s) {
+    std::vector<bdd> state_conditions;
+    std::vector<int> targets;
+    std::vector<bdd> state_actions;
+    for (const int i : outgoing[s]) {
+      state_conditions.push_back(conditions[i]);
+      targets.push_back(transitions[i].post_state);
+      state_actions.push_back(transitions[i].actions);
+    }
+    const int n = static_cast<int>(outgoing[s].size());
+    const std::list<long> order =
+        decision_tree_variable_order(manager, n, vars_number, state_conditions.data());
+    decision_trees.emplace_back(decision_tree_construction(s, order, manager, n, vars_number,
+                                                           state_conditions.data(),
+                                                           targets.data(), state_actions.data()));
+  }
+}
+
+std::string FSM::get_action(int i) const {
+  if (i < 0 || i >= actions_number) {
+    std::cerr << "ERREUR D'ACCES DANS 'get_action'" << std::endl;
+    return "?";
+  }
+  return actions[i];
+}
+
+std::string FSM::get_input(int i) const {
+  if (i < 0 || i >= inputs_number) {
+    std::cerr << "ERREUR D'ACCES DANS 'get_inputs'" << std::endl;
+    return "?";
+  }
+  return inputs[i].name;
+}
+
+BTree<FSM_dec_node>* FSM::get_decision_tree_state(int i) const {
+  if (i < 0 || i >= states_number) {
+    std::cerr << "ERREUR D'ACCES DANS 'FSM::get_decision_tree_state()'" << std::endl;
+    return states_number > 0 ? decision_trees[0].get() : nullptr;
+  }
+  return decision_trees[i].get();
+}

@@ -1,0 +1,226 @@
+// Per-state decision trees: their items, the order of the tested variables,
+// the construction by cofactors and the readable printing.
+#include "FSM.h"
+#include "FSM_internal.h"
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+using fsm_internal::handle_of;
+
+namespace {
+
+// Each condition restricted by `literal` (x or its complement); a condition
+// the manager cannot restrict stays as it is.
+std::vector<bdd> cofactors(bddpp_manager* manager, int n, const bdd* conditions,
+                           const bdd& literal) {
+  std::vector<bdd> result;
+  result.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    const bdd& c = conditions[i];
+    result.push_back(handle_of(c, manager) ? manager->Bdd_reduce(c, literal) : c);
+  }
+  return result;
+}
+
+bool some_condition_depends_on(bddpp_manager* manager, int n, const bdd* conditions, long v) {
+  for (int i = 0; i < n; ++i) {
+    if (handle_of(conditions[i], manager) && manager->Variable_awaited(conditions[i], v)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The leaf of a valuation: the target and actions of the condition that is
+// TRUE there. Every further TRUE condition is reported and replaces the one
+// before it.
+FSM_dec_node leaf_item(int state, bddpp_manager* manager, int n, const bdd* conditions,
+                       const int* targets, const bdd* actions) {
+  FSM_dec_node leaf(manager, -1, 0);
+  bool found = false;
+  for (int i = 0; i < n; ++i) {
+    if (!handle_of(conditions[i], manager) || !manager->Bdd_is_tautology(conditions[i], 1)) {
+      continue;
+    }
+    if (found) {
+      std::cerr << "ERREUR DANS 'decision_tree_construction:" << std::endl;
+      std::cerr << "   BDDS NON DISJONCTIFS !" << std::endl;
+      std::cerr << "transition (" << state << "," << targets[i] << ")"
+                << " vis a vis de la transition (" << state << "," << leaf.next_state << ")"
+                << std::endl
+                << std::endl;
+    }
+    leaf.next_state = targets[i];
+    leaf.actions = actions[i];
+    found = true;
+  }
+  return leaf;
+}
+
+// Runs `visit` with the handle moved to one child of its current node and
+// puts the handle back; does nothing when that child is missing.
+template <class Visit>
+void visit_child(BTree<FSM_dec_node>& tree, bool right, Visit visit) {
+  BTree_node<FSM_dec_node>* const here = tree.current;
+  BTree_node<FSM_dec_node>* const child = right ? here->right : here->left;
+  if (child == nullptr) return;
+  tree.current = child;
+  visit();
+  tree.current = here;
+}
+
+std::string variable_name(const bddpp_manager* manager, long index) {
+  if (manager == nullptr || index < 0 || index >= manager->nb_vars) return "?";
+  return manager->Name_var_by_index(index);
+}
+
+}  // namespace
+
+namespace fsm_internal {
+
+void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree,
+                    int depth) {
+  if (tree.current == nullptr) return;
+  const std::string ind(2 * static_cast<std::size_t>(depth), ' ');
+  const FSM_dec_node& item = tree.current->item;
+  os << ind;
+  if (handle_of(item.actions, manager) && !manager->Bdd_is_tautology(item.actions)) {
+    os << "emit " << manager->Print_product_to_String(", ", "not ", "", item.actions) << " ";
+  }
+  if (item.is_leaf()) {
+    os << "goto " << item.next_state;
+    return;
+  }
+  os << "if " << variable_name(manager, item.var_index) << " then" << std::endl;
+  os << ind << "(" << std::endl;
+  visit_child(tree, true, [&] { put_debug_tree(os, manager, tree, depth + 1); });
+  os << std::endl;
+  os << ind << ")" << std::endl;
+  os << ind << "else" << std::endl;
+  os << ind << "(" << std::endl;
+  visit_child(tree, false, [&] { put_debug_tree(os, manager, tree, depth + 1); });
+  os << std::endl;
+  os << ind << ")";
+}
+
+}  // namespace fsm_internal
+
+namespace {
+
+// The numbers of the actions that emit the node's outputs, each followed by
+// a blank. A node without actions has none; its empty handle is still
+// converted, so the engine reports it on standard error.
+void put_oc5_actions(std::ostream& os, const FSM_dec_node& item, const std::vector<long>& map) {
+  bddpp_manager* const manager = item.manager;
+  const bdd& actions = item.actions;
+  if (manager == nullptr) return;
+  if (actions.node() != nullptr) {
+    // A handle of another manager or TRUE (which names no output) has no
+    // literal vector here.
+    if (actions.manager_ref() != manager || manager->Bdd_is_tautology(actions, 1)) return;
+  }
+  std::vector<int> literals(static_cast<std::size_t>(manager->nb_vars) + 1, 2);
+  manager->Bdd_to_literals(actions, literals.data());
+  for (long i = 0; i < manager->nb_vars; ++i) {
+    if (literals[i] == 1) os << (i < static_cast<long>(map.size()) ? map[i] : 0) << " ";
+  }
+}
+
+void put_oc5_rec(std::ostream& os, BTree<FSM_dec_node>& tree, const std::vector<long>& map) {
+  if (tree.current == nullptr) return;
+  const FSM_dec_node& item = tree.current->item;
+  put_oc5_actions(os, item, map);
+  if (item.is_leaf()) {
+    os << "<" << item.next_state << ">";
+    return;
+  }
+  const long test = item.var_index < static_cast<long>(map.size()) ? map[item.var_index] : 0;
+  os << test << " (";
+  visit_child(tree, true, [&] { put_oc5_rec(os, tree, map); });
+  os << ") (";
+  visit_child(tree, false, [&] { put_oc5_rec(os, tree, map); });
+  os << ")";
+}
+
+}  // namespace
+
+FSM_dec_node::FSM_dec_node(bddpp_manager* manager, int var_index, int next_state,
+                           const bdd& actions)
+    : manager(manager), var_index(var_index), next_state(next_state), actions(actions) {}
+
+FSM_dec_node::FSM_dec_node(const FSM_dec_node& other)
+    : manager(other.manager),
+      var_index(other.var_index),
+      next_state(other.next_state),
+      actions(other.manager != nullptr ? other.actions : bdd()) {}
+
+FSM_dec_node& FSM_dec_node::operator=(const FSM_dec_node& other) {
+  manager = other.manager;
+  var_index = other.var_index;
+  next_state = other.next_state;
+  actions = other.manager != nullptr ? other.actions : bdd();
+  return *this;
+}
+
+std::list<long> decision_tree_variable_order(bddpp_manager* manager, int n, int vars_number,
+                                             const bdd* conditions) {
+  std::list<long> order;
+  if (manager == nullptr || conditions == nullptr || vars_number <= 0) return order;
+  std::vector<int> uses(vars_number, 0);
+  for (int i = 0; i < n; ++i) {
+    if (!handle_of(conditions[i], manager)) continue;
+    for (const long index : manager->set_of_index_depend_on(conditions[i])) {
+      if (index >= 0 && index < vars_number) ++uses[index];
+    }
+  }
+  std::vector<long> used;
+  for (long j = 0; j < vars_number; ++j) {
+    if (uses[j] > 0) used.push_back(j);
+  }
+  // Most used first; the stable sort keeps ties in increasing index.
+  std::stable_sort(used.begin(), used.end(),
+                   [&](long a, long b) { return uses[a] > uses[b]; });
+  order.assign(used.begin(), used.end());
+  return order;
+}
+
+BTree<FSM_dec_node>* decision_tree_construction(int state, const std::list<long>& order,
+                                                bddpp_manager* manager, int n, int vars_number,
+                                                const bdd* conditions, const int* targets,
+                                                const bdd* actions) {
+  if (conditions == nullptr || targets == nullptr || actions == nullptr) n = 0;
+  if (!order.empty()) {
+    const long v = car(order);
+    const std::list<long> rest = cdr(order);
+    if (!some_condition_depends_on(manager, n, conditions, v)) {
+      return decision_tree_construction(state, rest, manager, n, vars_number, conditions,
+                                        targets, actions);
+    }
+    auto* tree = new BTree<FSM_dec_node>(FSM_dec_node(manager, static_cast<int>(v), 0));
+    const bdd x = manager->Bdd_var_by_index(v);
+    const std::vector<bdd> when_one = cofactors(manager, n, conditions, x);
+    BTree<FSM_dec_node>* right = decision_tree_construction(
+        state, rest, manager, n, vars_number, when_one.data(), targets, actions);
+    tree->link_right(*right);
+    delete right;
+    const std::vector<bdd> when_zero = cofactors(manager, n, conditions, manager->Bdd_not(x));
+    BTree<FSM_dec_node>* left = decision_tree_construction(
+        state, rest, manager, n, vars_number, when_zero.data(), targets, actions);
+    tree->link_left(*left);
+    delete left;
+    return tree;
+  }
+  return new BTree<FSM_dec_node>(leaf_item(state, manager, n, conditions, targets, actions));
+}
+
+void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager, BTree<FSM_dec_node>& tree,
+                             int depth) {
+  fsm_internal::put_debug_tree(os, &manager, tree, depth);
+}
+
+void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree,
+                           const std::vector<long>& map) {
+  put_oc5_rec(os, tree, map);
+}

@@ -1,0 +1,167 @@
+// Binary trees with a moving handle, used for the per-state decision trees.
+//
+// A `BTree_node<T>` holds one item, a right child, a left child and its
+// parent. Each node owns its two subtrees. A `BTree<T>` is a handle on one
+// node, `current`, that walks the tree (`right_soon`, `left_soon`, `father`)
+// and links other trees below it (`link_right`, `link_left`). The handle that
+// created a node owns the tree rooted there until that node is linked below
+// another node; from then on the tree it was linked into owns it.
+//
+// Problems are written to standard error, one flushed line each; an empty
+// tree asked for its item ends the process with status 1.
+#ifndef VORLISK_BIN_TREE_H
+#define VORLISK_BIN_TREE_H
+
+#include <cstdlib>
+#include <iostream>
+
+template <class T>
+class BTree;
+
+template <class T>
+class BTree_node {
+ public:
+  // A node holding a copy of `value`, without child or parent.
+  explicit BTree_node(const T& value) : item(value) {}
+  BTree_node(const BTree_node&) = delete;
+  BTree_node& operator=(const BTree_node&) = delete;
+  // Destroys the left subtree, then the right subtree, then the item.
+  ~BTree_node() {
+    delete left;
+    delete right;
+  }
+
+  // Makes `child` (which may be null) the right child of this node.
+  // A right child already there stays and nothing changes; a child that
+  // already has a parent, or that lies above this node, is not attached.
+  // Both refusals are reported. Returns true when `child` was attached.
+  bool link_right(BTree_node* child) { return link(right, child, "right"); }
+  // The same on the left side.
+  bool link_left(BTree_node* child) { return link(left, child, "left"); }
+
+  // True when `node` is this node or one of its ancestors.
+  bool is_self_or_ancestor(const BTree_node* node) const {
+    for (const BTree_node* n = this; n != nullptr; n = n->parent) {
+      if (n == node) return true;
+    }
+    return false;
+  }
+
+  T item;                       // the value held by the node
+  BTree_node* right = nullptr;  // right subtree, owned; null when none
+  BTree_node* left = nullptr;   // left subtree, owned; null when none
+  BTree_node* parent = nullptr;  // the node this one hangs below; null for a root
+
+ private:
+  bool link(BTree_node*& slot, BTree_node* child, const char* side) {
+    if (slot != nullptr) {
+      std::cerr << "in BTree_node<T>::link_" << side << "():" << std::endl;
+      std::cerr << "   " << side << " soon already exist !" << std::endl;
+      return false;
+    }
+    if (child == nullptr) return false;
+    // A node with two parents, or a node below itself, would be destroyed
+    // twice or never: such a link is refused.
+    if (child->parent != nullptr) {
+      std::cerr << "in BTree_node<T>::link_" << side << "():" << std::endl;
+      std::cerr << "   futur " << side << " soon has already father !" << std::endl;
+      return false;
+    }
+    if (is_self_or_ancestor(child)) {
+      std::cerr << "in BTree_node<T>::link_" << side << "():" << std::endl;
+      std::cerr << "   futur " << side << " soon is above this node !" << std::endl;
+      return false;
+    }
+    slot = child;
+    child->parent = this;
+    return true;
+  }
+};
+
+template <class T>
+class BTree {
+ public:
+  // An empty tree.
+  BTree() = default;
+  // A tree of one node holding a copy of `value`, owned by this handle.
+  explicit BTree(const T& value) : current(new BTree_node<T>(value)), owner_(true) {}
+  BTree(const BTree&) = delete;
+  BTree& operator=(const BTree&) = delete;
+  // Destroys the whole tree when this handle still owns it.
+  ~BTree() {
+    if (owner_ && current != nullptr) delete root();
+  }
+
+  // Makes the current node of `t` the right child of this tree's current
+  // node; this tree then owns it. Messages when this tree is empty or the
+  // link is refused (see BTree_node::link_right); an empty `t` changes nothing.
+  void link_right(BTree& t) {
+    if (current == nullptr) {
+      std::cerr << "in BTree<T>::link_right(): empty tree !" << std::endl;
+      return;
+    }
+    if (current->link_right(t.current)) t.owner_ = false;
+  }
+  // The same on the left side.
+  void link_left(BTree& t) {
+    if (current == nullptr) {
+      std::cerr << "in BTree<T>::link_left(): empty tree !" << std::endl;
+      return;
+    }
+    if (current->link_left(t.current)) t.owner_ = false;
+  }
+
+  // Moves to the right child; without one, a message and no move.
+  void right_soon() {
+    if (current == nullptr || current->right == nullptr) {
+      std::cerr << "in BTree<T>::right_soon(): no right soon !" << std::endl;
+      return;
+    }
+    current = current->right;
+  }
+  // Moves to the left child; without one, a message and no move.
+  void left_soon() {
+    if (current == nullptr || current->left == nullptr) {
+      std::cerr << "in BTree<T>::left_soon(): no left soon !" << std::endl;
+      return;
+    }
+    current = current->left;
+  }
+  // Moves to the parent; without one, a message and no move.
+  void father() {
+    if (current == nullptr || current->parent == nullptr) {
+      std::cerr << "in BTree<T>::father(): no father !" << std::endl;
+      return;
+    }
+    current = current->parent;
+  }
+
+  // True when the current node has no child.
+  bool is_leaf() const {
+    return current != nullptr && current->right == nullptr && current->left == nullptr;
+  }
+
+  // The item of the current node. An empty tree is fatal (status 1).
+  T& item_value() { return current_node("item_value")->item; }
+  const T& item_value() const { return current_node("item_value")->item; }
+
+  BTree_node<T>* current = nullptr;  // the node the handle stands on; null for an empty tree
+
+ private:
+  BTree_node<T>* current_node(const char* operation) const {
+    if (current == nullptr) {
+      std::cerr << "in BTree<T>::" << operation << "(): empty tree !" << std::endl;
+      std::exit(1);
+    }
+    return current;
+  }
+  BTree_node<T>* root() const {
+    BTree_node<T>* n = current;
+    while (n->parent != nullptr) n = n->parent;
+    return n;
+  }
+
+  bool owner_ = false;  // this handle created the root and has not linked it elsewhere
+};
+
+#endif
