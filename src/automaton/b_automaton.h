@@ -99,6 +99,24 @@ class b_automaton {
   std::vector<int> initial_values;  // initial value of each latch, by state index
   bdd assertion;  // condition given by the builder (the BLIF front end passes TRUE)
   bdd invariant;  // second condition (the BLIF front end passes FALSE)
+
+ private:
+  // What the reaction and the input sensitivity need from the dated wood that
+  // does not depend on the state: both evaluation orders and the variable that
+  // gives each latch its next value. Built on first use and rebuilt only when
+  // the slots, the dates or the variable count of the wood change.
+  struct wood_orders {
+    bool built = false;
+    std::vector<int> key;           // nb_level, nb_bdd_vars, nb_vars, then slot, early, late per equation
+    std::list<int> earliest;        // the wood's earliest_sort()
+    std::vector<int> latest;        // the wood's latest_sort()
+    std::vector<long> next_source;  // by latch: index of the variable named by its next-state name
+  };
+  // The orders of the wood as it stands now.
+  const wood_orders& current_orders();
+  bool orders_match_wood() const;
+
+  wood_orders orders_;
 };
 
 #endif

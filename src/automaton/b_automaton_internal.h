@@ -1,0 +1,26 @@
+// Helpers shared by the sources of the automaton; nothing outside
+// src/automaton includes this header.
+#ifndef VORLISK_B_AUTOMATON_INTERNAL_H
+#define VORLISK_B_AUTOMATON_INTERNAL_H
+
+#include "Bddexpression.h"
+
+// Equation held in `slot` of `wood`; null for an empty or out-of-range slot.
+inline Bddexpression* automaton_equation_at(const Bddexpressionwood& wood, int slot) {
+  if (slot < 0 || slot >= static_cast<int>(wood.exp_table.size()) ||
+      slot >= static_cast<int>(wood.late_dates.size())) {
+    return nullptr;
+  }
+  return wood.exp_table[slot];
+}
+
+// Index of the variable `e` defines, or -1 when its left member is not a
+// variable of `manager`.
+inline long automaton_left_index(bddpp_manager* manager, const Bddexpression& e) {
+  const bdd& left = e.left_member;
+  if (left.manager_ref() != manager || left.node() == nullptr) return -1;
+  const long index = manager->Bdd_if_index(left);
+  return index >= 0 && index < manager->nb_vars ? index : -1;
+}
+
+#endif

@@ -1,0 +1,154 @@
+// One reaction of the automaton on explicit value vectors: the initial state,
+// and the evaluation of every equation once in early-date order with
+// three-valued values, followed by the clock edge that moves the next values
+// into the latches.
+#include "b_automaton.h"
+#include "b_automaton_internal.h"
+
+#include "formspp.h"
+
+#include <string>
+
+namespace {
+
+const char* const sorting_error_text = "ERROR IN SORTING EQUATIONS ... ";
+const char* const evaluation_error_head = "ERROR IN EVALUATION: \n\n";
+const char* const because_text = " because the variable ";
+const char* const depends_text = "  depends on ";
+const char* const unknown_text = "\n\n and I don't know how to evaluate it!\n";
+const char* const no_left_text = " left member of equation ";
+const char* const not_defined_text = " not defined\n";
+
+// Sum of products as the reaction's diagnostics write it: "+", ".", "!", mode 1.
+std::string reaction_sop(bddpp_manager* manager, const bdd& f) {
+  return manager->Print_sop_to_String_pref_suff("+", ".", "!", "", f, "", "", 1);
+}
+
+}  // namespace
+
+bool b_automaton::orders_match_wood() const {
+  if (!orders_.built) return false;
+  const std::vector<int>& key = orders_.key;
+  const std::size_t expected = 3 + 3 * wood->exp_indices.size();
+  if (key.size() != expected || key[0] != wood->nb_level || key[1] != wood->nb_bdd_vars ||
+      key[2] != static_cast<int>(wood->manager->nb_vars)) {
+    return false;
+  }
+  std::size_t at = 3;
+  for (const int slot : wood->exp_indices) {
+    const Bddexpression* e = automaton_equation_at(*wood, slot);
+    if (e == nullptr) return false;
+    if (key[at] != slot || key[at + 1] != e->early_date || key[at + 2] != wood->late_dates[slot]) {
+      return false;
+    }
+    at += 3;
+  }
+  return true;
+}
+
+const b_automaton::wood_orders& b_automaton::current_orders() {
+  if (orders_match_wood()) return orders_;
+
+  wood_orders fresh;
+  fresh.built = true;
+  fresh.key = {wood->nb_level, wood->nb_bdd_vars, static_cast<int>(wood->manager->nb_vars)};
+  bool sound = true;
+  for (const int slot : wood->exp_indices) {
+    const Bddexpression* e = automaton_equation_at(*wood, slot);
+    if (e == nullptr) {
+      sound = false;
+      break;
+    }
+    fresh.key.insert(fresh.key.end(), {slot, e->early_date, wood->late_dates[slot]});
+  }
+  if (!sound) fresh.key.clear();  // never matches: a wood out of its invariants is re-read each time
+  fresh.earliest = wood->earliest_sort();
+  const std::list<int> latest = wood->latest_sort();
+  fresh.latest.assign(latest.begin(), latest.end());
+
+  // A latch takes the value of the variable its next-state name designates.
+  // With pairwise distinct names that is the variable at n + k; when the
+  // latch input is another latch's output (a shift register) it is that
+  // latch's state variable.
+  bddpp_manager* manager = wood->manager;
+  fresh.next_source.resize(nb_state);
+  for (int k = 0; k < nb_state; ++k) {
+    long source = -1;
+    if (k < static_cast<int>(next_state_var_names.size())) {
+      source = manager->Index_var_by_name(next_state_var_names[k]);
+    }
+    if (source < 0 || source >= manager->nb_vars) {
+      source = nb_state + k < manager->nb_vars ? nb_state + k : -1;
+    }
+    fresh.next_source[k] = source;
+  }
+  orders_ = std::move(fresh);
+  return orders_;
+}
+
+int b_automaton::etat_init(int* v) {
+  const int count = wood->Nb_bdd_vars();
+  for (int k = 0; k < nb_state; ++k) {
+    v[k] = k < static_cast<int>(initial_values.size()) ? initial_values[k] : 2;
+  }
+  for (int index = nb_state; index < count; ++index) v[index] = 2;
+  return count;
+}
+
+int b_automaton::evaluation_etat_suivant(int* src, int report, int* dst) {
+  bddpp_manager* manager = wood->manager;
+  const long count = manager->nb_vars;
+  for (long index = 0; index < count; ++index) dst[index] = src[index];
+  std::string diagnostic;
+
+  const wood_orders& orders = current_orders();
+  if (orders.earliest.empty()) {
+    if (report != 0) {
+      diagnostic = sorting_error_text;
+      fl_show_Smessages(diagnostic);
+    }
+    return 0;
+  }
+
+  bool ok = true;
+  for (const int slot : orders.earliest) {
+    const Bddexpression* e = automaton_equation_at(*wood, slot);
+    if (e == nullptr) continue;
+    // A right member that is not a function of this manager has no value.
+    const bool readable =
+        e->right_member.manager_ref() == manager && e->right_member.node() != nullptr;
+    const int value = readable ? manager->Bdd_eval_for_literal(e->right_member, dst) : 2;
+    const long defined = automaton_left_index(manager, *e);
+    if (defined >= 0) dst[defined] = value;
+    if (value != 2) continue;
+
+    ok = false;
+    if (report == 0) continue;
+    diagnostic += evaluation_error_head;
+    if (defined >= 0) {
+      diagnostic += because_text;
+      diagnostic += reaction_sop(manager, e->left_member);
+      diagnostic += depends_text;
+      diagnostic += reaction_sop(manager, manager->Literals_to_bdd(dst));
+      diagnostic += unknown_text;
+    } else {
+      diagnostic += no_left_text;
+      diagnostic += not_defined_text;
+    }
+  }
+  if (!ok) {
+    if (report != 0) fl_show_Smessages(diagnostic);
+    return 0;
+  }
+
+  // The clock edge: every latch reads its next value before any latch
+  // changes, so a latch fed by another latch gets that latch's old value.
+  const std::vector<long>& source = orders.next_source;
+  std::vector<int> next(nb_state, 2);
+  for (int k = 0; k < nb_state; ++k) {
+    if (source[k] >= 0) next[k] = dst[source[k]];
+    else next[k] = dst[k];
+  }
+  for (int k = 0; k < nb_state; ++k) dst[k] = next[k];
+  return 1;
+}

@@ -1,0 +1,201 @@
+// Input sensitivity of a state: the split of the input space into classes
+// under each of which every equation of the circuit has one value, so that one
+// reaction per class describes the whole class.
+//
+// A working copy of the wood, sharing the manager, is simplified under the
+// state. Candidate classes are then examined breadth first: the equations are
+// taken in late-date order (each after the equations it reads) and each is
+// valued under the candidate and the values already found; the first equation
+// that is not constant over the candidate cuts it in two with an implicant.
+// The work is traced on standard error, always.
+#include "b_automaton.h"
+#include "b_automaton_internal.h"
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+// One equation of the working copy, in examination order.
+struct examined_equation {
+  const bdd* right;  // right member, owned by the working copy
+  long defined;      // index of the variable it defines; -1 when none
+};
+
+void end_line(std::ostream& os) { os << '\n' << std::flush; }
+
+// A candidate class with its text as the trace writes it ("+", ".", "!",
+// mode 2). The trace shows a class when it is queued, taken and retained; its
+// text is computed once.
+struct candidate {
+  candidate(bddpp_manager* manager, bdd f)
+      : cls(std::move(f)), text(manager->Print_sop_to_String("+", ".", "!", "", cls, 2)) {}
+  bdd cls;
+  std::string text;
+};
+
+// The values found so far, as a literal vector over the variable indexes: the
+// context under which the next equation is reduced. `empty` records that the
+// context became contradictory (an equation valued against a literal of the
+// candidate), which only a combinational cycle can bring about; the context is
+// then FALSE, and reducing under FALSE leaves a function unchanged.
+struct context_literals {
+  std::vector<int> values;
+  bool empty = false;
+
+  void reset(bddpp_manager* manager, const bdd& cube) {
+    values.assign(static_cast<std::size_t>(manager->nb_vars), 2);
+    empty = false;
+    if (!manager->Bdd_is_tautology(cube)) manager->Bdd_to_literals(cube, values.data());
+  }
+
+  void conjoin(long index, int value) {
+    if (index < 0) return;
+    int& entry = values[static_cast<std::size_t>(index)];
+    if (entry == 2) entry = value;
+    else if (entry != value) empty = true;
+  }
+
+  // 0 or 1 when f reduced under the context is that constant, else 2.
+  int value(bddpp_manager* manager, const bdd& f) const {
+    if (empty) {
+      if (manager->Bdd_is_tautology(f) == 0) return 2;
+      return manager->Bdd_is_one_tautologic(f) != 0 ? 1 : 0;
+    }
+    return manager->Bdd_eval_for_literal(f, values.data());
+  }
+
+  // f restricted by the context (the cofactor by the cube it stands for).
+  bdd reduce(bddpp_manager* manager, const bdd& f) const {
+    if (empty || f.node() == manager->one_node) return f;
+    bool shared = false;
+    for (const long id : *f.node()->support) {
+      if (values[static_cast<std::size_t>(manager->index_of_id[id])] != 2) {
+        shared = true;
+        break;
+      }
+    }
+    if (!shared) return f;
+    int sign = 1;
+    bdd_node* node = manager->Bdd_cube_reduce(f.link_type(), f.node(), values.data(), sign);
+    return bdd(manager, sign, node);
+  }
+};
+
+class class_search {
+ public:
+  class_search(bddpp_manager* manager, std::vector<examined_equation> order)
+      : manager_(manager), order_(std::move(order)) {}
+
+  std::list<bdd> run() {
+    std::list<bdd> classes;
+    std::list<candidate> queue;
+    queue.emplace_back(manager_, manager_->Bdd_one());
+    while (!queue.empty()) {
+      const candidate m = std::move(queue.front());
+      queue.pop_front();
+      std::cerr << "---> " << queue.size() << ": " << m.text;
+      end_line(std::cerr);
+      if (examine(m.cls, queue)) {
+        std::cerr << "Adding :" << m.text;
+        end_line(std::cerr);
+        classes.push_back(m.cls);
+      }
+    }
+    return classes;
+  }
+
+ private:
+  // Values every equation under the candidate m. Returns true when all are
+  // constant over m; otherwise queues the two halves of m and returns false.
+  bool examine(const bdd& m, std::list<candidate>& queue) {
+    // A product m joins the context, and reducing under it is exact. Any
+    // other m stays apart: an equation is then reduced under the values found
+    // so far only and compared with m as a whole, because a reduction under a
+    // context that is not a product may look constant while the function still
+    // varies across the context.
+    const bool product = manager_->Bdd_is_cube(m) != 0;
+    context_.reset(manager_, product ? m : manager_->Bdd_one());
+    for (const examined_equation& step : order_) {
+      // Most equations are constant under the context: the three-valued
+      // value says so without building the reduced function, which is
+      // needed only for a cut.
+      int value = context_.value(manager_, *step.right);
+      if (value == 2) {
+        const bdd reduced = context_.reduce(manager_, *step.right);
+        if (product) {
+          cut(m, reduced, queue);
+          return false;
+        }
+        const bdd inside = manager_->Bdd_and(reduced, m);
+        if (manager_->Bdd_is_zero_tautologic(inside)) {
+          value = 0;
+        } else if (inside == m) {
+          value = 1;
+        } else {
+          cut(m, inside, queue);
+          return false;
+        }
+      }
+      context_.conjoin(step.defined, value);
+    }
+    return true;
+  }
+
+  // Splits m with an implicant of l, the part of m where the equation holds.
+  void cut(const bdd& m, const bdd& l, std::list<candidate>& queue) {
+    std::cerr << "evaluation impossible pour: ";
+    Print_debug_bdd(std::cerr, l);
+    end_line(std::cerr);
+    const bdd c = manager_->Bdd_one_implicant(l);
+    for (const bdd& half : {manager_->Bdd_and(c, m), manager_->Bdd_and(manager_->Bdd_not(c), m)}) {
+      if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
+      queue.emplace_back(manager_, half);
+      std::cerr << "   empilement de " << queue.back().text;
+      end_line(std::cerr);
+    }
+  }
+
+  bddpp_manager* manager_;
+  std::vector<examined_equation> order_;
+  context_literals context_;
+};
+
+}  // namespace
+
+std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
+  std::cerr << "call sensibilite_entrees()";
+  end_line(std::cerr);
+
+  bddpp_manager* manager = wood->manager;
+  const wood_orders& orders = current_orders();
+  std::list<bdd> classes;
+
+  const int saved_flag = wood->shared_manager;
+  wood->shared_manager = 1;
+  {
+    Bddexpressionwood copy(wood);
+    copy.reduce_expressions(state);
+    if (copy.global_tautology() != 0) {
+      classes.push_back(manager->Bdd_one());
+    } else {
+      // The copy keeps the dates of the wood, so its late-date order is the
+      // wood's with the equations the reduction removed left out.
+      std::vector<examined_equation> order;
+      order.reserve(orders.latest.size());
+      for (const int slot : orders.latest) {
+        const Bddexpression* e = automaton_equation_at(copy, slot);
+        // An equation whose right member is no function of the manager has
+        // no value to give.
+        if (e == nullptr || slot >= copy.Nb_bdd_vars() || e->right_member.manager_ref() != manager ||
+            e->right_member.node() == nullptr) {
+          continue;
+        }
+        order.push_back({&e->right_member, automaton_left_index(manager, *e)});
+      }
+      classes = class_search(manager, std::move(order)).run();
+    }
+  }
+  wood->shared_manager = saved_flag;
+  return classes;
+}
