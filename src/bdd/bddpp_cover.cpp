@@ -14,17 +14,21 @@
 //   contains adds exactly its own list, shifted by the prefix (no earlier
 //   entry can imply one of its cubes, so none is ever replaced): that list is
 //   computed once per sub-function. Elsewhere the expansion is followed with
-//   the entries that can still be replaced.
+//   the entries that can still be replaced. Disjunctions of many cubes over
+//   distinct variables keep most entries replaceable to the end: there the
+//   work still grows exponentially with the number of cubes, far more slowly
+//   than the tree.
 // - Of that list the pruning pass keeps exactly the prime implicants, each
 //   once, in list order: a prime lands in an entry and never leaves it, and an
 //   entry that ends on a non-prime cube always follows the entry of a prime
 //   that the cube implies. So the pass is a primality test per entry.
 // - Implication, equivalence and exclusion tests between cubes and covers are
-//   answered on bit sets or by walking a diagram. They build nothing: the
-//   disjunctions that the plain loops build only to compare them with the
-//   function are not created, so nodes created later get smaller numbers than
-//   they would after the plain loops. Every node these members create, the
-//   plain algorithms create as well.
+//   answered on the cubes themselves (points counted in small spaces, an
+//   index of literals and a tautology check otherwise) or by walking a
+//   diagram. They build nothing: the disjunctions that the plain loops build
+//   only to compare them with the function are not created, so nodes created
+//   later get smaller numbers than they would after the plain loops. Every
+//   node these members create, the plain algorithms create as well.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -91,13 +95,6 @@ inline bool cubes_disjoint(const word* a, const word* b, std::size_t w) {
   return false;
 }
 
-// Cube a holds every literal of cube b (a implies b).
-inline bool cube_contains(const word* a, const word* b, std::size_t w) {
-  for (std::size_t i = 0; i < 2 * w; ++i)
-    if ((a[i] & b[i]) != b[i]) return false;
-  return true;
-}
-
 inline bool cube_is_empty(const word* c, std::size_t w) {
   for (std::size_t i = 0; i < 2 * w; ++i)
     if (c[i] != 0) return false;
@@ -152,8 +149,8 @@ bdd cube_to_bdd(bddpp_manager& m, const cube_space& space, const word* c) {
     if (has_pos(c, p)) {
       result = m.Bdd_and(m.Bdd_var_by_index(space.index_of_pos[static_cast<std::size_t>(p)]), result);
     } else if (has_neg(c, space.words, p)) {
-      result = m.Bdd_and(m.Bdd_not(m.Bdd_var_by_index(space.index_of_pos[static_cast<std::size_t>(p)])),
-                         result);
+      result =
+          m.Bdd_and(m.Bdd_not(m.Bdd_var_by_index(space.index_of_pos[static_cast<std::size_t>(p)])), result);
     }
   }
   return result;
@@ -165,32 +162,63 @@ bdd cube_to_bdd(bddpp_manager& m, const cube_space& space, const word* c) {
 
 class literal_index {
  public:
-  literal_index(const cube_list& cubes, std::size_t words, int positions)
-      : w_(words), count_(cubes.size()), blocks_((cubes.size() + 63) / 64), holders_(2 * static_cast<std::size_t>(positions) * blocks_, 0) {
-    for (std::size_t i = 0; i < cubes.size(); ++i) {
-      const word* c = cubes.at(i);
-      for (int p = 0; p < positions; ++p) {
-        if (has_pos(c, p)) set_bit(holders_of(p, true), i);
-        if (has_neg(c, w_, p)) set_bit(holders_of(p, false), i);
+  literal_index(std::size_t words, int positions)
+      : w_(words), holders_(2 * static_cast<std::size_t>(positions)) {}
+  literal_index(const cube_list& cubes, std::size_t words, int positions) : literal_index(words, positions) {
+    for (std::size_t i = 0; i < cubes.size(); ++i) add(cubes.at(i));
+  }
+
+  // Indexes the next cube of the list (numbered by the count of cubes so far).
+  void add(const word* c) {
+    const std::size_t i = count_++;
+    if (i % 64 == 0) {
+      for (std::vector<word>& set : holders_) set.push_back(0);
+      all_.push_back(0);
+    }
+    for (std::size_t k = 0; k < 2 * w_; ++k) {
+      const std::size_t half = k < w_ ? 0 : 1;
+      for (word bits = c[k]; bits != 0; bits &= bits - 1) {
+        const std::size_t p = (k - half * w_) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        set_bit(holders_[2 * p + half].data(), i);
+      }
+    }
+    set_bit(all_.data(), i);
+  }
+
+  std::size_t blocks() const { return all_.size(); }
+  // Every indexed cube.
+  const std::vector<word>& all() const { return all_; }
+
+  // The cubes whose bit is set in `among` and that meet cube c (hold no
+  // complement of a literal of c), as a bit set.
+  void meeting(const word* c, const std::vector<word>& among, std::vector<word>& out) {
+    mark_apart(c);
+    out.resize(all_.size());
+    for (std::size_t b = 0; b < all_.size(); ++b) out[b] = among[b] & all_[b] & ~apart_[b];
+  }
+
+  // The literals some cube of the set holds, as a cube.
+  void literals_of(const std::vector<word>& set, word* out) const {
+    std::fill(out, out + 2 * w_, 0);
+    for (std::size_t j = 0; j < holders_.size(); ++j) {
+      const std::vector<word>& holding = holders_[j];
+      for (std::size_t b = 0; b < set.size(); ++b) {
+        if ((holding[b] & set[b]) != 0) {
+          out[(j % 2) * w_ + (j / 2) / 64] |= word{1} << ((j / 2) % 64);
+          break;
+        }
       }
     }
   }
 
-  std::size_t blocks() const { return blocks_; }
-
-  // The numbers, in increasing order, of the cubes whose bit is set in
-  // `among` and that meet cube c (hold no complement of a literal of c).
-  void meeting(const word* c, const std::vector<word>& among, std::vector<std::size_t>& out) {
-    out.clear();
-    apart_.assign(blocks_, 0);
-    for (std::size_t k = 0; k < w_; ++k) {
-      for (word bits = c[k]; bits != 0; bits &= bits - 1) or_into(holders_of(position(k, bits), false));
-      for (word bits = c[w_ + k]; bits != 0; bits &= bits - 1) or_into(holders_of(position(k, bits), true));
-    }
-    for (std::size_t b = 0; b < blocks_; ++b) {
-      for (word bits = among[b] & ~apart_[b]; bits != 0; bits &= bits - 1) {
-        const std::size_t i = b * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-        if (i < count_) out.push_back(i);
+  // Removes from the set the cubes holding one of the literals of cube `literals`.
+  void remove_holders(const word* literals, std::vector<word>& set) const {
+    for (std::size_t k = 0; k < 2 * w_; ++k) {
+      const std::size_t half = k < w_ ? 0 : 1;
+      for (word bits = literals[k]; bits != 0; bits &= bits - 1) {
+        const std::size_t p = (k - half * w_) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        const std::vector<word>& holding = holders_[2 * p + half];
+        for (std::size_t b = 0; b < set.size(); ++b) set[b] &= ~holding[b];
       }
     }
   }
@@ -199,19 +227,24 @@ class literal_index {
   static void clear_bit(word* set, std::size_t i) { set[i / 64] &= ~(word{1} << (i % 64)); }
 
  private:
-  static int position(std::size_t k, word bits) { return static_cast<int>(k * 64) + __builtin_ctzll(bits); }
-  word* holders_of(int p, bool positive) {
-    return holders_.data() + (2 * static_cast<std::size_t>(p) + (positive ? 0 : 1)) * blocks_;
-  }
-  void or_into(const word* set) {
-    for (std::size_t b = 0; b < blocks_; ++b) apart_[b] |= set[b];
+  // apart_: the cubes holding the complement of a literal of c.
+  void mark_apart(const word* c) {
+    apart_.assign(all_.size(), 0);
+    for (std::size_t k = 0; k < 2 * w_; ++k) {
+      const std::size_t half = k < w_ ? 0 : 1;
+      for (word bits = c[k]; bits != 0; bits &= bits - 1) {
+        const std::size_t p = (k - half * w_) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        const std::vector<word>& complement = holders_[2 * p + 1 - half];
+        for (std::size_t b = 0; b < all_.size(); ++b) apart_[b] |= complement[b];
+      }
+    }
   }
 
   std::size_t w_;
-  std::size_t count_;         // cubes in the list
-  std::size_t blocks_;        // words of one bit set
-  std::vector<word> holders_;  // per position: cubes with the positive literal, then with the negative one
-  std::vector<word> apart_;    // scratch: cubes disjoint from the queried one
+  std::size_t count_ = 0;                   // cubes indexed
+  std::vector<std::vector<word>> holders_;  // per literal (position, sign): the cubes holding it
+  std::vector<word> all_;                   // every cube indexed
+  std::vector<word> apart_;                 // scratch: cubes disjoint from the queried one
 };
 
 // ---------------------------------------------------------------------------
@@ -221,18 +254,37 @@ class literal_index {
 
 class tautology_check {
  public:
-  tautology_check(std::size_t words, int positions) : w_(words), positions_(positions) {}
+  tautology_check(std::size_t words, int positions) : w_(words), positions_(positions), valid_(words, 0) {
+    for (int p = 0; p < positions; ++p) set_pos(valid_.data(), p);
+  }
 
-  // Whether cube c is covered by the union of the cubes of the list with these numbers.
-  bool covered(const word* c, const cube_list& cubes, const std::vector<std::size_t>& numbers) {
-    cube_list& restricted = level_at(0).cubes;
-    restricted.clear();
-    for (std::size_t i : numbers) {
-      const word* d = cubes.at(i);
-      if (cubes_disjoint(c, d, w_)) continue;
-      word* r = restricted.push_empty();
-      for (std::size_t k = 0; k < 2 * w_; ++k) r[k] = d[k] & ~c[k];
-      if (cube_is_empty(r, w_)) return true;
+  // Whether cube c is covered by the union of the cubes of the indexed list
+  // whose bit is set in `among`.
+  bool covered(const word* c, const cube_list& cubes, literal_index& index, const std::vector<word>& among) {
+    level_at(1);
+    level& top = *levels_[0];
+    index.meeting(c, among, meet_);
+    if (!any_bit(meet_)) return false;
+    // A meeting cube without a literal outside c covers it.
+    for (std::size_t k = 0; k < 2 * w_; ++k) top.unate[k] = ~c[k] & valid_[k % w_];
+    held_ = meet_;
+    index.remove_holders(top.unate.data(), held_);
+    if (any_bit(held_)) return true;
+    // The others restricted to c: those holding a unate literal drop out.
+    index.literals_of(meet_, top.present.data());
+    for (std::size_t k = 0; k < 2 * w_; ++k) top.present[k] &= ~c[k];
+    for (std::size_t k = 0; k < w_; ++k) {
+      top.unate[k] = top.present[k] & ~top.present[w_ + k];
+      top.unate[w_ + k] = top.present[w_ + k] & ~top.present[k];
+    }
+    index.remove_holders(top.unate.data(), meet_);
+    top.cubes.clear();
+    for (std::size_t b = 0; b < meet_.size(); ++b) {
+      for (word bits = meet_[b]; bits != 0; bits &= bits - 1) {
+        const word* d = cubes.at(b * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+        word* r = top.cubes.push_empty();
+        for (std::size_t k = 0; k < 2 * w_; ++k) r[k] = d[k] & ~c[k];
+      }
     }
     return tautology(0);
   }
@@ -241,13 +293,11 @@ class tautology_check {
   // Scratch of one recursion depth.
   struct level {
     level(std::size_t words, int positions)
-        : cubes(words), pos_count(static_cast<std::size_t>(positions)),
-          neg_count(static_cast<std::size_t>(positions)), used(words), unate(2 * words) {}
-    cube_list cubes;                    // the cubes examined at this depth
-    std::vector<std::size_t> pos_count;  // cubes holding each positive literal
-    std::vector<std::size_t> neg_count;  // cubes holding each negative literal
-    std::vector<word> used;              // positions some cube holds
-    std::vector<word> unate;             // literals whose complement no cube holds
+        : cubes(words), count(static_cast<std::size_t>(positions)), present(2 * words), unate(2 * words) {}
+    cube_list cubes;                 // the cubes examined at this depth
+    std::vector<std::size_t> count;  // cubes holding a literal of each variable
+    std::vector<word> present;       // literals some cube holds
+    std::vector<word> unate;         // literals whose complement no cube holds
   };
 
   level& level_at(std::size_t depth) {
@@ -258,60 +308,50 @@ class tautology_check {
   // Whether the union of the cubes at this depth is TRUE; none of them is the
   // empty cube.
   bool tautology(std::size_t depth) {
-    level& here = level_at(depth);
+    level_at(depth + 1);  // scratch for the next depth
+    level& here = *levels_[depth];
+    cube_list& next = levels_[depth + 1]->cubes;
     const cube_list& cubes = here.cubes;
     if (cubes.size() == 0) return false;
-    std::fill(here.pos_count.begin(), here.pos_count.end(), 0);
-    std::fill(here.neg_count.begin(), here.neg_count.end(), 0);
-    std::fill(here.used.begin(), here.used.end(), 0);
+    std::fill(here.present.begin(), here.present.end(), 0);
     for (std::size_t i = 0; i < cubes.size(); ++i) {
       const word* c = cubes.at(i);
-      for (std::size_t k = 0; k < w_; ++k) {
-        here.used[k] |= c[k] | c[w_ + k];
-        for (word bits = c[k]; bits != 0; bits &= bits - 1)
-          ++here.pos_count[k * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
-        for (word bits = c[w_ + k]; bits != 0; bits &= bits - 1)
-          ++here.neg_count[k * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
-      }
+      for (std::size_t k = 0; k < 2 * w_; ++k) here.present[k] |= c[k];
     }
-    if (!enough_volume(cubes, here.used)) return false;
     // A unate variable is set against its literal: the cubes holding it drop out.
-    std::fill(here.unate.begin(), here.unate.end(), 0);
     bool any_unate = false;
-    int split = -1;
-    std::size_t best = 0;
-    for (int p = 0; p < positions_; ++p) {
-      const std::size_t pc = here.pos_count[static_cast<std::size_t>(p)];
-      const std::size_t nc = here.neg_count[static_cast<std::size_t>(p)];
-      if (pc > 0 && nc == 0) {
-        set_pos(here.unate.data(), p);
-        any_unate = true;
-      } else if (nc > 0 && pc == 0) {
-        set_neg(here.unate.data(), w_, p);
-        any_unate = true;
-      } else if (pc > 0 && pc + nc > best) {
-        best = pc + nc;
-        split = p;
-      }
+    for (std::size_t k = 0; k < w_; ++k) {
+      here.unate[k] = here.present[k] & ~here.present[w_ + k];
+      here.unate[w_ + k] = here.present[w_ + k] & ~here.present[k];
+      any_unate = any_unate || here.unate[k] != 0 || here.unate[w_ + k] != 0;
     }
-    cube_list& next = level_at(depth + 1).cubes;
-    const level& current = *levels_[depth];
     if (any_unate) {
       next.clear();
-      for (std::size_t i = 0; i < current.cubes.size(); ++i) {
-        const word* c = current.cubes.at(i);
+      for (std::size_t i = 0; i < cubes.size(); ++i) {
+        const word* c = cubes.at(i);
         bool holds_unate = false;
-        for (std::size_t k = 0; k < 2 * w_ && !holds_unate; ++k) holds_unate = (c[k] & current.unate[k]) != 0;
+        for (std::size_t k = 0; k < 2 * w_ && !holds_unate; ++k) holds_unate = (c[k] & here.unate[k]) != 0;
         if (!holds_unate) next.push(c);
       }
       return tautology(depth + 1);
     }
+    if (!enough_volume(cubes, here.present)) return false;
+    // Every variable is binate: split on the most frequent.
+    std::fill(here.count.begin(), here.count.end(), 0);
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+      const word* c = cubes.at(i);
+      for (std::size_t k = 0; k < w_; ++k)
+        for (word bits = c[k] | c[w_ + k]; bits != 0; bits &= bits - 1)
+          ++here.count[k * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
+    }
+    const int split =
+        static_cast<int>(std::max_element(here.count.begin(), here.count.end()) - here.count.begin());
     return half_tautology(depth, split, true) && half_tautology(depth, split, false);
   }
 
   // Tautology of the cubes at this depth under variable p = value.
   bool half_tautology(std::size_t depth, int p, bool value) {
-    cube_list& half = level_at(depth + 1).cubes;
+    cube_list& half = levels_[depth + 1]->cubes;
     const cube_list& cubes = levels_[depth]->cubes;
     half.clear();
     for (std::size_t i = 0; i < cubes.size(); ++i) {
@@ -326,10 +366,11 @@ class tautology_check {
   }
 
   // False when the cubes together hold fewer points than the space of the
-  // variables they use (only counted for up to 62 variables).
-  bool enough_volume(const cube_list& cubes, const std::vector<word>& used) const {
+  // variables they use (only counted for up to 62 variables); all of them are
+  // binate, so the positive literals name them.
+  bool enough_volume(const cube_list& cubes, const std::vector<word>& present) const {
     int vars = 0;
-    for (word u : used) vars += __builtin_popcountll(u);
+    for (std::size_t k = 0; k < w_; ++k) vars += __builtin_popcountll(present[k]);
     if (vars > 62) return true;
     const word space = word{1} << vars;
     word total = 0;
@@ -343,9 +384,129 @@ class tautology_check {
     return false;
   }
 
+  static bool any_bit(const std::vector<word>& set) {
+    for (word b : set)
+      if (b != 0) return true;
+    return false;
+  }
+
   std::size_t w_;
   int positions_;
+  std::vector<word> valid_;                     // the positions of the space
   std::vector<std::unique_ptr<level>> levels_;  // scratch by depth; addresses stay put
+  std::vector<word> meet_;                      // scratch: cubes meeting the checked one
+  std::vector<word> held_;                      // scratch
+};
+
+// ---------------------------------------------------------------------------
+// A set of cubes taken from one list, asked whether it covers or meets a
+// cube. In a space of up to 20 variables, when the cubes of the list hold few
+// enough points in all, the set counts per point the cubes holding it;
+// otherwise it answers with the literal index and the tautology check.
+
+class cube_set {
+ public:
+  cube_set(const cube_list& cubes, const cube_space& space)
+      : cubes_(cubes),
+        w_(space.words),
+        positions_(space.positions()),
+        check_(space.words, space.positions()) {
+    if (positions_ <= max_counted_positions) {
+      const word full = (word{1} << positions_) - 1;
+      word points = 0;
+      for (std::size_t i = 0; i < cubes.size() && points <= point_budget; ++i) {
+        const word* c = cubes.at(i);
+        points += word{1} << __builtin_popcountll(full & ~(c[0] | c[1]));
+      }
+      counted_ = points <= point_budget;
+    }
+    if (counted_) {
+      counts_.assign(std::size_t{1} << positions_, 0);
+    } else {
+      index_ = std::make_unique<literal_index>(cubes, w_, positions_);
+      members_.assign(index_->blocks(), 0);
+    }
+  }
+
+  void add(std::size_t i) { change(i, 1); }
+  void remove(std::size_t i) { change(i, -1); }
+
+  // Whether the members other than cube number `self` (none when self is
+  // outside the list) cover cube c.
+  bool covers(const word* c, std::size_t self) {
+    if (counted_) {
+      const std::uint32_t needed = self < cubes_.size() && members_has(self) ? 2 : 1;
+      return !any_point(c, [needed](std::uint32_t n) { return n < needed; });
+    }
+    const bool was_member = self < cubes_.size() && members_has(self);
+    if (was_member) literal_index::clear_bit(members_.data(), self);
+    const bool covered = check_.covered(c, cubes_, *index_, members_);
+    if (was_member) literal_index::set_bit(members_.data(), self);
+    return covered;
+  }
+
+  // Whether some member meets cube c.
+  bool meets(const word* c) {
+    if (counted_) return any_point(c, [](std::uint32_t n) { return n > 0; });
+    index_->meeting(c, members_, meeting_);
+    for (word b : meeting_)
+      if (b != 0) return true;
+    return false;
+  }
+
+ private:
+  static constexpr int max_counted_positions = 20;
+  static constexpr word point_budget = word{1} << 25;
+
+  bool members_has(std::size_t i) const {
+    if (counted_) return member_flags_.size() > i && member_flags_[i] != 0;
+    return ((members_[i / 64] >> (i % 64)) & 1u) != 0;
+  }
+
+  void change(std::size_t i, int delta) {
+    if (counted_) {
+      if (member_flags_.size() <= i) member_flags_.resize(cubes_.size(), 0);
+      member_flags_[i] = delta > 0 ? 1 : 0;
+      for_points(cubes_.at(i), [&](std::size_t point) {
+        counts_[point] = static_cast<std::uint32_t>(static_cast<int>(counts_[point]) + delta);
+        return false;
+      });
+    } else if (delta > 0) {
+      literal_index::set_bit(members_.data(), i);
+    } else {
+      literal_index::clear_bit(members_.data(), i);
+    }
+  }
+
+  // Calls visit(point) for each point of cube c until it answers true;
+  // returns whether one did.
+  template <class Visit>
+  bool for_points(const word* c, Visit visit) const {
+    const word full = (word{1} << positions_) - 1;
+    const word free = full & ~(c[0] | c[1]);
+    word sub = 0;
+    do {
+      if (visit(static_cast<std::size_t>(c[0] | sub))) return true;
+      sub = (sub - free) & free;
+    } while (sub != 0);
+    return false;
+  }
+
+  template <class Test>
+  bool any_point(const word* c, Test test) const {
+    return for_points(c, [&](std::size_t point) { return test(counts_[point]); });
+  }
+
+  const cube_list& cubes_;
+  std::size_t w_;
+  int positions_;
+  bool counted_ = false;
+  std::vector<std::uint32_t> counts_;     // counted: members holding each point
+  std::vector<char> member_flags_;        // counted: membership by cube number
+  std::unique_ptr<literal_index> index_;  // otherwise: the literal index of the list
+  std::vector<word> members_;             // otherwise: membership as a bit set
+  std::vector<word> meeting_;             // scratch
+  tautology_check check_;
 };
 
 // ---------------------------------------------------------------------------
@@ -385,10 +546,10 @@ class cube_walk {
 // The ternary expansion as a graph: one node per distinct sub-function.
 
 struct ternary_node {
-  int pos;          // position of the top variable
-  int then_child;   // expansion of the positive cofactor
-  int else_child;   // expansion of the negative cofactor
-  int consensus;    // expansion of the conjunction of both cofactors
+  int pos;         // position of the top variable
+  int then_child;  // expansion of the positive cofactor
+  int else_child;  // expansion of the negative cofactor
+  int consensus;   // expansion of the conjunction of both cofactors
 };
 
 constexpr int ternary_false = 0;
@@ -567,20 +728,15 @@ cube_list prime_cubes(bddpp_manager& m, const cube_space& space, const bdd& f) {
 // do not cover it (they always cover f without it otherwise, since all primes
 // together are f).
 void split_essential(const cube_space& space, const cube_list& primes, std::vector<bool>& essential) {
-  tautology_check check(space.words, space.positions());
-  literal_index index(primes, space.words, space.positions());
-  std::vector<word> others(index.blocks(), ~word{0});
-  std::vector<std::size_t> meeting;
+  cube_set all(primes, space);
+  for (std::size_t k = 0; k < primes.size(); ++k) all.add(k);
   essential.assign(primes.size(), false);
-  for (std::size_t k = 0; k < primes.size(); ++k) {
-    literal_index::clear_bit(others.data(), k);
-    index.meeting(primes.at(k), others, meeting);
-    essential[k] = !check.covered(primes.at(k), primes, meeting);
-    literal_index::set_bit(others.data(), k);
-  }
+  for (std::size_t k = 0; k < primes.size(); ++k) essential[k] = !all.covers(primes.at(k), k);
 }
 
-// The one implicant chosen by the designed descent.
+// One implicant, one literal per level: a TRUE cofactor ends the descent, a
+// FALSE one sends it to the other side; otherwise it follows the cofactor with
+// the smaller support (the then side on a tie).
 bdd one_implicant_rec(bddpp_manager& m, const bdd& f) {
   if (m.Bdd_is_tautology(f) != 0) return f;
   if (m.Bdd_is_var(f) != 0) return m.Bdd_if(f);
@@ -764,16 +920,12 @@ void bddpp_manager::Bdd_sop_1(const bdd& f, std::list<bdd>& out) {
   }
   // Redundancy: the entries always cover f, so the others cover f exactly
   // when they cover the entry.
-  tautology_check check(w, space.positions());
-  literal_index index(cubes, w, space.positions());
-  std::vector<word> alive(index.blocks(), ~word{0});
+  cube_set alive(cubes, space);
+  for (std::size_t k = 0; k < cubes.size(); ++k) alive.add(k);
   std::vector<bool> removed(cubes.size(), false);
-  std::vector<std::size_t> meeting;
   for (std::size_t k = 0; k < cubes.size(); ++k) {
-    literal_index::clear_bit(alive.data(), k);
-    index.meeting(cubes.at(k), alive, meeting);
-    removed[k] = check.covered(cubes.at(k), cubes, meeting);
-    if (!removed[k]) literal_index::set_bit(alive.data(), k);
+    removed[k] = alive.covers(cubes.at(k), k);
+    if (removed[k]) alive.remove(k);
   }
   std::size_t k = 0;
   for (const bdd& path : paths) {
@@ -785,47 +937,33 @@ void bddpp_manager::Bdd_sop_1(const bdd& f, std::list<bdd>& out) {
 void bddpp_manager::Bdd_sop_2(const bdd& f, std::list<bdd>& out) {
   if (!owned_by(this, f)) report_foreign_handle("bddpp_manager::Bdd_sop_2", f);
   out.clear();
-  std::list<bdd> essential;
-  std::list<bdd> others;
-  Bdd_essential_implicants(f, essential, others);
+  if (f.node() == one_node) {
+    // TRUE is its own essential prime; FALSE has no essential one. No cover is shorter.
+    if (Bdd_is_one_tautologic(f) != 0) out.push_back(f);
+    return;
+  }
+  const cube_space space(*this, f);
+  const cube_list primes = prime_cubes(*this, space, f);
+  std::vector<bool> essential;
+  split_essential(space, primes, essential);
+  std::vector<bdd> handles;
+  for (std::size_t i = 0; i < primes.size(); ++i) handles.push_back(cube_to_bdd(*this, space, primes.at(i)));
+  cube_set chosen(primes, space);
   bdd covered = Bdd_zero();
-  for (const bdd& p : essential) {
-    out.push_back(p);
-    covered = Bdd_or(p, covered);
-  }
-  if (f.node() != one_node && covered != f) {
-    const cube_space space(*this, f);
-    const std::size_t w = space.words;
-    cube_list chosen(w);
-    for (const bdd& p : out) bdd_to_cube(*this, space, p, chosen.push_empty());
-    std::vector<word> c(2 * w);
-    // Disjoint phase: each search for the first prime apart from the cover
-    // resumes where the last one stopped, since the cover only grows.
-    for (const bdd& p : others) {
-      if (covered == f) break;
-      bdd_to_cube(*this, space, p, c.data());
-      bool apart = true;
-      for (std::size_t i = 0; i < chosen.size() && apart; ++i) apart = cubes_disjoint(c.data(), chosen.at(i), w);
-      if (apart) {
-        out.push_back(p);
-        covered = Bdd_or(p, covered);
-        chosen.push(c.data());
-      }
-    }
-    // Then every prime that adds a point, from the front, until f is covered.
-    tautology_check check(w, space.positions());
-    std::vector<std::size_t> cover;
-    for (auto p = others.begin(); p != others.end() && covered != f; ++p) {
-      bdd_to_cube(*this, space, *p, c.data());
-      cover.resize(chosen.size());
-      for (std::size_t i = 0; i < chosen.size(); ++i) cover[i] = i;
-      if (!check.covered(c.data(), chosen, cover)) {
-        out.push_back(*p);
-        covered = Bdd_or(*p, covered);
-        chosen.push(c.data());
-      }
-    }
-  }
+  auto choose = [&](std::size_t i) {
+    out.push_back(handles[i]);
+    covered = Bdd_or(handles[i], covered);
+    chosen.add(i);
+  };
+  for (std::size_t i = 0; i < primes.size(); ++i)
+    if (essential[i]) choose(i);
+  // Disjoint phase: each search for the first other prime apart from the
+  // cover resumes where the last one stopped, since the cover only grows.
+  for (std::size_t i = 0; i < primes.size() && covered != f; ++i)
+    if (!essential[i] && !chosen.meets(primes.at(i))) choose(i);
+  // Then every other prime that adds a point, from the front, until f is covered.
+  for (std::size_t i = 0; i < primes.size() && covered != f; ++i)
+    if (!essential[i] && !chosen.covers(primes.at(i), primes.size())) choose(i);
   if (out.size() <= 1) return;  // no cover is shorter
   std::list<bdd> short_cover;
   Bdd_sop_1(f, short_cover);

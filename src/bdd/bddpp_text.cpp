@@ -70,8 +70,8 @@ std::string bddpp_manager::Print_product_to_String(const char* and_sep, const ch
 
 std::string bddpp_manager::Print_sop_to_String_pref_suff(const char* or_sep, const char* and_sep,
                                                          const char* not_open, const char* not_close,
-                                                         const bdd& f, const char* prefix,
-                                                         const char* suffix, int mode) {
+                                                         const bdd& f, const char* prefix, const char* suffix,
+                                                         int mode) {
   std::list<bdd> cover;
   Bdd_sop(f, cover, mode);
   if (cover.empty()) return "0";
@@ -85,9 +85,8 @@ std::string bddpp_manager::Print_sop_to_String_pref_suff(const char* or_sep, con
   return text;
 }
 
-std::string bddpp_manager::Print_sop_to_String(const char* or_sep, const char* and_sep,
-                                               const char* not_open, const char* not_close, const bdd& f,
-                                               int mode) {
+std::string bddpp_manager::Print_sop_to_String(const char* or_sep, const char* and_sep, const char* not_open,
+                                               const char* not_close, const bdd& f, int mode) {
   return Print_sop_to_String_pref_suff(or_sep, and_sep, not_open, not_close, f, "", "", mode);
 }
 

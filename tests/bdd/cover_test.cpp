@@ -1,24 +1,23 @@
-// Implicants and covers: the designed examples, the plain expansion and loops
-// as a reference for the fast members, round trips and the fatal checks.
+// Implicants and covers: small functions with known lists, the plain
+// expansion and loops as a reference for the fast members, round trips and
+// the fatal checks.
 #include <gtest/gtest.h>
 
-#include <bitset>
+#include <algorithm>
 #include <list>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bdd_checks.h"
 #include "bddpp.h"
 
 namespace {
 
-// A manager with variables named a, b, c, ... in this order.
+// A manager with variables named a, b, c, d, e in this order.
 class cover_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"a", "b", "c", "d", "e"}) m.New_var_last(name);
-  }
+  void TearDown() override { EXPECT_TRUE(store_is_sound(m)); }
   bdd v(const char* name) { return m.Bdd_var_by_name(name); }
   bdd n(const char* name) { return m.Bdd_not(v(name)); }
   bdd all(std::initializer_list<bdd> literals) {
@@ -41,10 +40,11 @@ class cover_test : public ::testing::Test {
     return s;
   }
 
-  bddpp_manager m;
+  five_vars vars;
+  bddpp_manager& m = vars.m;
 };
 
-TEST_F(cover_test, one_implicant_follows_the_designed_descent) {
+TEST_F(cover_test, one_implicant_follows_the_cofactor_descent) {
   struct row {
     const char* label;
     bdd f;
@@ -70,7 +70,7 @@ TEST_F(cover_test, one_implicant_follows_the_designed_descent) {
   }
 }
 
-TEST_F(cover_test, primes_and_essentials_of_the_designed_examples) {
+TEST_F(cover_test, primes_and_essentials_of_small_functions) {
   struct row {
     const char* label;
     bdd f;
@@ -79,8 +79,8 @@ TEST_F(cover_test, primes_and_essentials_of_the_designed_examples) {
     const char* others;
   };
   const row rows[] = {
-      {"consensus among the primes", any({all({v("a"), v("b")}), all({n("a"), v("c")})}),
-       "a.b+!a.c+b.c", "a.b+!a.c", "b.c"},
+      {"consensus among the primes", any({all({v("a"), v("b")}), all({n("a"), v("c")})}), "a.b+!a.c+b.c",
+       "a.b+!a.c", "b.c"},
       {"a+b", any({v("a"), v("b")}), "a+b", "a+b", ""},
       {"a.!b+c", any({all({v("a"), n("b")}), v("c")}), "c+a.!b", "c+a.!b", ""},
       {"FALSE", m.Bdd_zero(), "0", "", "0"},
@@ -99,7 +99,7 @@ TEST_F(cover_test, primes_and_essentials_of_the_designed_examples) {
   }
 }
 
-TEST_F(cover_test, the_three_modes_on_the_designed_examples) {
+TEST_F(cover_test, the_three_modes_on_small_functions) {
   struct row {
     const char* label;
     bdd f;
@@ -109,12 +109,14 @@ TEST_F(cover_test, the_three_modes_on_the_designed_examples) {
       {"FALSE", m.Bdd_zero(), {"", "0", ""}},
       {"TRUE", m.Bdd_one(), {"1", "1", "1"}},
       {"a.b+a.!b", any({all({v("a"), v("b")}), all({v("a"), n("b")})}), {"a", "a", "a"}},
-      {"a.!b+!a.b", any({all({v("a"), n("b")}), all({n("a"), v("b")})}),
+      {"a.!b+!a.b",
+       any({all({v("a"), n("b")}), all({n("a"), v("b")})}),
        {"a.!b+!a.b", "a.!b+!a.b", "a.!b+!a.b"}},
       {"a+b", any({v("a"), v("b")}), {"a+!a.b", "a+b", "a+b"}},
       // Same length: mode 2 keeps its list of primes.
       {"a.!b+c", any({all({v("a"), n("b")}), v("c")}), {"a.b.c+a.!b+!a.c", "a.!b+c", "c+a.!b"}},
-      {"tie over four variables", any({all({n("a"), n("b"), v("c")}), all({n("a"), n("c"), n("d")})}),
+      {"tie over four variables",
+       any({all({n("a"), n("b"), v("c")}), all({n("a"), n("c"), n("d")})}),
        {"!a.b.!c.!d+!a.!b.c+!a.!b.!c.!d", "!a.!b.c+!a.!c.!d", "!a.!c.!d+!a.!b.c"}},
       // Primes give four cubes, the expanded paths three: mode 2 takes those.
       {"mode 1 strictly shorter",
@@ -144,7 +146,7 @@ TEST_F(cover_test, other_modes_give_the_path_cubes) {
 }
 
 // ---------------------------------------------------------------------------
-// The plain algorithms, written from their description, as the reference.
+// The plain algorithms, step by step, as the reference.
 
 namespace plain {
 
@@ -165,14 +167,20 @@ bdd disjunction_without(bddpp_manager& m, const std::vector<bdd>& cubes, std::si
   return a;
 }
 
-void essential_implicants(bddpp_manager& m, const bdd& f, std::list<bdd>& essential, std::list<bdd>& others) {
-  std::list<bdd> primes;
-  prime_implicants(m, f, primes);
+// Splits the given primes of f as the essential-implicant loop does.
+void split_primes(bddpp_manager& m, const bdd& f, const std::list<bdd>& primes, std::list<bdd>& essential,
+                  std::list<bdd>& others) {
   essential.clear();
   others.clear();
   const std::vector<bdd> p(primes.begin(), primes.end());
   for (std::size_t k = 0; k < p.size(); ++k)
     (m.Bdd_equiv(disjunction_without(m, p, k), f) != 0 ? others : essential).push_back(p[k]);
+}
+
+void essential_implicants(bddpp_manager& m, const bdd& f, std::list<bdd>& essential, std::list<bdd>& others) {
+  std::list<bdd> primes;
+  prime_implicants(m, f, primes);
+  split_primes(m, f, primes, essential, others);
 }
 
 void sop_0(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
@@ -215,11 +223,12 @@ void sop_1(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
     if (m.Bdd_is_zero_tautologic(c) == 0) out.push_back(c);
 }
 
-void sop_2(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
+// The prime-based cover from the given primes of f.
+void sop_2_of_primes(bddpp_manager& m, const bdd& f, const std::list<bdd>& primes, std::list<bdd>& out) {
   out.clear();
   std::list<bdd> essential;
   std::list<bdd> others;
-  essential_implicants(m, f, essential, others);
+  split_primes(m, f, primes, essential, others);
   bdd b = m.Bdd_zero();
   for (const bdd& p : essential) {
     out.push_back(p);
@@ -251,12 +260,19 @@ void sop_2(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
   if (s.size() < out.size()) out = s;
 }
 
+void sop_2(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
+  std::list<bdd> primes;
+  prime_implicants(m, f, primes);
+  sop_2_of_primes(m, f, primes, out);
+}
+
 }  // namespace plain
 
 // Functions drawn with a fixed seed: truth tables of several densities and
 // sums of random cubes, over random subsets of ten variables.
 class random_functions : public ::testing::Test {
  protected:
+  void TearDown() override { EXPECT_TRUE(store_is_sound(m)); }
   void SetUp() override {
     for (int i = 0; i < 10; ++i) m.New_var_last("x" + std::to_string(i));
     std::mt19937 rng(20260613);
@@ -357,6 +373,55 @@ TEST_F(random_functions, every_cover_is_made_of_cubes_and_gives_back_the_functio
   }
 }
 
+// Sums of a few cubes over mostly distinct variables, with more than twenty
+// variables in the support: covers are then checked on the literals instead
+// of point by point. The plain expansion is too slow here, so the plain loops
+// start from the primes of the fast member (compared with the plain expansion
+// on smaller functions above).
+TEST(sparse_functions, fast_covers_agree_with_the_plain_loops) {
+  bddpp_manager m;
+  for (int i = 0; i < 30; ++i) m.New_var_last("y" + std::to_string(i));
+  std::mt19937 rng(7);
+  int wide = 0;
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE("function " + std::to_string(k));
+    std::vector<long> vars(30);
+    for (long i = 0; i < 30; ++i) vars[static_cast<std::size_t>(i)] = i;
+    std::shuffle(vars.begin(), vars.end(), rng);
+    bdd f = m.Bdd_zero();
+    std::size_t fresh = 0;
+    for (int t = 0; t < 3 + k % 2; ++t) {
+      bdd cube = m.Bdd_one();
+      for (int l = 0; l < 6 + static_cast<int>(rng() % 4); ++l) {
+        // Mostly a fresh variable, now and then one already used.
+        const long var = rng() % 5 == 0 && fresh > 0 ? vars[rng() % fresh] : vars[fresh++ % 30];
+        const bdd x = m.Bdd_var_by_index(var);
+        cube = m.Bdd_and(cube, rng() % 2 == 0 ? x : m.Bdd_not(x));
+      }
+      f = m.Bdd_or(f, cube);
+    }
+    if (f.node()->support->size() > 20) ++wide;
+    std::list<bdd> primes;
+    m.Bdd_prime_implicants(f, primes);
+    std::list<bdd> fast;
+    std::list<bdd> reference;
+    std::list<bdd> others;
+    std::list<bdd> reference_others;
+    m.Bdd_essential_implicants(f, fast, others);
+    plain::split_primes(m, f, primes, reference, reference_others);
+    EXPECT_EQ(fast, reference);
+    EXPECT_EQ(others, reference_others);
+    m.Bdd_sop(f, fast, 1);
+    plain::sop_1(m, f, reference);
+    EXPECT_EQ(fast, reference) << "mode 1";
+    m.Bdd_sop(f, fast, 2);
+    plain::sop_2_of_primes(m, f, primes, reference);
+    EXPECT_EQ(fast, reference) << "mode 2";
+  }
+  EXPECT_GT(wide, 10);
+  EXPECT_TRUE(store_is_sound(m));
+}
+
 // More than 64 variables in the support: cubes take several words.
 TEST(wide_functions, fast_members_agree_with_the_plain_algorithms) {
   bddpp_manager m;
@@ -389,6 +454,7 @@ TEST(wide_functions, fast_members_agree_with_the_plain_algorithms) {
     plain::sop_2(m, f, reference);
     EXPECT_EQ(fast, reference);
   }
+  EXPECT_TRUE(store_is_sound(m));
 }
 
 // ---------------------------------------------------------------------------

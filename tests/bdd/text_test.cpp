@@ -5,12 +5,14 @@
 #include <sstream>
 #include <string>
 
+#include "bdd_checks.h"
 #include "bddpp.h"
 
 namespace {
 
 class text_test : public ::testing::Test {
  protected:
+  void TearDown() override { EXPECT_TRUE(store_is_sound(m)); }
   void SetUp() override {
     for (const char* name : {"a", "b", "c"}) m.New_var_last(name);
     a = m.Bdd_var_by_name("a");
