@@ -20,8 +20,11 @@ while getopts "t:b:" opt; do
 done
 shift $((OPTIND - 1))
 
-benchmarks="$top/../shared/benchmarks"
-[ -d "$benchmarks" ] || benchmarks=${VORLISK_BENCHMARKS:-}
+# The circuits: $VORLISK_BENCHMARKS, or a shared/benchmarks folder beside the checkout.
+benchmarks=${VORLISK_BENCHMARKS:-}
+for candidate in "$top/../shared/benchmarks" "$top/../../shared/benchmarks"; do
+  [ -z "$benchmarks" ] && [ -d "$candidate" ] && benchmarks=$candidate
+done
 if [ $# -eq 0 ]; then
   set -- "$benchmarks"/mcnc/*.blif
   for c in s27 s208 s298 s344 s349 s382 s386 s400 s444 s510 s526 s526n s820 s832 s953 s1488 s1494; do

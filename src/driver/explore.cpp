@@ -77,6 +77,22 @@ class known_states {
   std::unordered_map<bdd, int, bdd_hash> index_;
 };
 
+// The state in `values`: the cube of the latch values, entries 0 to
+// nb_state - 1. Built from the last latch up, so that each conjunction adds
+// one node on top; the cube is the one of the whole vector with every
+// variable past the latches removed.
+bdd state_cube(bddpp_manager* manager, const int* values, int nb_state) {
+  bdd cube = manager->Bdd_one();
+  for (int k = nb_state - 1; k >= 0; --k) {
+    if (values[k] == 1) {
+      cube = manager->Bdd_and(manager->Bdd_var_by_index(k), cube);
+    } else if (values[k] == 0) {
+      cube = manager->Bdd_and(manager->Bdd_not(manager->Bdd_var_by_index(k)), cube);
+    }
+  }
+  return cube;
+}
+
 void write_progress(std::size_t found, std::size_t remaining) {
   std::cout << "FINDING STATES: " << found << "  REMAIN STATES: " << remaining << "   \r";
   std::cout.flush();
@@ -137,8 +153,7 @@ FSM* explore(b_automaton& automaton, const std::string& name) {
       }
       if (automaton.evaluation_etat_suivant(current.data(), 1, next.data()) == 0) std::exit(1);
 
-      const bdd target_state =
-          manager->Bdd_keep_first_variables(manager->Literals_to_bdd(next.data()), nb_state);
+      const bdd target_state = state_cube(manager, next.data(), nb_state);
       int target = known.number_of(target_state);
       if (target == 0) {
         target = known.add(target_state);

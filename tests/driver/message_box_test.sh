@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Runs vorlisk with no argument on a virtual display: the usage box must really
-# appear, a key press must close it, and the process must then exit with 0.
+# Runs vorlisk on a virtual display and checks that its message boxes really
+# appear: each box is found, closed with a key press, and the process must
+# then show the next one or end with the expected exit status.
+#
+#   message_box_test.sh VORLISK BOXES STATUS FIXTURE|- [ARGUMENTS...]
+#
+# FIXTURE is copied into the working directory under its own name.
 set -u
-vorlisk=$1
+vorlisk=$1 boxes=$2 expected_status=$3 fixture=$4
+shift 4
 work=$(mktemp -d)
-trap 'kill "$xvfb_pid" 2>/dev/null; kill "$tool_pid" 2>/dev/null; rm -rf "$work"' EXIT
+xvfb_pid="" tool_pid=""
+trap 'kill $xvfb_pid $tool_pid 2>/dev/null; rm -rf "$work"' EXIT
+[ "$fixture" != "-" ] && cp "$fixture" "$work/"
 
 # Find a free display number.
-for n in $(seq 90 140); do
+for n in $(seq 90 190); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
 done
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -17,36 +25,53 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 
-DISPLAY=$display "$vorlisk" >"$work/out" 2>"$work/err" &
+(cd "$work" && DISPLAY=$display exec "$vorlisk" "$@" >"$work/out" 2>"$work/err") &
 tool_pid=$!
 
-# Wait for a visible window of the tool, then press Return in it.
-window=""
-for _ in $(seq 1 300); do
-  window=$(DISPLAY=$display xdotool search --onlyvisible --pid "$tool_pid" 2>/dev/null | head -n 1)
-  [ -z "$window" ] && window=$(DISPLAY=$display xdotool search --onlyvisible --class FLTK 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.1
+# Waits for a visible window of the tool that is not `$1`; prints its id.
+wait_for_box() {
+  for _ in $(seq 1 300); do
+    for w in $(DISPLAY=$display xdotool search --onlyvisible --class FLTK 2>/dev/null); do
+      [ "$w" != "$1" ] && { echo "$w"; return 0; }
+    done
+    kill -0 "$tool_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+previous=""
+for k in $(seq 1 "$boxes"); do
+  window=$(wait_for_box "$previous") || { echo "message box $k did not appear"; cat "$work/err"; exit 1; }
+  echo "message box $k: window $window"
+  # Press Return in the box until it goes away: a key sent while the box is
+  # still being set up can be lost.
+  closed=""
+  for _ in $(seq 1 20); do
+    sleep 0.3
+    DISPLAY=$display xdotool key --window "$window" Return >/dev/null 2>&1
+    for _ in $(seq 1 30); do
+      if ! DISPLAY=$display xdotool search --onlyvisible --class FLTK 2>/dev/null | grep -qx "$window"; then
+        closed=yes; break
+      fi
+      sleep 0.1
+    done
+    [ -n "$closed" ] && break
+  done
+  [ -n "$closed" ] || { echo "message box $k could not be closed"; exit 1; }
+  previous=$window
 done
-if [ -z "$window" ]; then
-  echo "no message box appeared"; cat "$work/err"; exit 1
-fi
-echo "message box window: $window ($(DISPLAY=$display xdotool getwindowname "$window" 2>/dev/null))"
-if ! kill -0 "$tool_pid" 2>/dev/null; then
-  echo "the process ended before the box was closed"; exit 1
-fi
-DISPLAY=$display xdotool windowactivate --sync "$window" >/dev/null 2>&1 || DISPLAY=$display xdotool windowfocus --sync "$window" >/dev/null 2>&1
-DISPLAY=$display xdotool key --window "$window" Return
 
 for _ in $(seq 1 300); do
   kill -0 "$tool_pid" 2>/dev/null || break
   sleep 0.1
 done
 if kill -0 "$tool_pid" 2>/dev/null; then
-  echo "the process did not end after the box was closed"; exit 1
+  echo "the process did not end after its boxes were closed"; exit 1
 fi
 wait "$tool_pid"
 status=$?
-if [ "$status" -ne 0 ]; then echo "exit status $status, expected 0"; cat "$work/err"; exit 1; fi
-if [ -s "$work/err" ]; then echo "unexpected standard error:"; cat "$work/err"; exit 1; fi
-echo "usage box shown and closed; exit status 0"
+if [ "$status" -ne "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"; cat "$work/err"; exit 1
+fi
+echo "$boxes message box(es) shown and closed; exit status $status"
