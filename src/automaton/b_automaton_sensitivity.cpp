@@ -22,7 +22,15 @@ struct examined_equation {
   long defined;      // index of the variable it defines; -1 when none
 };
 
-void end_line(std::ostream& os) { os << '\n' << std::flush; }
+// Writes one trace line and its line end, then flushes. The line is written
+// whole: the standard error stream is unbuffered, and a write per piece would
+// cost a system call each.
+void trace_line(const std::string& line) {
+  std::string text = line;
+  text += '\n';
+  std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::cerr.flush();
+}
 
 // A candidate class with its text as the trace writes it ("+", ".", "!",
 // mode 2). The trace shows a class when it is queued, taken and retained; its
@@ -94,11 +102,9 @@ class class_search {
     while (!queue.empty()) {
       const candidate m = std::move(queue.front());
       queue.pop_front();
-      std::cerr << "---> " << queue.size() << ": " << m.text;
-      end_line(std::cerr);
+      trace_line("---> " + std::to_string(queue.size()) + ": " + m.text);
       if (examine(m.cls, queue)) {
-        std::cerr << "Adding :" << m.text;
-        end_line(std::cerr);
+        trace_line("Adding :" + m.text);
         classes.push_back(m.cls);
       }
     }
@@ -144,15 +150,14 @@ class class_search {
 
   // Splits m with an implicant of l, the part of m where the equation holds.
   void cut(const bdd& m, const bdd& l, std::list<candidate>& queue) {
-    std::cerr << "evaluation impossible pour: ";
-    Print_debug_bdd(std::cerr, l);
-    end_line(std::cerr);
+    // The debug form of l (as Print_debug_bdd writes it).
+    trace_line("evaluation impossible pour: " +
+               manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0));
     const bdd c = manager_->Bdd_one_implicant(l);
     for (const bdd& half : {manager_->Bdd_and(c, m), manager_->Bdd_and(manager_->Bdd_not(c), m)}) {
       if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
       queue.emplace_back(manager_, half);
-      std::cerr << "   empilement de " << queue.back().text;
-      end_line(std::cerr);
+      trace_line("   empilement de " + queue.back().text);
     }
   }
 
@@ -164,8 +169,7 @@ class class_search {
 }  // namespace
 
 std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
-  std::cerr << "call sensibilite_entrees()";
-  end_line(std::cerr);
+  trace_line("call sensibilite_entrees()");
 
   bddpp_manager* manager = wood->manager;
   const wood_orders& orders = current_orders();

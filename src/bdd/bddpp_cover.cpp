@@ -401,7 +401,8 @@ class tautology_check {
 // ---------------------------------------------------------------------------
 // A set of cubes taken from one list, asked whether it covers or meets a
 // cube. In a space of up to 20 variables, when the cubes of the list hold few
-// enough points in all, the set counts per point the cubes holding it;
+// enough points in all but not far fewer than the space, the set counts per
+// point the cubes holding it;
 // otherwise it answers with the literal index and the tautology check.
 
 class cube_set {
@@ -418,7 +419,10 @@ class cube_set {
         const word* c = cubes.at(i);
         points += word{1} << __builtin_popcountll(full & ~(c[0] | c[1]));
       }
-      counted_ = points <= point_budget;
+      // Clearing the table costs one step per point of the space: count only
+      // when that is not much more than the points the cubes hold.
+      const word space_points = word{1} << positions_;
+      counted_ = points <= point_budget && space_points <= std::max<word>(4096, 8 * points);
     }
     if (counted_) {
       counts_.assign(std::size_t{1} << positions_, 0);
