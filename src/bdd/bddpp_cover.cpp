@@ -863,6 +863,13 @@ void bddpp_manager::Bdd_essential_implicants(const bdd& f, std::list<bdd>& essen
 
 void bddpp_manager::Bdd_sop(const bdd& f, std::list<bdd>& out, int mode) {
   if (!owned_by(this, f)) report_foreign_handle("bddpp_manager::Bdd_sop", f);
+  // Every mode covers a product of literals by the product itself: it is its
+  // own only prime, its own only path to TRUE, and no literal of it can go.
+  if (f.node() != one_node && Bdd_is_cube(f) != 0) {
+    out.clear();
+    out.push_back(f);
+    return;
+  }
   switch (mode) {
     case 1:
       Bdd_sop_1(f, out);

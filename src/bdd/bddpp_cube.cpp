@@ -102,16 +102,12 @@ bdd_edge restrict_rec(bddpp_manager& m, bdd_node* n, const int* v, Memo& memo) {
   return result;
 }
 
-// Memo of one restriction by a bare literal vector.
+// Memo of one restriction by a bare literal vector: the manager's call memo.
 struct call_memo {
-  std::unordered_map<const bdd_node*, bdd_edge> results;
-  bool find(const bdd_node* n, bdd_edge& result) const {
-    const auto found = results.find(n);
-    if (found == results.end()) return false;
-    result = found->second;
-    return true;
-  }
-  void keep(const bdd_node* n, bdd_edge result) { results.emplace(n, result); }
+  explicit call_memo(bdd_call_memo& memo) : table(memo) { table.begin(); }
+  bdd_call_memo& table;
+  bool find(const bdd_node* n, bdd_edge& result) const { return table.find(n, result); }
+  void keep(const bdd_node* n, bdd_edge result) { table.keep(n, result); }
 };
 
 // Memo of restrictions by one cube: the manager's computed table.
@@ -126,22 +122,21 @@ struct cube_memo {
 
 // Value of sign.[n] under v: 0, 1, or 2 when it depends on an absent entry.
 // Values of [n] met at an absent entry are remembered in `memo`.
-int eval_rec(bddpp_manager& m, int sign, bdd_node* n, const int* v,
-             std::unordered_map<const bdd_node*, int>& memo) {
+int eval_rec(bddpp_manager& m, int sign, bdd_node* n, const int* v, bdd_call_memo& memo) {
   for (;;) {
     if (n != nullptr && n == m.one_node) return sign == 1 ? 1 : 0;
     const long i = n != nullptr && n->manager != nullptr ? index_in(m, n) : -1;
     if (i < 0) bdd_fatal({"error in bddpp_manager::Bdd_eval(): unknown bdd type ..."});
     if (v[i] == 2) {
       int value;
-      const auto found = memo.find(n);
-      if (found != memo.end()) {
-        value = found->second;
+      bdd_edge remembered;
+      if (memo.find(n, remembered)) {
+        value = static_cast<int>(remembered);
       } else {
         const int t = eval_rec(m, 1, n->then_node, v, memo);
         const int e = eval_rec(m, n->else_link_type, n->else_node, v, memo);
         value = t != e ? 2 : e;
-        memo.emplace(n, value);
+        memo.keep(n, static_cast<bdd_edge>(value));
       }
       if (value == 2 || sign == 1) return value;
       return 1 - value;
@@ -213,13 +208,14 @@ bdd bddpp_manager::Bdd_satisfy(const bdd& f) {
 }
 
 int bddpp_manager::Bdd_eval_for_literal(const bdd& f, const int* v) {
-  std::unordered_map<const bdd_node*, int> memo;
+  bdd_call_memo& memo = internals->evaluation;
+  memo.begin();
   return eval_rec(*this, f.link_type(), f.node(), v, memo);
 }
 
 bdd_node* bddpp_manager::Bdd_cube_reduce(int a, bdd_node* n, const int* v, int& sign) {
   if (n == nullptr) bdd_fatal({null_function_message});
-  call_memo memo;
+  call_memo memo(internals->restriction);
   const bdd_edge r = restrict_rec(*this, n, v, memo);
   sign = a * edge_sign(r);
   return edge_node(r);
@@ -239,7 +235,7 @@ bdd_node* bddpp_manager::Bdd_cube_reduce(int a, bdd_node* n, int b, bdd_node* m,
     r = restrict_rec(*this, n, v.data(), memo);
   } else {
     // The vector of a non-cube is the path its walk took: no shared memo.
-    call_memo memo;
+    call_memo memo(internals->restriction);
     r = restrict_rec(*this, n, v.data(), memo);
   }
   sign = a * edge_sign(r);

@@ -196,11 +196,64 @@ class bdd_computed_table {
 };
 
 // ---------------------------------------------------------------------------
+// Memo of one call: a result per node, indexed by the node's global id and
+// emptied in constant time by a new generation, so that a call allocates
+// nothing once the tables have grown. Nodes numbered beyond `dense_limit`
+// (only when the numbering was moved far ahead) go to a hash map.
+
+class bdd_call_memo {
+ public:
+  // Empties the memo for a new call.
+  void begin() {
+    if (++generation_ == 0) {
+      std::fill(stamps_.begin(), stamps_.end(), 0u);
+      generation_ = 1;
+    }
+    sparse_.clear();
+  }
+  bool find(const bdd_node* n, bdd_edge& result) const {
+    const std::size_t id = static_cast<std::size_t>(n->global_id);
+    if (id < stamps_.size()) {
+      if (stamps_[id] != generation_) return false;
+      result = values_[id];
+      return true;
+    }
+    const auto found = sparse_.find(n);
+    if (found == sparse_.end()) return false;
+    result = found->second;
+    return true;
+  }
+  void keep(const bdd_node* n, bdd_edge result) {
+    const std::size_t id = static_cast<std::size_t>(n->global_id);
+    if (id >= stamps_.size() && n->global_id >= 0 && id < dense_limit) {
+      const std::size_t size = std::max<std::size_t>(id + 1, 2 * stamps_.size());
+      stamps_.resize(size, 0u);
+      values_.resize(size, 0);
+    }
+    if (id < stamps_.size()) {
+      stamps_[id] = generation_;
+      values_[id] = result;
+    } else {
+      sparse_[n] = result;
+    }
+  }
+
+ private:
+  static constexpr std::size_t dense_limit = std::size_t{1} << 28;
+  std::uint32_t generation_ = 0;
+  std::vector<std::uint32_t> stamps_;  // generation of the call that stored each entry
+  std::vector<bdd_edge> values_;       // result of each node, valid when its stamp is current
+  std::unordered_map<const bdd_node*, bdd_edge> sparse_;
+};
+
+// ---------------------------------------------------------------------------
 
 struct bddpp_internals {
   bdd_node_arena arena;         // every node of the manager, the constant node first
   bdd_support_pool supports;    // support sets of the nodes
   bdd_computed_table computed;  // results of conjunction, restriction, projection
+  bdd_call_memo evaluation;     // values of one three-valued evaluation
+  bdd_call_memo restriction;    // results of one restriction by a bare literal vector
   bool disjunction = false;     // the conjunction worker runs for a disjunction (reports)
   bool tearing_down = false;    // the manager is destroying its nodes
 };
