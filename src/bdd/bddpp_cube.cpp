@@ -227,11 +227,19 @@ bdd_node* bddpp_manager::Bdd_cube_reduce(int a, bdd_node* n, int b, bdd_node* m,
   if (n == one_node) return n;
   if (m == nullptr) bdd_fatal({"Error in Bdd_cube_reduce(): assertion has a Null pointer!"});
   if (m == one_node) return n;
-  std::vector<int> v(static_cast<std::size_t>(nb_vars));
+  const std::uintptr_t cube_word =
+      bdd_computed_table::second_word(bdd_op::cube_restriction, make_edge(m, b));
   bdd_edge r;
+  // A restriction by a cube that was computed before is answered at once,
+  // without the literal vector.
+  if (Bdd_is_cube(bdd(this, b, m)) != 0 && internals->computed.lookup(make_edge(n, 1), cube_word, r)) {
+    sign = a * edge_sign(r);
+    return edge_node(r);
+  }
+  std::vector<int>& v = internals->literals;
+  v.resize(static_cast<std::size_t>(nb_vars));
   if (node_to_literals(*this, b, m, v.data())) {
-    cube_memo memo{internals->computed,
-                   bdd_computed_table::second_word(bdd_op::cube_restriction, make_edge(m, b))};
+    cube_memo memo{internals->computed, cube_word};
     r = restrict_rec(*this, n, v.data(), memo);
   } else {
     // The vector of a non-cube is the path its walk took: no shared memo.

@@ -254,6 +254,7 @@ struct bddpp_internals {
   bdd_computed_table computed;  // results of conjunction, restriction, projection
   bdd_call_memo evaluation;     // values of one three-valued evaluation
   bdd_call_memo restriction;    // results of one restriction by a bare literal vector
+  std::vector<int> literals;    // literal vector of the cube of one restriction
   bool disjunction = false;     // the conjunction worker runs for a disjunction (reports)
   bool tearing_down = false;    // the manager is destroying its nodes
 };

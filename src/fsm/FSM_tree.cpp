@@ -11,28 +11,6 @@ using fsm_internal::handle_of;
 
 namespace {
 
-// Each condition restricted by `literal` (x or its complement); a condition
-// the manager cannot restrict stays as it is.
-std::vector<bdd> cofactors(bddpp_manager* manager, int n, const bdd* conditions,
-                           const bdd& literal) {
-  std::vector<bdd> result;
-  result.reserve(n);
-  for (int i = 0; i < n; ++i) {
-    const bdd& c = conditions[i];
-    result.push_back(handle_of(c, manager) ? manager->Bdd_reduce(c, literal) : c);
-  }
-  return result;
-}
-
-bool some_condition_depends_on(bddpp_manager* manager, int n, const bdd* conditions, long v) {
-  for (int i = 0; i < n; ++i) {
-    if (handle_of(conditions[i], manager) && manager->Variable_awaited(conditions[i], v)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The leaf of a valuation: the target and actions of the condition that is
 // TRUE there. Every further TRUE condition is reported and replaces the one
 // before it.
@@ -186,33 +164,79 @@ std::list<long> decision_tree_variable_order(bddpp_manager* manager, int n, int 
   return order;
 }
 
-BTree<FSM_dec_node>* decision_tree_construction(int state, const std::list<long>& order,
-                                                bddpp_manager* manager, int n, int vars_number,
-                                                const bdd* conditions, const int* targets,
-                                                const bdd* actions) {
-  if (conditions == nullptr || targets == nullptr || actions == nullptr) n = 0;
-  if (!order.empty()) {
-    const long v = car(order);
-    const std::list<long> rest = cdr(order);
-    if (!some_condition_depends_on(manager, n, conditions, v)) {
-      return decision_tree_construction(state, rest, manager, n, vars_number, conditions,
-                                        targets, actions);
-    }
+namespace {
+
+// The conditions of a state that can still be TRUE below a tree node: their
+// positions in the state's arrays, increasing, with their cofactors along the
+// path. A condition that is FALSE on the path, or that is no function of the
+// manager, is never TRUE at a leaf and depends on no variable, so leaving it
+// out changes neither the tree nor its messages.
+struct live_condition {
+  int position;
+  bdd cofactor;
+};
+
+std::vector<live_condition> cofactors_of(bddpp_manager* manager,
+                                         const std::vector<live_condition>& live,
+                                         const bdd& literal) {
+  std::vector<live_condition> result;
+  result.reserve(live.size());
+  for (const live_condition& c : live) {
+    bdd cofactor = manager->Bdd_reduce(c.cofactor, literal);
+    if (!manager->Bdd_is_tautology(cofactor, 0)) result.push_back({c.position, std::move(cofactor)});
+  }
+  return result;
+}
+
+BTree<FSM_dec_node>* build_tree(int state, std::list<long>::const_iterator next,
+                                std::list<long>::const_iterator end, bddpp_manager* manager,
+                                const std::vector<live_condition>& live, const int* targets,
+                                const bdd* actions) {
+  for (; next != end; ++next) {
+    const long v = *next;
+    bool tested = false;
+    for (const live_condition& c : live) tested = tested || manager->Variable_awaited(c.cofactor, v);
+    if (!tested) continue;  // no condition left depends on v: it gets no node
     auto* tree = new BTree<FSM_dec_node>(FSM_dec_node(manager, static_cast<int>(v), 0));
     const bdd x = manager->Bdd_var_by_index(v);
-    const std::vector<bdd> when_one = cofactors(manager, n, conditions, x);
-    BTree<FSM_dec_node>* right = decision_tree_construction(
-        state, rest, manager, n, vars_number, when_one.data(), targets, actions);
+    BTree<FSM_dec_node>* right =
+        build_tree(state, std::next(next), end, manager, cofactors_of(manager, live, x), targets, actions);
     tree->link_right(*right);
     delete right;
-    const std::vector<bdd> when_zero = cofactors(manager, n, conditions, manager->Bdd_not(x));
-    BTree<FSM_dec_node>* left = decision_tree_construction(
-        state, rest, manager, n, vars_number, when_zero.data(), targets, actions);
+    BTree<FSM_dec_node>* left = build_tree(state, std::next(next), end, manager,
+                                           cofactors_of(manager, live, manager->Bdd_not(x)),
+                                           targets, actions);
     tree->link_left(*left);
     delete left;
     return tree;
   }
-  return new BTree<FSM_dec_node>(leaf_item(state, manager, n, conditions, targets, actions));
+  std::vector<bdd> conditions;
+  std::vector<int> leaf_targets;
+  std::vector<bdd> leaf_actions;
+  for (const live_condition& c : live) {
+    conditions.push_back(c.cofactor);
+    leaf_targets.push_back(targets[c.position]);
+    leaf_actions.push_back(actions[c.position]);
+  }
+  return new BTree<FSM_dec_node>(leaf_item(state, manager, static_cast<int>(live.size()),
+                                           conditions.data(), leaf_targets.data(),
+                                           leaf_actions.data()));
+}
+
+}  // namespace
+
+BTree<FSM_dec_node>* decision_tree_construction(int state, const std::list<long>& order,
+                                                bddpp_manager* manager, int n,
+                                                int /*vars_number*/, const bdd* conditions,
+                                                const int* targets, const bdd* actions) {
+  if (conditions == nullptr || targets == nullptr || actions == nullptr) n = 0;
+  std::vector<live_condition> live;
+  for (int i = 0; i < n; ++i) {
+    if (handle_of(conditions[i], manager) && !manager->Bdd_is_tautology(conditions[i], 0)) {
+      live.push_back({i, conditions[i]});
+    }
+  }
+  return build_tree(state, order.begin(), order.end(), manager, live, targets, actions);
 }
 
 void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager, BTree<FSM_dec_node>& tree,
