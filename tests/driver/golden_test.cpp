@@ -108,6 +108,8 @@ TEST(Golden, Failures) {
       {"syntax_error", "syntax_error", "syntax_error", all_formats, {}},
       {"io_clash", "io_clash", "io_clash", all_formats, {}},
       {"over_long_row", "over_long_row", "over_long_row", all_formats, {}},
+      // A reaction that cannot be evaluated ends the run: status 1, no output file.
+      {"cycle", "cycle", "cycle", all_formats, {}},
       {"missing_input", "", "missing", all_formats, {}},
       {"percent_in_name", "", "a%s%n%d", {"-oc"}, {}},
       {"unwritable_doc", "toggle", "toggle", all_formats, {"toggle.doc"}},
