@@ -50,7 +50,7 @@ for circuit in "$@"; do
   work=$(mktemp -d)
   cp "$circuit" "$work/$name.blif"
   (cd "$work" && /usr/bin/time -f "%e %M" -o time.txt timeout "$timeout_s" "$vorlisk" "$name" -doc -oc -tessel \
-      >/dev/null 2>/dev/null)
+      >progress.txt 2>/dev/null)
   status=$?
   read -r seconds kib < <(tail -n 1 "$work/time.txt")
   states=""; transitions=""
@@ -59,13 +59,20 @@ for circuit in "$@"; do
     [ -n "$states" ] && states=$((states - 1))
   fi
   [ -f "$work/$name.doc" ] && transitions=$(sed -n "s/^nombre de transitions: //p" "$work/$name.doc")
+  # A run that did not finish: how far the exploration got (states found,
+  # states still queued) from its last progress line.
+  if [ -z "$states" ]; then
+    last=$(tr '\r' '\n' <"$work/progress.txt" | grep "FINDING STATES" | tail -n 1)
+    [ -n "$last" ] && states=$(echo "$last" | sed 's/FINDING STATES: \([0-9]*\)  REMAIN STATES: \([0-9]*\).*/≥\1 found, \2 queued/')
+  fi
   size() { [ -f "$1" ] && stat -c %s "$1" || echo "-"; }
   published=$(expected_states "$name")
   mark=""
-  if [ -n "$published" ] && [ -n "$states" ]; then
+  if [ -n "$published" ] && [ "$status" = 0 ] && [ -n "$states" ]; then
     [ "$published" = "$states" ] && mark=" ✓" || mark=" ✗"
   fi
   [ "$status" = 124 ] && status="timeout"
+  [ "$status" = 137 ] && status="killed"
   echo "| $name | $status | ${states:--} | ${published:--}$mark | ${transitions:--} | $(size "$work/$name.doc") | $(size "$work/$name.oc") | $(size "$work/$name.tsl") | $seconds | $((kib / 1024)) |"
   rm -rf "$work"
 done
