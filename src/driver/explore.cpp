@@ -93,6 +93,34 @@ bdd state_cube(bddpp_manager* manager, const int* values, int nb_state) {
   return cube;
 }
 
+// The literal vector of class ∧ state: the latch values of the state and
+// the input values the class fixes, 2 elsewhere. When the class is a product
+// of literals the two cubes are read apart, since their conjunction would
+// copy the state's literals above every class; otherwise the vector is the
+// path that the literal walk of the conjunction takes.
+void fill_current(bddpp_manager* manager, const bdd& input_class, const bdd& state,
+                  std::vector<int>& current) {
+  const std::size_t count = static_cast<std::size_t>(manager->nb_vars);
+  if (manager->Bdd_is_cube(input_class) != 0 && !manager->Bdd_is_zero_tautologic(input_class)) {
+    std::fill(current.begin(), current.end(), 2);
+    std::vector<int> literals(count, 2);
+    for (const bdd* cube : {&state, &input_class}) {
+      if (manager->Bdd_is_one_tautologic(*cube)) continue;
+      manager->Bdd_to_literals(*cube, literals.data());
+      for (std::size_t i = 0; i < count; ++i) {
+        if (literals[i] != 2) current[i] = literals[i];
+      }
+    }
+    return;
+  }
+  const bdd context = manager->Bdd_and(input_class, state);
+  if (manager->Bdd_is_one_tautologic(context)) {
+    std::fill(current.begin(), current.end(), 2);
+  } else {
+    manager->Bdd_to_literals(context, current.data());
+  }
+}
+
 void write_progress(std::size_t found, std::size_t remaining) {
   std::cout << "FINDING STATES: " << found << "  REMAIN STATES: " << remaining << "   \r";
   std::cout.flush();
@@ -145,12 +173,7 @@ FSM* explore(b_automaton& automaton, const std::string& name) {
 
     const std::list<bdd> classes = automaton.old_sensibilite_entrees(state);
     for (const bdd& input_class : classes) {
-      const bdd context = manager->Bdd_and(input_class, state);
-      if (manager->Bdd_is_one_tautologic(context)) {
-        std::fill(current.begin(), current.end(), 2);
-      } else {
-        manager->Bdd_to_literals(context, current.data());
-      }
+      fill_current(manager, input_class, state, current);
       if (automaton.evaluation_etat_suivant(current.data(), 1, next.data()) == 0) std::exit(1);
 
       const bdd target_state = state_cube(manager, next.data(), nb_state);
