@@ -77,6 +77,7 @@ std::list<int> b_automaton::sort() {
   }
   // Undated again, so that a second sort computes the same dates.
   wood->nb_level = 0;
+  orders_.built = false;
   nb_dates = static_cast<int>(wood->compute_dates());
   return wood->loop_detection();
 }

@@ -16,6 +16,7 @@
 #include "Bddexpression.h"
 #include "bddpp.h"
 
+#include <array>
 #include <list>
 #include <set>
 #include <string>
@@ -103,11 +104,12 @@ class b_automaton {
  private:
   // What the reaction and the input sensitivity need from the dated wood that
   // does not depend on the state: both evaluation orders and the variable that
-  // gives each latch its next value. Built on first use and rebuilt only when
-  // the slots, the dates or the variable count of the wood change.
+  // gives each latch its next value. Built on first use; `sort()` drops them,
+  // and so does a change of the number of dates, slots, variables or
+  // equations. (Whoever changes the equations dates them again with `sort()`.)
   struct wood_orders {
     bool built = false;
-    std::vector<int> key;           // nb_level, nb_bdd_vars, nb_vars, then slot, early, late per equation
+    std::array<int, 4> key{};       // nb_level, nb_bdd_vars, nb_vars, number of equations
     std::list<int> earliest;        // the wood's earliest_sort()
     std::vector<int> latest;        // the wood's latest_sort()
     std::vector<long> next_source;  // by latch: index of the variable named by its next-state name

@@ -24,26 +24,16 @@ std::string reaction_sop(bddpp_manager* manager, const bdd& f) {
   return manager->Print_sop_to_String_pref_suff("+", ".", "!", "", f, "", "", 1);
 }
 
+// What the cached orders were computed from.
+std::array<int, 4> wood_orders_key(const Bddexpressionwood& wood) {
+  return {wood.nb_level, wood.nb_bdd_vars, static_cast<int>(wood.manager->nb_vars),
+          static_cast<int>(wood.exp_indices.size())};
+}
+
 }  // namespace
 
 bool b_automaton::orders_match_wood() const {
-  if (!orders_.built) return false;
-  const std::vector<int>& key = orders_.key;
-  const std::size_t expected = 3 + 3 * wood->exp_indices.size();
-  if (key.size() != expected || key[0] != wood->nb_level || key[1] != wood->nb_bdd_vars ||
-      key[2] != static_cast<int>(wood->manager->nb_vars)) {
-    return false;
-  }
-  std::size_t at = 3;
-  for (const int slot : wood->exp_indices) {
-    const Bddexpression* e = automaton_equation_at(*wood, slot);
-    if (e == nullptr) return false;
-    if (key[at] != slot || key[at + 1] != e->early_date || key[at + 2] != wood->late_dates[slot]) {
-      return false;
-    }
-    at += 3;
-  }
-  return true;
+  return orders_.built && orders_.key == wood_orders_key(*wood);
 }
 
 const b_automaton::wood_orders& b_automaton::current_orders() {
@@ -51,17 +41,7 @@ const b_automaton::wood_orders& b_automaton::current_orders() {
 
   wood_orders fresh;
   fresh.built = true;
-  fresh.key = {wood->nb_level, wood->nb_bdd_vars, static_cast<int>(wood->manager->nb_vars)};
-  bool sound = true;
-  for (const int slot : wood->exp_indices) {
-    const Bddexpression* e = automaton_equation_at(*wood, slot);
-    if (e == nullptr) {
-      sound = false;
-      break;
-    }
-    fresh.key.insert(fresh.key.end(), {slot, e->early_date, wood->late_dates[slot]});
-  }
-  if (!sound) fresh.key.clear();  // never matches: a wood out of its invariants is re-read each time
+  fresh.key = wood_orders_key(*wood);
   fresh.earliest = wood->earliest_sort();
   const std::list<int> latest = wood->latest_sort();
   fresh.latest.assign(latest.begin(), latest.end());
