@@ -10,19 +10,36 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace vorlisk {
 
 namespace {
 
+// A file buffer that goes to the disk only when it is full or closed. The
+// writers flush after every line; on files of gigabytes one system call per
+// line would cost more than the writing itself, and nobody reads an output
+// file before the run has closed it. The bytes are the same.
+class batched_filebuf : public std::filebuf {
+ public:
+  batched_filebuf() : buffer_(1 << 20) { setbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size())); }
+
+ protected:
+  int sync() override { return 0; }
+
+ private:
+  std::vector<char> buffer_;
+};
+
 // Writes one output file. A file that cannot be created or written is
 // reported in an alert box; the run goes on and ends with status 1.
 bool write_format(const std::string& file_name, const std::function<void(std::ostream&)>& write) {
-  std::ofstream out(file_name, std::ios::out | std::ios::trunc);
-  if (out.is_open()) {
+  batched_filebuf file;
+  if (file.open(file_name, std::ios::out | std::ios::trunc) != nullptr) {
+    std::ostream out(&file);
     write(out);
-    out.close();
-    if (!out.fail()) return true;
+    const bool closed = file.close() != nullptr;
+    if (closed && !out.fail()) return true;
   }
   fl_show_Salert("file " + file_name + " cannot be written");
   return false;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +29,7 @@ struct golden_case {
   std::string base;               // base name given on the command line
   std::vector<std::string> args;  // the options after the base name
   std::vector<std::string> blocked;  // output files made impossible to write (directories)
+  std::vector<std::string> full = {};  // output files that open but cannot take a byte (/dev/full)
 };
 
 const char* const written_parts[] = {"log", "doc", "oc", "tsl"};
@@ -72,6 +74,9 @@ void run_golden(const golden_case& c) {
                read_file(std::string(VORLISK_FIXTURE_DIR) + "/" + c.fixture + ".blif"));
   }
   for (const std::string& blocked : c.blocked) mkdir((dir + "/" + blocked).c_str(), 0755);
+  for (const std::string& full : c.full) {
+    ASSERT_EQ(symlink("/dev/full", (dir + "/" + full).c_str()), 0);
+  }
 
   std::vector<std::string> args{c.base};
   args.insert(args.end(), c.args.begin(), c.args.end());
@@ -85,6 +90,7 @@ void run_golden(const golden_case& c) {
     const std::string path = dir + "/" + c.base + "." + part;
     bool blocked = false;
     for (const std::string& b : c.blocked) blocked |= (b == c.base + "." + part);
+    for (const std::string& f : c.full) blocked |= (f == c.base + "." + part);
     if (blocked) continue;
     check_part(c, part, file_exists(path), read_file(path));
   }
@@ -113,6 +119,9 @@ TEST(Golden, Failures) {
       {"missing_input", "", "missing", all_formats, {}},
       {"percent_in_name", "", "a%s%n%d", {"-oc"}, {}},
       {"unwritable_doc", "toggle", "toggle", all_formats, {"toggle.doc"}},
+      // A file that opens but whose writing fails (a full disk) is reported
+      // the same way as one that cannot be created.
+      {"unwritable_doc", "toggle", "toggle", all_formats, {}, {"toggle.doc"}},
   };
   for (const golden_case& c : cases) run_golden(c);
 }
