@@ -19,6 +19,7 @@ while getopts "t:b:" opt; do
   esac
 done
 shift $((OPTIND - 1))
+vorlisk=$(realpath "$vorlisk")
 
 # The circuits: $VORLISK_BENCHMARKS, or a shared/benchmarks folder beside the checkout.
 benchmarks=${VORLISK_BENCHMARKS:-}
