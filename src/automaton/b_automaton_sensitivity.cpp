@@ -25,8 +25,7 @@ struct examined_equation {
 // Writes one trace line and its line end, then flushes. The line is written
 // whole: the standard error stream is unbuffered, and a write per piece would
 // cost a system call each.
-void trace_line(const std::string& line) {
-  std::string text = line;
+void trace_line(std::string text) {
   text += '\n';
   std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
   std::cerr.flush();

@@ -22,7 +22,9 @@ namespace {
 // file before the run has closed it. The bytes are the same.
 class batched_filebuf : public std::filebuf {
  public:
-  batched_filebuf() : buffer_(1 << 20) { setbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size())); }
+  batched_filebuf() : buffer_(1 << 20) {
+    setbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  }
 
  protected:
   int sync() override { return 0; }
@@ -70,10 +72,7 @@ void run_sequence(const command_line& request) {
   std::unique_ptr<FSM> machine(explore(*parser.automaton, request.base_name));
   bool all_written = true;
   if (request.doc) {
-    all_written &= write_format(request.doc_name, [&](std::ostream& out) {
-      out << *machine << '\n';
-      out.flush();
-    });
+    all_written &= write_format(request.doc_name, [&](std::ostream& out) { out << *machine << '\n'; });
   }
   if (request.oc) {
     all_written &= write_format(request.oc_name, [&](std::ostream& out) { machine->OC5_put(out); });
