@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing vorlisk need, when
 # some are missing. Needs root (or sudo) only when something must be installed.
 set -eu
-packages="build-essential cmake libfltk1.3-dev libx11-dev flex bison googletest libgtest-dev
+packages="build-essential cmake libfltk1.3-dev libx11-dev flex libfl-dev bison googletest libgtest-dev
 libbenchmark-dev xvfb xdotool"
 missing=""
 for p in $packages; do
