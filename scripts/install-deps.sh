@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing vorlisk need, when
 # some are missing. Needs root (or sudo) only when something must be installed.
+#   scripts/install-deps.sh          install what is missing
+#   scripts/install-deps.sh --list   print the packages, one a line
 set -eu
+# libfl-dev: the header of the C++ scanner class (FlexLexer.h);
+# xvfb, xdotool: the test that opens real message boxes on a virtual display.
 packages="build-essential cmake libfltk1.3-dev libx11-dev flex libfl-dev bison googletest libgtest-dev
 libbenchmark-dev xvfb xdotool"
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' $packages
+  exit 0
+fi
 missing=""
 for p in $packages; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

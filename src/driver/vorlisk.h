@@ -16,8 +16,8 @@ class FSM;
 
 namespace vorlisk {
 
-// Version shown by the help and version texts.
-inline constexpr const char* version_string = "0.0.10";
+// Version shown by the help and version texts: the project version of the build.
+inline constexpr const char* version_string = VORLISK_VERSION;
 
 // An accepted command line: the base name, the five file names derived from
 // it and the three format flags.

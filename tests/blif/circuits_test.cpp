@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -45,7 +46,12 @@ std::vector<circuit> listed_circuits(const fs::path& readme) {
 
 TEST(Circuits, EveryCircuitParsesWithItsCounts) {
   const fs::path folder = VORLISK_CIRCUITS_DIR;
-  if (!fs::is_directory(folder)) GTEST_SKIP() << "no circuit folder at " << folder;
+  if (!fs::is_directory(folder)) {
+    // Continuous integration always has the circuits: there a missing folder
+    // is a fault of the set-up, not a reason to skip.
+    if (std::getenv("CI") != nullptr) FAIL() << "no circuit folder at " << folder;
+    GTEST_SKIP() << "no circuit folder at " << folder;
+  }
   const std::vector<circuit> circuits = listed_circuits(folder / "README.md");
   ASSERT_FALSE(circuits.empty());
 
