@@ -12,10 +12,11 @@
 // before the manager is destroyed.
 //
 // Three writers print the machine: the readable listing (`operator<<`), the
-// OC5 automaton (`OC5_put`) and the tessel automaton (`SCT_put`). Every line
-// feed they write is followed by a flush; numbers are plain decimal.
+// OC5 automaton (`OC5_put`) and the tessel automaton (`SCT_put`). They end
+// their lines with '\n' and never flush: the owner of the stream decides when
+// its bytes go out. Numbers are plain decimal.
 //
-// Diagnostics go to standard error, one flushed line each; the operation then
+// Diagnostics go to standard error, one line each; the operation then
 // returns its neutral value ("?", the tree of state 0, an empty list).
 #ifndef VORLISK_FSM_H
 #define VORLISK_FSM_H

@@ -2,9 +2,10 @@
 // the construction by cofactors and the readable printing.
 #include "FSM.h"
 #include "FSM_internal.h"
+#include "diagnostics.h"
 
 #include <algorithm>
-#include <iostream>
+#include <string>
 #include <vector>
 
 using fsm_internal::handle_of;
@@ -23,12 +24,12 @@ FSM_dec_node leaf_item(int state, bddpp_manager* manager, int n, const bdd* cond
       continue;
     }
     if (found) {
-      std::cerr << "ERREUR DANS 'decision_tree_construction:" << std::endl;
-      std::cerr << "   BDDS NON DISJONCTIFS !" << std::endl;
-      std::cerr << "transition (" << state << "," << targets[i] << ")"
-                << " vis a vis de la transition (" << state << "," << leaf.next_state << ")"
-                << std::endl
-                << std::endl;
+      vorlisk::report_line("ERREUR DANS 'decision_tree_construction:");
+      vorlisk::report_line("   BDDS NON DISJONCTIFS !");
+      vorlisk::report_line("transition (" + std::to_string(state) + "," + std::to_string(targets[i]) +
+                           ") vis a vis de la transition (" + std::to_string(state) + "," +
+                           std::to_string(leaf.next_state) + ")");
+      vorlisk::report_line("");
     }
     leaf.next_state = targets[i];
     leaf.actions = actions[i];
@@ -71,15 +72,15 @@ void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node
     os << "goto " << item.next_state;
     return;
   }
-  os << "if " << variable_name(manager, item.var_index) << " then" << std::endl;
-  os << ind << "(" << std::endl;
+  os << "if " << variable_name(manager, item.var_index) << " then" << '\n';
+  os << ind << "(" << '\n';
   visit_child(tree, true, [&] { put_debug_tree(os, manager, tree, depth + 1); });
-  os << std::endl;
-  os << ind << ")" << std::endl;
-  os << ind << "else" << std::endl;
-  os << ind << "(" << std::endl;
+  os << '\n';
+  os << ind << ")" << '\n';
+  os << ind << "else" << '\n';
+  os << ind << "(" << '\n';
   visit_child(tree, false, [&] { put_debug_tree(os, manager, tree, depth + 1); });
-  os << std::endl;
+  os << '\n';
   os << ind << ")";
 }
 
