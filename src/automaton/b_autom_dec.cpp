@@ -3,8 +3,7 @@
 // locals.
 #include "b_automaton.h"
 
-#include <cstdlib>
-#include <iostream>
+#include "diagnostics.h"
 
 namespace {
 
@@ -14,15 +13,12 @@ std::vector<std::string> as_array(const Names& names) {
 }
 
 // Fills the declaration and creates its variables; a state list and a
-// next-state list of different sizes end the run.
+// next-state list of different sizes end the run (status 1).
 template <typename Group>
 void declare(b_autom_dec& dec, const std::list<std::string>& state_vars,
              const std::list<std::string>& next_state_vars, const Group& inputs,
              const Group& outputs, const Group& locals, const char* parameters_error) {
-  if (state_vars.size() != next_state_vars.size()) {
-    std::cerr << parameters_error << std::endl;
-    std::exit(1);
-  }
+  if (state_vars.size() != next_state_vars.size()) vorlisk::fatal({parameters_error});
   dec.state_var_names = as_array(state_vars);
   dec.next_state_var_names = as_array(next_state_vars);
   dec.input_names = as_array(inputs);

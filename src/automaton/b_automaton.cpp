@@ -2,7 +2,8 @@
 // marks of next-state and output equations, and the dating of the equations.
 #include "b_automaton.h"
 
-#include <iostream>
+#include "diagnostics.h"
+
 #include <utility>
 
 namespace {
@@ -10,8 +11,7 @@ namespace {
 // Name k of `names`, or "?" with `message` on standard error when k is out of range.
 std::string name_or_unknown(const std::vector<std::string>& names, int k, const char* message) {
   if (k >= 0 && static_cast<std::size_t>(k) < names.size()) return names[k];
-  std::cerr << message << std::endl;
-  return "?";
+  return vorlisk::report_line(message, std::string("?"));
 }
 
 // Sets user type 1 on the equation of `slot`, if there is one.
@@ -39,7 +39,8 @@ b_automaton::b_automaton(b_autom_dec* dec, int* init, bdd assertion_, bdd invari
       initial_values(init != nullptr ? std::vector<int>(init, init + dec->nb_state)
                                      : std::vector<int>(dec->nb_state, 2)),
       assertion(std::move(assertion_)),
-      invariant(std::move(invariant_)) {
+      invariant(std::move(invariant_)),
+      output_vars_(find_output_vars()) {
   keep_outputs_registers_equations();
 }
 

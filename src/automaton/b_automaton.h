@@ -86,6 +86,22 @@ class b_automaton {
   // The input classes of a state, in the order they are found.
   std::list<bdd> old_sensibilite_entrees(bdd state);
 
+  // --- states, classes and value vectors, for the exploration ---------------
+
+  // The state held in `values`: the cube of the latch values, entries 0 to
+  // nb_state_vars() - 1 (TRUE when no latch has the value 0 or 1).
+  bdd state_cube(const int* values) const;
+  // Writes into `values` (at least one entry per variable) the vector of
+  // input_class ∧ state: the latch values of the state and the input values
+  // the class fixes, 2 elsewhere. A class that is not a product gives one
+  // satisfying path of the conjunction (its warnings go to standard error).
+  void fill_reaction_vector(const bdd& input_class, const bdd& state,
+                            std::vector<int>& values) const;
+  // The actions of the reaction from `current` to `next`: the product, in
+  // variable-index order, of the output variables at 1 (an output that is
+  // also a latch output is read from `current`); FALSE when none is at 1.
+  bdd emitted_outputs(const int* current, const int* next) const;
+
   std::vector<std::string> state_var_names;       // copied from the declaration
   std::vector<std::string> next_state_var_names;
   std::vector<std::string> input_names;
@@ -95,6 +111,8 @@ class b_automaton {
   int nb_input;   // number of inputs
   int nb_output;  // number of outputs
   int nb_local;   // number of locals
+  // nb_dates, assertion and invariant are read by no code of the run; they
+  // stay part of the automaton for its other users (tests, tools).
   int nb_dates;   // the wood's nb_level after sort(); 0 before
   Bddexpressionwood* wood;          // the declaration's wood (shared)
   std::vector<int> initial_values;  // initial value of each latch, by state index
@@ -117,8 +135,11 @@ class b_automaton {
   // The orders of the wood as it stands now.
   const wood_orders& current_orders();
   bool orders_match_wood() const;
+  // Indexes, ascending, of the variables named like an output.
+  std::vector<long> find_output_vars() const;
 
   wood_orders orders_;
+  std::vector<long> output_vars_;  // find_output_vars() at construction
 };
 
 #endif

@@ -10,8 +10,8 @@
 // The work is traced on standard error, always.
 #include "b_automaton.h"
 #include "b_automaton_internal.h"
+#include "diagnostics.h"
 
-#include <iostream>
 #include <string>
 
 namespace {
@@ -22,14 +22,24 @@ struct examined_equation {
   long defined;      // index of the variable it defines; -1 when none
 };
 
-// Writes one trace line and its line end, then flushes. The line is written
-// whole: the standard error stream is unbuffered, and a write per piece would
-// cost a system call each.
-void trace_line(std::string text) {
-  text += '\n';
-  std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
-  std::cerr.flush();
-}
+using vorlisk::trace_line;
+
+// Sets the wood's `shared_manager` flag while the guard lives, so that a copy
+// taken meanwhile shares the manager, and puts the old value back after, also
+// when the run ends inside.
+class shared_manager_scope {
+ public:
+  explicit shared_manager_scope(Bddexpressionwood& wood) : wood_(wood), saved_(wood.shared_manager) {
+    wood_.shared_manager = 1;
+  }
+  shared_manager_scope(const shared_manager_scope&) = delete;
+  shared_manager_scope& operator=(const shared_manager_scope&) = delete;
+  ~shared_manager_scope() { wood_.shared_manager = saved_; }
+
+ private:
+  Bddexpressionwood& wood_;
+  int saved_;
+};
 
 // A candidate class with its text as the trace writes it ("+", ".", "!",
 // mode 2). The trace shows a class when it is queued, taken and retained; its
@@ -174,9 +184,8 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   const wood_orders& orders = current_orders();
   std::list<bdd> classes;
 
-  const int saved_flag = wood->shared_manager;
-  wood->shared_manager = 1;
   {
+    const shared_manager_scope sharing(*wood);
     Bddexpressionwood copy(wood);
     copy.reduce_expressions(state);
     if (copy.global_tautology() != 0) {
@@ -199,6 +208,5 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
       classes = class_search(manager, std::move(order)).run();
     }
   }
-  wood->shared_manager = saved_flag;
   return classes;
 }

@@ -275,7 +275,7 @@ bdd bddpp_manager::Bdd_reduce(const bdd& f, const bdd& c) {
     const bdd e = Bdd_satisfy(rest);
     if (Bdd_is_cube(e) == 0) {
       bdd_report("ERROR about !!!");
-      Print_bdd_structure(std::cerr, e);
+      Print_bdd_structure(vorlisk::diagnostic_stream(), e);
       bdd_fatal({});
     }
     result = Bdd_and(result, Bdd_cube_reduce(f, e));

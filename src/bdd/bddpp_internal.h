@@ -2,8 +2,8 @@
 // includes this header.
 //
 // - The two diagnostic channels of the engine: `bdd_report` writes one line
-//   on standard error, `bdd_fatal` writes its lines and ends the process with
-//   status 1.
+//   on standard error, `bdd_fatal` writes its lines and ends the run with
+//   status 1 (through the project's diagnostics).
 // - Edges: a (sign, node) pair packed in one word, the low bit set for the
 //   inverse sign. The recursive workers pass and cache edges.
 // - `bddpp_internals`: what a manager owns besides its public tables: the
@@ -26,14 +26,16 @@
 #include <vector>
 
 #include "bddpp.h"
+#include "diagnostics.h"
 
 // ---------------------------------------------------------------------------
 // Diagnostics
 
-// Writes `line` and a line break on standard error, then flushes.
+// Writes `line` and a line break on standard error.
 void bdd_report(const std::string& line);
 
-// Writes each line as bdd_report does, then ends the process with status 1.
+// Writes each line as bdd_report does, then ends the run with status 1
+// (vorlisk::fatal).
 [[noreturn]] void bdd_fatal(std::initializer_list<std::string> lines);
 
 // The text of the arguments as a stream prints them (numbers in decimal,

@@ -43,7 +43,7 @@ constexpr const char* or_null_message = "ERROR: call bddpp_manager::Bdd_or() wit
   m.Bdd_clear_marks(x);
   m.Bdd_clear_marks(y);
   m.Bdd_clear_marks(result);
-  std::ostream& os = std::cerr;
+  std::ostream& os = vorlisk::diagnostic_stream();
   os << std::endl << std::endl;
   os << "param1= " << (a == -1 ? "NOT" : "") << std::endl;
   m.Print_bdd_structure_loc(os, 5, x);

@@ -13,13 +13,9 @@
 // ---------------------------------------------------------------------------
 // Diagnostics
 
-void bdd_report(const std::string& line) { std::cerr << line << std::endl; }
+void bdd_report(const std::string& line) { vorlisk::report_line(line); }
 
-void bdd_fatal(std::initializer_list<std::string> lines) {
-  for (const std::string& line : lines) bdd_report(line);
-  std::cerr.flush();
-  std::exit(1);
-}
+void bdd_fatal(std::initializer_list<std::string> lines) { vorlisk::fatal(lines); }
 
 static_assert(std::is_standard_layout<bdd_node>::value,
               "a node's support member finds its node by offset");

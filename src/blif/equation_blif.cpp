@@ -3,11 +3,10 @@
 
 #include "Bddexpression.h"
 #include "bddpp.h"
+#include "diagnostics.h"
 #include "formspp.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <iostream>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -17,9 +16,9 @@ namespace {
 // A row with more values than the `.names` line has names.
 [[noreturn]] void long_row_error(const std::string& output) {
   const std::string text = "error in blif definition about \"" + output + "\" variable";
-  std::cerr << text << std::endl;
+  vorlisk::report_line(text);
   fl_show_Salert(text);
-  std::exit(1);
+  vorlisk::stop_run(1);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // The parser object, the grammar's entry point and its two reporting helpers.
 #include "parse_blif.h"
 
+#include "diagnostics.h"
 #include "formspp.h"
-
-#include <iostream>
 
 class_blif_parser* pblif_parser = nullptr;
 
 class_blif_parser::class_blif_parser()
     : preparse_ok(0),
+      failure_status(0),
       debug_mode(0),
       debug_stream(nullptr),
       lexer(nullptr),
@@ -27,11 +27,14 @@ int class_blif_parser::parse(std::fstream& trace, int debug) {
   pblif_parser = this;
   debug_stream = &trace;
   debug_mode = debug;
-  return blifparse();
+  failure_status = 0;
+  const int result = blifparse();
+  if (failure_status != 0) vorlisk::stop_run(failure_status);
+  return result;
 }
 
 void bliferror(const char* message) {
-  std::cerr << message << std::endl;
+  vorlisk::report_line(message);
   fl_show_Salert(message);
 }
 
@@ -39,5 +42,5 @@ void blif_debuger_law(int number, int alternative, const char* text, int debug, 
   if (debug != 1) return;
   out << number;
   if (alternative != 1) out << ',' << alternative;
-  out << " --> " << text << std::endl;
+  out << " --> " << text << '\n';
 }

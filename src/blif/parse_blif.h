@@ -44,8 +44,10 @@ class class_blif_parser {
 
   // Runs the grammar on the tokens of `lexer`, with the rule trace written to
   // `trace` when `debug` is 1. Returns 0 when the model was accepted, 1 after a
-  // syntax error, 2 when the parser's stack is exhausted. Ends the process with
-  // status 1 when the pre-parse failed or a cover row is too long.
+  // syntax error, 2 when the parser's stack is exhausted. Ends the run
+  // (throws vorlisk::run_failure, after the parser has released its stack)
+  // with status 1 when the pre-parse failed or a cover row is too long, and
+  // with status 2 when the scanner cannot read its input.
   int parse(std::fstream& trace, int debug);
 
   // --- model building, called by the pre-parse and the grammar --------------
@@ -67,6 +69,7 @@ class class_blif_parser {
   void release_model();
 
   int preparse_ok;             // 1 when the last pre-parse passed and built the declaration
+  int failure_status;          // status of the failure that aborted the last parse; 0 for none
   int debug_mode;              // 1: the grammar writes its rule trace to debug_stream
   std::fstream* debug_stream;  // receives the rule trace; set by parse
   blifFlexLexer* lexer;        // the scanner the grammar reads from; owned by the creator
@@ -81,11 +84,20 @@ extern class_blif_parser* pblif_parser;
 // The grammar proper, on `pblif_parser`: 0 accepted, 1 syntax error, 2 stack exhausted.
 int blifparse();
 
+// The whole front end on one file: the pre-parse of `file_name`, then the
+// grammar on the tokens of a scanner that reads `input` (restarted at its
+// current position) and echoes the characters it does not recognise into
+// `echo`, with the rule trace to `trace` when `debug` is 1. The scanner lives
+// for this call only. Returns what `parse` returns, and ends the run as
+// `parse` does; after 0 the automaton is `parser.automaton`.
+int read_blif(class_blif_parser& parser, const std::string& file_name, std::istream& input,
+              std::ostream& echo, std::fstream& trace, int debug);
+
 // Writes `message` and a line end to standard error and shows it in an alert box.
 void bliferror(const char* message);
 
 // With `debug` 1, writes one trace line to `out`: the number, ",alternative"
-// when the alternative is not 1, " --> ", the text, a line end; flushed.
+// when the alternative is not 1, " --> ", the text, a line end.
 void blif_debuger_law(int number, int alternative, const char* text, int debug, std::ostream& out);
 
 // One `.names` block: the names of its line and its cover rows.
@@ -100,7 +112,7 @@ class class_equation_blif {
   // Registers `output = function of the cover` in `wood` and returns the
   // equation, which the wood owns. Null when the output has no variable in
   // the wood's manager (nothing registered). A row with more values than
-  // names is shown in an alert box and ends the process with status 1.
+  // names is shown in an alert box and ends the run with status 1.
   Bddexpression* bddexpression_convert(Bddexpressionwood* wood);
 
   std::list<std::string> vars;     // names of the `.names` line; the last one is the output

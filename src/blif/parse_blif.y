@@ -4,6 +4,12 @@
  * tokens from that object's scanner. Actions stay thin: the model is built by
  * the parser object's `define_latch`, `define_cover` and `end_model`. Every
  * completed rule writes its trace line when the trace is on.
+ *
+ * A failure that ends the run (a failed pre-parse, an over-long cover row, a
+ * scanner that cannot read) does not leave the parser by an exception: its
+ * status is kept in the parser object's `failure_status` and the parse is
+ * aborted, so that the parser releases the values on its stack; `parse` then
+ * ends the run with that status.
  */
 %define api.prefix {blif}
 %define parse.error verbose
@@ -16,15 +22,36 @@
 %code {
 #include "parse_blif.h"
 
-#include <cstdlib>
+#include "diagnostics.h"
+
 #include <utility>
 
 namespace {
 
 // Tokens come from the current parser's scanner; without one the input is empty.
+// A scanner that cannot go on gives the error token, which aborts the parse
+// without a message.
 int bliflex() {
   blifFlexLexer* lexer = pblif_parser->lexer;
-  return lexer != nullptr ? lexer->yylex() : 0;
+  try {
+    return lexer != nullptr ? lexer->yylex() : 0;
+  } catch (const vorlisk::run_failure& failure) {
+    pblif_parser->failure_status = failure.status;
+    return BLIFerror;
+  }
+}
+
+// Runs one model-building step; false when it ended the run, whose status is
+// then kept for `parse`.
+template <class Step>
+bool model_step(Step step) {
+  try {
+    step();
+    return true;
+  } catch (const vorlisk::run_failure& failure) {
+    pblif_parser->failure_status = failure.status;
+    return false;
+  }
 }
 
 void trace(int number, int alternative, const char* text) {
@@ -69,12 +96,21 @@ void trace(int number, int alternative, const char* text) {
 
 boolean_automaton
   : start_marker nom_declaration input_declarations output_declarations equations_list TOKEN_end
-      { trace(1, 1, "definition finale"); delete $2; pblif_parser->end_model(); }
+      {
+        trace(1, 1, "definition finale");
+        delete $2;
+        if (!model_step([] { pblif_parser->end_model(); })) YYABORT;
+      }
   ;
 
 start_marker
   : %empty
-      { if (pblif_parser->preparse_ok == 0) std::exit(1); }
+      {
+        if (pblif_parser->preparse_ok == 0) {
+          pblif_parser->failure_status = 1;
+          YYABORT;
+        }
+      }
   ;
 
 nom_declaration
@@ -129,8 +165,9 @@ equation_latch
   : TOKEN_latch next_var actual_var initial_value
       {
         trace(9, 1, "def equation latch");
-        pblif_parser->define_latch(*$2, *$3, *$4);
+        const bool done = model_step([&] { pblif_parser->define_latch(*$2, *$3, *$4); });
         delete $2; delete $3; delete $4;
+        if (!done) YYABORT;
       }
   ;
 
@@ -138,15 +175,17 @@ equation_bool
   : declaration_bool TOKEN_NL prod_list TOKEN_NL
       {
         trace(10, 1, "def equation bool");
-        pblif_parser->define_cover(*$1, *$3);
+        const bool done = model_step([&] { pblif_parser->define_cover(*$1, *$3); });
         delete $1; delete $3;
+        if (!done) YYABORT;
       }
   | declaration_bool TOKEN_NL
       {
         trace(10, 2, "def equation bool restreinte");
         std::list<std::list<int>> no_rows;
-        pblif_parser->define_cover(*$1, no_rows);
+        const bool done = model_step([&] { pblif_parser->define_cover(*$1, no_rows); });
         delete $1;
+        if (!done) YYABORT;
       }
   ;
 

@@ -3,8 +3,7 @@
 #include "parse_blif.h"
 
 #include "b_automaton.h"
-
-#include <iostream>
+#include "diagnostics.h"
 
 void class_blif_parser::declare_signals(std::list<std::string>& state_names,
                                         std::list<std::string>& next_state_names,
@@ -37,7 +36,7 @@ void class_blif_parser::end_model() {
   if (declaration == nullptr) return;
   bddpp_manager* manager = declaration->manager_associe();
   automaton = new b_automaton(declaration, initial_values.data(), manager->Bdd_one(), manager->Bdd_zero());
-  std::cerr << "parsing terminated ..." << std::endl;
+  vorlisk::report_line("parsing terminated ...");
   preparse_ok = 0;
 }
 

@@ -3,10 +3,10 @@
 // fixes the variable order before the grammar runs.
 #include "parse_blif.h"
 
+#include "diagnostics.h"
 #include "formspp.h"
 
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,7 +76,7 @@ enum class section { before_model, model, inputs, outputs, names, latch, after_e
 
 void report_clash(const char* kind, const std::string& name) {
   const std::string text = std::string(kind) + "\n --> Found Signal: \"" + name + "\"";
-  std::cerr << text << std::endl;
+  vorlisk::report_line(text);
   fl_show_Salert(text);
 }
 
@@ -110,7 +110,7 @@ int class_blif_parser::preparse(const char* filename) {
     if (where == section::after_end) {
       // Every attempt after `.end`, even the last one that finds only white
       // space, leaves a trace.
-      std::cerr << after_end_text << std::endl;
+      vorlisk::report_line(after_end_text);
       continue;
     }
     if (!got) break;

@@ -1,11 +1,21 @@
 // The run sequence: from the input file to the output files.
+//
+// The run owns every stream it writes, and one rule holds for all of them:
+// the writers end their lines with '\n' and never flush; the owner of a
+// stream decides when its bytes go out.
+// - Output files go to the disk by the megabyte and when they are closed.
+// - The log is closed when the run ends, however it ends, so the characters
+//   the scanner echoed are all there.
+// - Standard output is flushed at each progress line and after the end line,
+//   so that it keeps its place among the lines of standard error (the trace
+//   and the diagnostics), which is unbuffered.
 #include "vorlisk.h"
 
 #include "FSM.h"
 #include "formspp.h"
 #include "parse_blif.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -16,30 +26,33 @@ namespace vorlisk {
 
 namespace {
 
-// A file buffer that goes to the disk only when it is full or closed. The
-// writers flush after every line; on files of gigabytes one system call per
-// line would cost more than the writing itself, and nobody reads an output
-// file before the run has closed it. The bytes are the same.
+// A file buffer of one megabyte: on files of gigabytes a system call per
+// few kilobytes would cost more than the writing itself.
 class batched_filebuf : public std::filebuf {
  public:
   batched_filebuf() : buffer_(1 << 20) {
     setbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   }
 
- protected:
-  int sync() override { return 0; }
-
  private:
   std::vector<char> buffer_;
 };
 
 // Writes one output file. A file that cannot be created or written is
-// reported in an alert box; the run goes on and ends with status 1.
+// reported in an alert box; the run goes on and ends with status 1. When the
+// run ends while the file is being written, the file is removed: no output
+// file is left half-written.
 bool write_format(const std::string& file_name, const std::function<void(std::ostream&)>& write) {
   batched_filebuf file;
   if (file.open(file_name, std::ios::out | std::ios::trunc) != nullptr) {
     std::ostream out(&file);
-    write(out);
+    try {
+      write(out);
+    } catch (...) {
+      file.close();
+      std::remove(file_name.c_str());
+      throw;
+    }
     const bool closed = file.close() != nullptr;
     if (closed && !out.fail()) return true;
   }
@@ -49,27 +62,22 @@ bool write_format(const std::string& file_name, const std::function<void(std::os
 
 }  // namespace
 
-void run_sequence(const command_line& request) {
+int run_sequence(const command_line& request) {
   std::ifstream input(request.input_name);
   std::fstream log(request.log_name, std::ios::out | std::ios::trunc);
   if (!input.is_open()) {
     fl_show_Smessages("file " + request.input_name + " not found");
-    std::exit(1);
+    return 1;
   }
 
   class_blif_parser parser;
-  blifFlexLexer scanner(&input, &log);
-  parser.lexer = &scanner;
-  parser.preparse(request.input_name.c_str());
-  scanner.yyrestart(&input);
-  if (parser.parse(log, 0) != 0) {
+  if (read_blif(parser, request.input_name, input, log, log, 0) != 0) {
     fl_show_Smessages("parsing error in file " + request.input_name);
-    input.close();
-    log.close();
-    std::exit(0);
+    return 0;
   }
 
-  std::unique_ptr<FSM> machine(explore(*parser.automaton, request.base_name));
+  const std::unique_ptr<FSM> machine = explore(*parser.automaton, request.base_name);
+  if (!machine) return 1;
   bool all_written = true;
   if (request.doc) {
     all_written &= write_format(request.doc_name, [&](std::ostream& out) { out << *machine << '\n'; });
@@ -82,11 +90,7 @@ void run_sequence(const command_line& request) {
   }
   std::cout << "GENERATION TERMINATED ..." << '\n';
   std::cout.flush();
-
-  machine.reset();
-  input.close();
-  log.close();
-  std::exit(all_written ? 0 : 1);
+  return all_written ? 0 : 1;
 }
 
 }  // namespace vorlisk

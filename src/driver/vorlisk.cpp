@@ -1,9 +1,11 @@
 // The command line: usage, help, version, file names and format options.
 #include "vorlisk.h"
 
+#include "diagnostics.h"
 #include "formspp.h"
 
 #include <iostream>
+#include <new>
 
 namespace vorlisk {
 
@@ -73,7 +75,16 @@ int vorlisk_main(int argc, const char* const* argv) {
       return 1;
     }
   }
-  run_sequence(request);
+  // Only here does a run end: the libraries throw, the streams of the run
+  // are closed by the time the status is returned.
+  try {
+    return run_sequence(request);
+  } catch (const run_failure& failure) {
+    return failure.status;
+  } catch (const std::bad_alloc&) {
+    report_line("vorlisk: out of memory");
+    return 1;
+  }
 }
 
 }  // namespace vorlisk

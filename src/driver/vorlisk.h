@@ -1,14 +1,16 @@
 // Command-line driver: the entry point, the command line and the run.
 //
 // `vorlisk_main` reads the arguments and either answers at once (usage, help,
-// version, unknown option) or hands a complete request to `run_sequence`,
-// which ends the process itself.
+// version, unknown option) or hands a complete request to `run_sequence`.
+// Whatever way a run ends, the status comes back to `main`, which returns it:
+// nothing else ends the process, so every stream is closed with its last bytes.
 #ifndef VORLISK_VORLISK_H
 #define VORLISK_VORLISK_H
 
 #include "bddpp.h"
 
 #include <list>
+#include <memory>
 #include <string>
 
 class b_automaton;
@@ -42,26 +44,33 @@ std::string unknown_option_text(const std::string& option);
 // The five file names of a base name, all flags false.
 command_line derive_file_names(const std::string& base_name);
 
-// Entry point. Returns the exit status of the cases answered at once;
-// otherwise calls `run_sequence`, which does not return.
+// Entry point. Returns the exit status of the process: that of the cases
+// answered at once, or that of `run_sequence`. A run that a library ends
+// (vorlisk::run_failure) returns its status; a run that runs out of memory
+// writes "vorlisk: out of memory" on standard error and returns 1.
 int vorlisk_main(int argc, const char* const* argv);
 
-// Opens the files, parses, explores, writes the requested formats and ends
-// the process with its exit status.
-[[noreturn]] void run_sequence(const command_line& request);
+// Opens the files, parses, explores and writes the requested formats; returns
+// the exit status. Every stream it opened is closed when it returns, also
+// when a library ends the run by throwing; an output file being written then
+// is removed.
+int run_sequence(const command_line& request);
 
 // Explores breadth first every state reachable from the initial latch values
 // of a parsed automaton and builds the explicit machine named `name`, with
 // initial state 1 and final state 0. Progress lines go to standard output.
-// Ends the process with status 1 when a reaction cannot be evaluated.
-FSM* explore(b_automaton& automaton, const std::string& name);
+// Null when a reaction cannot be evaluated (the evaluator has shown why).
+std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name);
 
 }  // namespace vorlisk
 
-// 1-based position of the first element of `list` equal to `value`; 0 when absent.
+// For callers outside the run (the exploration numbers its states through
+// an index): the 1-based position of the first element of `list` equal to
+// `value`; 0 when absent.
 int item_where(std::list<bdd>& list, const bdd& value);
 
-// Actions of one reaction: the product, in variable-index order, of the
+// For callers outside the run (the exploration asks the automaton): the
+// actions of one reaction, the product, in variable-index order, of the
 // variables at 1 in `values` whose names are in `outputs`; FALSE when none is.
 bdd internal_b_automaton_filtre_sorties(bddpp_manager* manager, int* values,
                                         std::list<std::string>& outputs);

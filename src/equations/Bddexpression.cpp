@@ -3,20 +3,15 @@
 #include "Bddexpression.h"
 
 #include "Bddexpression_internal.h"
+#include "diagnostics.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <utility>
 
 namespace equations_internal {
 
-void error_line(const std::string& text) { std::cerr << text << std::endl; }
+void error_line(const std::string& text) { vorlisk::report_line(text); }
 
-void fatal_lines(const char* first, const char* second) {
-  std::cerr << first << std::endl;
-  std::cerr << second << std::endl;
-  std::exit(1);
-}
+void fatal_lines(const char* first, const char* second) { vorlisk::fatal({first, second}); }
 
 std::string format_index_set(const std::set<int>& indexes) {
   std::string text = "{";

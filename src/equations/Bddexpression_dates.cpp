@@ -18,7 +18,6 @@
 #include "Bddexpression_internal.h"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -88,8 +87,8 @@ void run_frames(Bddexpressionwood& wood, std::vector<propagation_frame>& stack, 
 }
 
 void report_reader_out_of_range(int reader, int nb_bdd_vars) {
-  std::cerr << "ERREUR dans compute_date(): nombre de variables trop grand :" << reader
-            << ">= " << nb_bdd_vars << std::endl;
+  equations_internal::error_line("ERREUR dans compute_date(): nombre de variables trop grand :" +
+                                 std::to_string(reader) + ">= " + std::to_string(nb_bdd_vars));
 }
 
 // Dates an undated wood in the step-by-step order, slot after slot.

@@ -25,10 +25,11 @@ constexpr const char* learn_unknown_variable = "bdd variable doesn't exist in Bd
 constexpr const char* late_date_without_wood =
     "internal error in Bddexpression::setLateDate(): no wood found!";
 
-// Writes `text` and a line end on standard error, flushed.
+// Writes `text` and a line end on standard error.
 void error_line(const std::string& text);
 
-// Writes the two lines on standard error and ends the process with status 1.
+// Writes the two lines on standard error and ends the run with status 1
+// (vorlisk::fatal).
 [[noreturn]] void fatal_lines(const char* first, const char* second);
 
 // "{1,4,7}": the indexes in ascending decimal, no blanks.

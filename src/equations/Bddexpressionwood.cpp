@@ -4,7 +4,6 @@
 
 #include "Bddexpression_internal.h"
 
-#include <iostream>
 #include <iterator>
 
 namespace {
@@ -157,16 +156,17 @@ void Bddexpressionwood::update_bdd_vars() {
 void Bddexpressionwood::learn_expression(Bddexpression* e) {
   using namespace equations_internal;
   if (e == nullptr) {
-    std::cerr << learn_header << std::endl;
-    std::cerr << learn_no_expression << std::endl << std::endl;
+    error_line(learn_header);
+    error_line(learn_no_expression);
+    error_line("");
     return;
   }
   bddpp_manager* asked = e->wood != nullptr ? e->wood->manager : manager;
   const long slot = asked->Bdd_if_index(e->left_member);
   if (slot < 0 || slot >= manager->nb_vars) {
-    std::cerr << learn_header << std::endl;
-    std::cerr << (slot < 0 ? learn_no_left_member : learn_unknown_variable) << std::endl
-              << std::endl;
+    error_line(learn_header);
+    error_line(slot < 0 ? learn_no_left_member : learn_unknown_variable);
+    error_line("");
     return;
   }
   if (slot >= nb_bdd_vars) update_bdd_vars();
@@ -190,8 +190,9 @@ void Bddexpressionwood::learn_expression(Bddexpression* e) {
 
 Bddexpression* Bddexpressionwood::exp(int n) {
   if (n >= 0 && n < exp_number()) return exp_table[*std::next(exp_indices.begin(), n)];
-  std::cerr << "ERROR in Bddexpressionwood::exp(): " << n << " bad number ..." << std::endl;
-  std::cerr << "possible: " << equations_internal::format_index_set(exp_indices) << std::endl;
+  equations_internal::error_line("ERROR in Bddexpressionwood::exp(): " + std::to_string(n) +
+                                 " bad number ...");
+  equations_internal::error_line("possible: " + equations_internal::format_index_set(exp_indices));
   return nullptr;
 }
 

@@ -1,10 +1,10 @@
 // Inputs, transitions and the machine: construction, accessors, comparisons.
 #include "FSM.h"
 #include "FSM_internal.h"
+#include "diagnostics.h"
 
 #include <algorithm>
 #include <climits>
-#include <iostream>
 #include <utility>
 
 using fsm_internal::handle_of;
@@ -176,23 +176,21 @@ void FSM::build_decision_trees() {
 
 std::string FSM::get_action(int i) const {
   if (i < 0 || i >= actions_number) {
-    std::cerr << "ERREUR D'ACCES DANS 'get_action'" << std::endl;
-    return "?";
+    return vorlisk::report_line("ERREUR D'ACCES DANS 'get_action'", std::string("?"));
   }
   return actions[i];
 }
 
 std::string FSM::get_input(int i) const {
   if (i < 0 || i >= inputs_number) {
-    std::cerr << "ERREUR D'ACCES DANS 'get_inputs'" << std::endl;
-    return "?";
+    return vorlisk::report_line("ERREUR D'ACCES DANS 'get_inputs'", std::string("?"));
   }
   return inputs[i].name;
 }
 
 BTree<FSM_dec_node>* FSM::get_decision_tree_state(int i) const {
   if (i < 0 || i >= states_number) {
-    std::cerr << "ERREUR D'ACCES DANS 'FSM::get_decision_tree_state()'" << std::endl;
+    vorlisk::report_line("ERREUR D'ACCES DANS 'FSM::get_decision_tree_state()'");
     return states_number > 0 ? decision_trees[0].get() : nullptr;
   }
   return decision_trees[i].get();

@@ -12,10 +12,11 @@
 // before the manager is destroyed.
 //
 // Three writers print the machine: the readable listing (`operator<<`), the
-// OC5 automaton (`OC5_put`) and the tessel automaton (`SCT_put`). Every line
-// feed they write is followed by a flush; numbers are plain decimal.
+// OC5 automaton (`OC5_put`) and the tessel automaton (`SCT_put`). They end
+// their lines with '\n' and never flush: the owner of the stream decides when
+// its bytes go out. Numbers are plain decimal.
 //
-// Diagnostics go to standard error, one flushed line each; the operation then
+// Diagnostics go to standard error, one line each; the operation then
 // returns its neutral value ("?", the tree of state 0, an empty list).
 #ifndef VORLISK_FSM_H
 #define VORLISK_FSM_H
@@ -38,6 +39,8 @@ std::vector<T> array_convert(const std::list<T>& list) {
   return std::vector<T>(list.begin(), list.end());
 }
 
+// car and cdr: for users of the machine outside the run; no code of the run
+// calls them.
 // The first element of `list`; callers pass non-empty lists only.
 template <class T>
 T car(const std::list<T>& list) {
@@ -150,12 +153,10 @@ class FSM_dec_node {
 // lists the variables to test, most used first; a variable on which no
 // remaining condition depends gets no node. A leaf takes the target and
 // actions of the condition that is TRUE there; when several are, the last
-// one wins and the overlap is reported on standard error. Returns a new tree
-// that the caller owns.
-BTree<FSM_dec_node>* decision_tree_construction(int state, const std::list<long>& order,
-                                                bddpp_manager* manager, int n, int vars_number,
-                                                const bdd* conditions, const int* targets,
-                                                const bdd* actions);
+// one wins and the overlap is reported on standard error. Returns the new tree.
+std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
+    int state, const std::list<long>& order, bddpp_manager* manager, int n, int vars_number,
+    const bdd* conditions, const int* targets, const bdd* actions);
 
 // Variables tested by the tree of a state with these n conditions: every
 // variable index below vars_number on which some condition depends, the most

@@ -1,7 +1,6 @@
 // The tessel automaton format: boolean inputs and outputs, one named state
 // per state number and one labelled line per transition of the flat array.
-// Each function writes one section, in the order of the file; std::endl
-// writes every line feed with its flush.
+// Each function writes one section, in the order of the file.
 //
 // The format numbers states from 0, so machine state m is written m-1.
 #include "FSM.h"
@@ -19,20 +18,20 @@ long tessel_state(int state) { return static_cast<long>(state) - 1; }
 
 // Name, type and the input list, each section closed by ";".
 void put_header(std::ostream& os, const FSM& m) {
-  os << "Name: " << m.name << " : 0;" << std::endl;
-  os << "Type: " << std::endl;
-  os << "bool" << std::endl;
-  os << ";" << std::endl << std::endl;
+  os << "Name: " << m.name << " : 0;" << '\n';
+  os << "Type: " << '\n';
+  os << "bool" << '\n';
+  os << ";" << '\n' << '\n';
 }
 
 // Entries "name: bool" separated by "," and a line feed.
 void put_inputs(std::ostream& os, const FSM& m) {
   os << "Input: ";
   for (int i = 0; i < m.inputs_number; ++i) {
-    if (i > 0) os << "," << std::endl;
+    if (i > 0) os << "," << '\n';
     os << m.inputs[i].name << ": bool";
   }
-  os << ";" << std::endl << std::endl;
+  os << ";" << '\n' << '\n';
 }
 
 // Entries "name: bool" separated by ", " and a line feed; a single line
@@ -40,26 +39,26 @@ void put_inputs(std::ostream& os, const FSM& m) {
 void put_outputs(std::ostream& os, const FSM& m) {
   os << "Output: ";
   for (int k = 0; k < m.actions_number; ++k) {
-    if (k > 0) os << ", " << std::endl;
+    if (k > 0) os << ", " << '\n';
     os << m.actions[k] << ": bool";
   }
-  os << ";" << std::endl;
+  os << ";" << '\n';
 }
 
 // A section the machine has nothing for: its heading and ";".
 void put_empty_section(std::ostream& os, const char* heading) {
-  os << heading << ": " << std::endl;
-  os << ";" << std::endl << std::endl;
+  os << heading << ": " << '\n';
+  os << ";" << '\n' << '\n';
 }
 
 // One line per state number, the last ending with ";", then a line feed.
 void put_states(std::ostream& os, const FSM& m) {
-  os << "Star: " << std::endl;
+  os << "Star: " << '\n';
   for (int s = 0; s < m.states_number; ++s) {
     os << "NS: \"state" << s << "\" 1 1 : -1 : " << (s + 1 < m.states_number ? "," : ";")
-       << std::endl;
+       << '\n';
   }
-  os << std::endl;
+  os << '\n';
 }
 
 // The label of a condition: "tick" for TRUE, else its sum of products with
@@ -79,9 +78,9 @@ void put_label(std::ostream& os, const FSM& m, const bdd& condition) {
 // The initial line, then one line per transition with its label and the
 // numbers of its emitted outputs, the last ending with ";", then a line feed.
 void put_transitions(std::ostream& os, const FSM& m) {
-  os << "Transition:" << std::endl;
+  os << "Transition:" << '\n';
   os << "From: -1  To: " << tessel_state(m.initial_state) << " By: 0.0, 0.0 : 0.0 0.0 \"\" / ,"
-     << std::endl;
+     << '\n';
   for (int j = 0; j < m.transitions_number; ++j) {
     const FSM_transition& t = m.transitions[j];
     os << "From: " << tessel_state(t.pre_state) << " To: " << tessel_state(t.post_state)
@@ -91,9 +90,9 @@ void put_transitions(std::ostream& os, const FSM& m) {
     for (const long k : t.get_ident_actions_list(m.actions_number, m.actions.data())) {
       os << k << " ";
     }
-    os << (j + 1 < m.transitions_number ? "," : ";") << std::endl;
+    os << (j + 1 < m.transitions_number ? "," : ";") << '\n';
   }
-  os << std::endl;
+  os << '\n';
 }
 
 }  // namespace
@@ -108,5 +107,5 @@ std::ostream& FSM::SCT_put(std::ostream& os) const {
   }
   put_states(os, *this);
   put_transitions(os, *this);
-  return os << std::flush;
+  return os;
 }

@@ -2,9 +2,11 @@
 // the construction by cofactors and the readable printing.
 #include "FSM.h"
 #include "FSM_internal.h"
+#include "diagnostics.h"
 
 #include <algorithm>
-#include <iostream>
+#include <memory>
+#include <string>
 #include <vector>
 
 using fsm_internal::handle_of;
@@ -23,12 +25,12 @@ FSM_dec_node leaf_item(int state, bddpp_manager* manager, int n, const bdd* cond
       continue;
     }
     if (found) {
-      std::cerr << "ERREUR DANS 'decision_tree_construction:" << std::endl;
-      std::cerr << "   BDDS NON DISJONCTIFS !" << std::endl;
-      std::cerr << "transition (" << state << "," << targets[i] << ")"
-                << " vis a vis de la transition (" << state << "," << leaf.next_state << ")"
-                << std::endl
-                << std::endl;
+      vorlisk::report_line("ERREUR DANS 'decision_tree_construction:");
+      vorlisk::report_line("   BDDS NON DISJONCTIFS !");
+      vorlisk::report_line("transition (" + std::to_string(state) + "," + std::to_string(targets[i]) +
+                           ") vis a vis de la transition (" + std::to_string(state) + "," +
+                           std::to_string(leaf.next_state) + ")");
+      vorlisk::report_line("");
     }
     leaf.next_state = targets[i];
     leaf.actions = actions[i];
@@ -71,15 +73,15 @@ void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node
     os << "goto " << item.next_state;
     return;
   }
-  os << "if " << variable_name(manager, item.var_index) << " then" << std::endl;
-  os << ind << "(" << std::endl;
+  os << "if " << variable_name(manager, item.var_index) << " then" << '\n';
+  os << ind << "(" << '\n';
   visit_child(tree, true, [&] { put_debug_tree(os, manager, tree, depth + 1); });
-  os << std::endl;
-  os << ind << ")" << std::endl;
-  os << ind << "else" << std::endl;
-  os << ind << "(" << std::endl;
+  os << '\n';
+  os << ind << ")" << '\n';
+  os << ind << "else" << '\n';
+  os << ind << "(" << '\n';
   visit_child(tree, false, [&] { put_debug_tree(os, manager, tree, depth + 1); });
-  os << std::endl;
+  os << '\n';
   os << ind << ")";
 }
 
@@ -188,26 +190,25 @@ std::vector<live_condition> cofactors_of(bddpp_manager* manager,
   return result;
 }
 
-BTree<FSM_dec_node>* build_tree(int state, std::list<long>::const_iterator next,
-                                std::list<long>::const_iterator end, bddpp_manager* manager,
-                                const std::vector<live_condition>& live, const int* targets,
-                                const bdd* actions) {
+std::unique_ptr<BTree<FSM_dec_node>> build_tree(int state, std::list<long>::const_iterator next,
+                                                std::list<long>::const_iterator end,
+                                                bddpp_manager* manager,
+                                                const std::vector<live_condition>& live,
+                                                const int* targets, const bdd* actions) {
   for (; next != end; ++next) {
     const long v = *next;
     bool tested = false;
     for (const live_condition& c : live) tested = tested || manager->Variable_awaited(c.cofactor, v);
     if (!tested) continue;  // no condition left depends on v: it gets no node
-    auto* tree = new BTree<FSM_dec_node>(FSM_dec_node(manager, static_cast<int>(v), 0));
+    auto tree = std::make_unique<BTree<FSM_dec_node>>(FSM_dec_node(manager, static_cast<int>(v), 0));
     const bdd x = manager->Bdd_var_by_index(v);
-    BTree<FSM_dec_node>* right =
+    // Once linked, a subtree belongs to the tree; its handle only goes away.
+    const auto right =
         build_tree(state, std::next(next), end, manager, cofactors_of(manager, live, x), targets, actions);
     tree->link_right(*right);
-    delete right;
-    BTree<FSM_dec_node>* left = build_tree(state, std::next(next), end, manager,
-                                           cofactors_of(manager, live, manager->Bdd_not(x)),
-                                           targets, actions);
+    const auto left = build_tree(state, std::next(next), end, manager,
+                                 cofactors_of(manager, live, manager->Bdd_not(x)), targets, actions);
     tree->link_left(*left);
-    delete left;
     return tree;
   }
   std::vector<bdd> conditions;
@@ -218,17 +219,16 @@ BTree<FSM_dec_node>* build_tree(int state, std::list<long>::const_iterator next,
     leaf_targets.push_back(targets[c.position]);
     leaf_actions.push_back(actions[c.position]);
   }
-  return new BTree<FSM_dec_node>(leaf_item(state, manager, static_cast<int>(live.size()),
-                                           conditions.data(), leaf_targets.data(),
-                                           leaf_actions.data()));
+  return std::make_unique<BTree<FSM_dec_node>>(leaf_item(state, manager, static_cast<int>(live.size()),
+                                                         conditions.data(), leaf_targets.data(),
+                                                         leaf_actions.data()));
 }
 
 }  // namespace
 
-BTree<FSM_dec_node>* decision_tree_construction(int state, const std::list<long>& order,
-                                                bddpp_manager* manager, int n,
-                                                int /*vars_number*/, const bdd* conditions,
-                                                const int* targets, const bdd* actions) {
+std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
+    int state, const std::list<long>& order, bddpp_manager* manager, int n, int /*vars_number*/,
+    const bdd* conditions, const int* targets, const bdd* actions) {
   if (conditions == nullptr || targets == nullptr || actions == nullptr) n = 0;
   std::vector<live_condition> live;
   for (int i = 0; i < n; ++i) {

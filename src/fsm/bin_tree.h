@@ -7,13 +7,14 @@
 // created a node owns the tree rooted there until that node is linked below
 // another node; from then on the tree it was linked into owns it.
 //
-// Problems are written to standard error, one flushed line each; an empty
-// tree asked for its item ends the process with status 1.
+// Problems are written to standard error, one line each; an empty tree asked
+// for its item ends the run with status 1 (vorlisk::fatal).
 #ifndef VORLISK_BIN_TREE_H
 #define VORLISK_BIN_TREE_H
 
-#include <cstdlib>
-#include <iostream>
+#include "diagnostics.h"
+
+#include <string>
 
 template <class T>
 class BTree;
@@ -53,23 +54,25 @@ class BTree_node {
   BTree_node* parent = nullptr;  // the node this one hangs below; null for a root
 
  private:
+  static void report_link(const char* side, const std::string& reason) {
+    vorlisk::report_line(std::string("in BTree_node<T>::link_") + side + "():");
+    vorlisk::report_line(reason);
+  }
+
   bool link(BTree_node*& slot, BTree_node* child, const char* side) {
     if (slot != nullptr) {
-      std::cerr << "in BTree_node<T>::link_" << side << "():" << std::endl;
-      std::cerr << "   " << side << " soon already exist !" << std::endl;
+      report_link(side, std::string("   ") + side + " soon already exist !");
       return false;
     }
     if (child == nullptr) return false;
     // A node with two parents, or a node below itself, would be destroyed
     // twice or never: such a link is refused.
     if (child->parent != nullptr) {
-      std::cerr << "in BTree_node<T>::link_" << side << "():" << std::endl;
-      std::cerr << "   futur " << side << " soon has already father !" << std::endl;
+      report_link(side, std::string("   futur ") + side + " soon has already father !");
       return false;
     }
     if (is_self_or_ancestor(child)) {
-      std::cerr << "in BTree_node<T>::link_" << side << "():" << std::endl;
-      std::cerr << "   futur " << side << " soon is above this node !" << std::endl;
+      report_link(side, std::string("   futur ") + side + " soon is above this node !");
       return false;
     }
     slot = child;
@@ -97,7 +100,7 @@ class BTree {
   // link is refused (see BTree_node::link_right); an empty `t` changes nothing.
   void link_right(BTree& t) {
     if (current == nullptr) {
-      std::cerr << "in BTree<T>::link_right(): empty tree !" << std::endl;
+      vorlisk::report_line("in BTree<T>::link_right(): empty tree !");
       return;
     }
     if (current->link_right(t.current)) t.owner_ = false;
@@ -105,7 +108,7 @@ class BTree {
   // The same on the left side.
   void link_left(BTree& t) {
     if (current == nullptr) {
-      std::cerr << "in BTree<T>::link_left(): empty tree !" << std::endl;
+      vorlisk::report_line("in BTree<T>::link_left(): empty tree !");
       return;
     }
     if (current->link_left(t.current)) t.owner_ = false;
@@ -114,7 +117,7 @@ class BTree {
   // Moves to the right child; without one, a message and no move.
   void right_soon() {
     if (current == nullptr || current->right == nullptr) {
-      std::cerr << "in BTree<T>::right_soon(): no right soon !" << std::endl;
+      vorlisk::report_line("in BTree<T>::right_soon(): no right soon !");
       return;
     }
     current = current->right;
@@ -122,7 +125,7 @@ class BTree {
   // Moves to the left child; without one, a message and no move.
   void left_soon() {
     if (current == nullptr || current->left == nullptr) {
-      std::cerr << "in BTree<T>::left_soon(): no left soon !" << std::endl;
+      vorlisk::report_line("in BTree<T>::left_soon(): no left soon !");
       return;
     }
     current = current->left;
@@ -130,7 +133,7 @@ class BTree {
   // Moves to the parent; without one, a message and no move.
   void father() {
     if (current == nullptr || current->parent == nullptr) {
-      std::cerr << "in BTree<T>::father(): no father !" << std::endl;
+      vorlisk::report_line("in BTree<T>::father(): no father !");
       return;
     }
     current = current->parent;
@@ -150,8 +153,7 @@ class BTree {
  private:
   BTree_node<T>* current_node(const char* operation) const {
     if (current == nullptr) {
-      std::cerr << "in BTree<T>::" << operation << "(): empty tree !" << std::endl;
-      std::exit(1);
+      vorlisk::fatal({std::string("in BTree<T>::") + operation + "(): empty tree !"});
     }
     return current;
   }

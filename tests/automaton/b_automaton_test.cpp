@@ -1,6 +1,7 @@
 // The declaration's variable layout and the automaton built from it: names,
 // counts, marks of next-state and output equations, and dating.
 #include "b_automaton.h"
+#include "ends_run.h"
 
 #include <gtest/gtest.h>
 
@@ -103,10 +104,10 @@ TEST(Declaration, NameWithTwoRolesIsCreatedOnceAtItsFirstOccurrence) {
 }
 
 TEST(DeclarationDeathTest, StateAndNextStateListsOfDifferentSizesEndTheRun) {
-  EXPECT_EXIT(declare_sets({"q", "p"}, {"d"}, {}, {}, {}), ::testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(declare_sets({"q", "p"}, {"d"}, {}, {}, {}), 1,
               "^Parameters error in b_autom_dec::b_autom_dec\\(sets\\)\n$");
   std::list<std::string> state{"q"}, next, none;
-  EXPECT_EXIT(b_autom_dec(state, next, none, none, none), ::testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(b_autom_dec(state, next, none, none, none), 1,
               "^Parameters error in b_autom_dec::b_autom_dec\\(lists\\)\n$");
 }
 

@@ -11,6 +11,7 @@
 
 #include "bdd_checks.h"
 #include "bddpp.h"
+#include "ends_run.h"
 
 namespace {
 
@@ -491,13 +492,13 @@ TEST_F(cover_death_test, handles_of_another_manager_are_fatal) {
   const std::string second_line =
       "   bdd : adr manager= .*, is not allocated or associated with a bad BDD manager\\.\\.\\.";
   std::list<bdd> cover;
-  EXPECT_EXIT(m.Bdd_sop(foreign, cover, 1), ::testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_sop(foreign, cover, 1), 1,
               "ERROR in bddpp_manager::Bdd_sop\\(\\):\n" + second_line);
-  EXPECT_EXIT(m.Bdd_one_implicant(foreign), ::testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_one_implicant(foreign), 1,
               "ERROR in bddpp_manager::Bdd_one_implicant\\(\\):\n" + second_line);
-  EXPECT_EXIT(m.Bdd_sop(bdd(), cover, 0), ::testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_sop(bdd(), cover, 0), 1,
               "ERROR in bddpp_manager::Bdd_sop\\(\\):\n   bdd : adr manager= 0, link type =0");
-  EXPECT_EXIT(m.Bdd_prime_implicants(foreign, cover), ::testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_prime_implicants(foreign, cover), 1,
               "ERROR in bddpp_manager::Bdd_prime_implicants\\(\\):\n" + second_line);
 }
 

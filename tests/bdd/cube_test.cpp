@@ -10,6 +10,7 @@
 
 #include "bdd_checks.h"
 #include "bddpp.h"
+#include "ends_run.h"
 
 namespace {
 
@@ -321,23 +322,23 @@ TEST(CubeDeathTest, FatalPaths) {
   bddpp_manager& m = s.m;
   const bdd f = m.Bdd_and(s.v[0], s.v[1]);
   std::vector<int> v(5, 2);
-  EXPECT_EXIT(m.Bdd_to_literals(m.Bdd_one(), v.data()), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_to_literals(m.Bdd_one(), v.data()), 1,
               "^ERROR in  bddpp_manager::Bdd_node_to_literals\\(\\) :\nconstant 1 is not a literal \\.\\.\\.\n$");
-  EXPECT_EXIT(m.Bdd_OneSat(nullptr, 1, v.data()), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_OneSat(nullptr, 1, v.data()), 1,
               "^ERROR: call bddpp_manager::Bdd_OneSat\\(\\) with null reference\n$");
-  EXPECT_EXIT(m.Bdd_satisfy(bdd()), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_satisfy(bdd()), 1,
               "^ERROR: call bddpp_manager::Bdd_OneSat\\(\\) with null reference\n$");
-  EXPECT_EXIT(m.Bdd_cube_reduce(bdd(), f), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_cube_reduce(bdd(), f), 1,
               "^Error in Bdd_cube_reduce\\(\\): bdd has a Null pointer!\n$");
-  EXPECT_EXIT(m.Bdd_cube_reduce(f, bdd()), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_cube_reduce(f, bdd()), 1,
               "^Error in Bdd_cube_reduce\\(\\): assertion has a Null pointer!\n$");
   int sign = 1;
-  EXPECT_EXIT(m.Bdd_cube_reduce(1, nullptr, v.data(), sign), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_cube_reduce(1, nullptr, v.data(), sign), 1,
               "^Error in Bdd_cube_reduce\\(\\): bdd has a Null pointer!\n$");
   // A node that no manager knows cannot be evaluated.
   bdd_node loose(nullptr, 99, 0, 0, -1, m.one_node, m.one_node);
   const bdd odd(&m, 1, &loose);
-  EXPECT_EXIT(m.Bdd_eval_for_literal(odd, v.data()), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_eval_for_literal(odd, v.data()), 1,
               "^error in bddpp_manager::Bdd_eval\\(\\): unknown bdd type \\.\\.\\.\n$");
 }
 

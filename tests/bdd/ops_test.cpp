@@ -13,6 +13,7 @@
 
 #include "bdd_checks.h"
 #include "bddpp.h"
+#include "ends_run.h"
 
 namespace {
 
@@ -337,15 +338,15 @@ TEST(OpsDeathTest, FatalPaths) {
   five_vars s;
   bddpp_manager& m = s.m;
   const bdd f = m.Bdd_and(s.v[0], s.v[1]);
-  EXPECT_EXIT(m.Bdd_then(m.Bdd_one()), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_then(m.Bdd_one()), 1,
               "ERROR in Bdd_then\\(\\): calling with a tautologic function!");
-  EXPECT_EXIT(m.Bdd_else(m.Bdd_zero()), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_else(m.Bdd_zero()), 1,
               "ERROR in Bdd_else\\(\\): calling with a tautologic function!");
-  EXPECT_EXIT(m.Bdd_and(f, bdd()), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_and(f, bdd()), 1,
               "ERROR: call bddpp_manager::Bdd_and\\(\\) with null reference\nBdd_and\\(0x[0-9a-f]+,0\\)\n");
-  EXPECT_EXIT(m.Bdd_or(bdd(), f), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_or(bdd(), f), 1,
               "^ERROR: call bddpp_manager::Bdd_or\\(\\) with null reference\n$");
-  EXPECT_EXIT(m.Bdd_ite(1, 5, f, f), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_ite(1, 5, f, f), 1,
               "^ERROR: abnormal index in bddpp_manager::Bdd_ite\\(\\)\n"
               "ERROR: call bddpp_manager::Bdd_and\\(\\) with null reference\nBdd_and\\(0,0x[0-9a-f]+\\)\n$");
 }
@@ -367,7 +368,7 @@ TEST(OpsDeathTest, ResultAboveItsOperandsIsReported) {
       "param2=\n"
       "     c \\(node: 2,index: 2\\)\n"
       "result=\n";
-  EXPECT_EXIT(m.Bdd_and(b, c), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_and(b, c), 1,
               "^INTERNAL ERROR in Bdd_and\\(\\): result has an index \\(0\\) less than the operands "
               "\\(1 \\) of x  and \\(2\\) of y!" + operands +
                   "     if a \\(node: 3,index: 0\\)\n"
@@ -378,7 +379,7 @@ TEST(OpsDeathTest, ResultAboveItsOperandsIsReported) {
                   "          \\)\n"
                   "\n"
                   "BDD MANAGER statistics:\n");
-  EXPECT_EXIT(m.Bdd_or(b, c), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(m.Bdd_or(b, c), 1,
               "^INTERNAL ERROR in Bdd_or\\(\\): result has an index \\(0\\) less than the operands "
               "\\(1\\) and \\(2\\)!" + operands +
                   "     if a \\(node: 3,index: 0\\)\n"

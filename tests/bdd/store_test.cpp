@@ -10,6 +10,7 @@
 
 #include "bdd_checks.h"
 #include "bddpp.h"
+#include "ends_run.h"
 
 namespace {
 
@@ -382,9 +383,9 @@ TEST(StoreDeathTest, ChildWithNegativeGlobalIdIsFatal) {
   bddpp_manager m;
   const bdd a = m.New_var_last("a");
   bdd_node broken(nullptr, -4, -1, 0, 1, nullptr, nullptr);
-  EXPECT_EXIT(bdd_node_signature(0, 1, &broken, m.one_node), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(bdd_node_signature(0, 1, &broken, m.one_node), 1,
               "ERROR in bdd_node_signature\\(\\): then node have a bad global id!");
-  EXPECT_EXIT(bdd_node_signature(0, 1, m.one_node, &broken), testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(bdd_node_signature(0, 1, m.one_node, &broken), 1,
               "ERROR in bdd_node_signature\\(\\): else node have a bad global id!");
   EXPECT_EQ(bdd_node_signature(-3, 1, nullptr, nullptr), -3);
 }

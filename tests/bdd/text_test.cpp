@@ -7,6 +7,7 @@
 
 #include "bdd_checks.h"
 #include "bddpp.h"
+#include "ends_run.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ using text_death_test = text_test;
 
 TEST_F(text_death_test, debug_text_of_a_handle_without_manager_is_fatal) {
   std::ostringstream os;
-  EXPECT_EXIT(Print_debug_bdd(os, bdd()), ::testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(Print_debug_bdd(os, bdd()), 1,
               "ERROR in bddpp_manager::Bdd_sop\\(\\):\n   bdd : adr manager= 0");
 }
 

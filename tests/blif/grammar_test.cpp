@@ -1,5 +1,6 @@
 // The grammar on its own: the accepted language, the syntax-error messages,
 // the trace and the model-building calls it makes, recorded.
+#include "ends_run.h"
 #include "fake_formspp.h"
 #include "parse_blif.h"
 #include "recording_model.h"
@@ -231,7 +232,7 @@ TEST(GrammarDeathTest, FailedPreparseEndsBeforeAnyToken) {
   class_blif_parser parser;
   parser.lexer = &lexer;
   std::fstream trace;
-  EXPECT_EXIT(parser.parse(trace, 0), ::testing::ExitedWithCode(1), "^$");
+  EXPECT_RUN_ENDS(parser.parse(trace, 0), 1, "^$");
 }
 
 TEST(Grammar, ParsesTheParserItIsAskedTo) {

@@ -1,4 +1,5 @@
 // The scanner: tokens, their texts, the line-end mode and the echo.
+#include "ends_run.h"
 #include "lex_blif.h"
 #include "parse_blif.hh"
 
@@ -148,7 +149,7 @@ TEST(ScannerDeathTest, ReadErrorEndsWithStatus2) {
   std::istream in(&buffer);
   std::ostringstream echo;
   blifFlexLexer lexer(&in, &echo);
-  EXPECT_EXIT(lexer.yylex(), ::testing::ExitedWithCode(2), "input in flex scanner failed\n");
+  EXPECT_RUN_ENDS(lexer.yylex(), 2, "input in flex scanner failed\n");
 }
 
 }  // namespace

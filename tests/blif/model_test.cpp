@@ -2,6 +2,7 @@
 // initial values, the equations of the covers and the automaton.
 #include "b_automaton.h"
 #include "blif_test_files.h"
+#include "ends_run.h"
 #include "fake_formspp.h"
 #include "front_end_run.h"
 #include "parse_blif.h"
@@ -99,7 +100,7 @@ TEST(CoverConversion, NamesWithoutVariable) {
 
 TEST(CoverConversionDeathTest, RowLongerThanItsNamesLine) {
   const std::string path = test_support::write_blif(".model m\n.inputs a\n.outputs b\n.names a b\n1 1 1\n.end");
-  EXPECT_EXIT(front_end_run{path}, ::testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(front_end_run{path}, 1,
               "^error in blif definition about \"b\" variable\n$");
 }
 
@@ -192,14 +193,14 @@ TEST(ModelBuilding, TextAfterEnd) {
 
 TEST(ModelBuildingDeathTest, ClashEndsBeforeParsing) {
   const std::string path = test_support::write_blif(".model m\n.inputs a\n.outputs a\n.end");
-  EXPECT_EXIT(front_end_run{path}, ::testing::ExitedWithCode(1),
+  EXPECT_RUN_ENDS(front_end_run{path}, 1,
               "^PARSING ERROR: sets of inputs and outputs are not exclusive !\n --> Found Signal: \"a\"\n$");
 }
 
 TEST(ModelBuildingDeathTest, SecondParseEndsTheProcess) {
   front_end_run run(test_support::write_blif(".model m\n.end"));
   ASSERT_EQ(run.status, 0);
-  EXPECT_EXIT(run.parser.parse(run.trace, 0), ::testing::ExitedWithCode(1), "");
+  EXPECT_RUN_ENDS(run.parser.parse(run.trace, 0), 1, "");
 }
 
 TEST(ModelBuilding, PreparseAgainReplacesTheModel) {

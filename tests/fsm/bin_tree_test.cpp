@@ -1,5 +1,6 @@
 // The tree templates: walking, linking, their messages and ownership.
 #include "bin_tree.h"
+#include "ends_run.h"
 
 #include <gtest/gtest.h>
 
@@ -143,12 +144,12 @@ TEST(BTree, RefusedOperationsWriteTheirMessage) {
 }
 
 TEST(BTreeDeathTest, ItemOfAnEmptyTreeEndsTheProcess) {
-  EXPECT_EXIT(
+  EXPECT_RUN_ENDS(
       {
         BTree<int> empty;
         empty.item_value();
       },
-      ::testing::ExitedWithCode(1), "in BTree<T>::item_value\\(\\): empty tree !");
+      1, "in BTree<T>::item_value\\(\\): empty tree !");
 }
 
 // Records the order in which items are destroyed.

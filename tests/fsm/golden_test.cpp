@@ -55,29 +55,27 @@ TEST(Golden, WritersMatchExpectedFiles) {
   }
 }
 
-// Records every character and notes a line feed not flushed before the next
-// character or before the end.
+// Records every character and counts the flushes asked for.
 class flush_checker : public std::streambuf {
  public:
   std::string text;
-  int unflushed_line_feeds = 0;
-  bool pending = false;
+  int flushes = 0;
 
  protected:
   int_type overflow(int_type ch) override {
     if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
-    if (pending) ++unflushed_line_feeds;
     text.push_back(traits_type::to_char_type(ch));
-    pending = ch == '\n';
     return ch;
   }
   int sync() override {
-    pending = false;
+    ++flushes;
     return 0;
   }
 };
 
-TEST(Golden, EveryLineFeedIsFlushed) {
+// The writers end their lines with '\n' and never flush: when the bytes go
+// out is decided by the owner of the stream.
+TEST(Golden, WritersLeaveFlushingToTheStreamOwner) {
   for (const auto& c : golden_machines()) {
     const auto built = build_machine(c);
     for (const writer_case& w : writers) {
@@ -88,7 +86,7 @@ TEST(Golden, EveryLineFeedIsFlushed) {
       w.write(os, *built.fsm);
       const std::string text = written(w, *built.fsm);
       testing::internal::GetCapturedStderr();
-      EXPECT_EQ(buffer.unflushed_line_feeds + (buffer.pending ? 1 : 0), 0);
+      EXPECT_EQ(buffer.flushes, 0);
       EXPECT_EQ(buffer.text, text);
     }
   }

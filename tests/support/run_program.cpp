@@ -22,7 +22,7 @@ std::string slurp_and_remove(const std::string& path) {
 }  // namespace
 
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& workdir) {
+                           const std::string& workdir, const std::vector<std::string>& environment) {
   const std::string capture_dir = make_temp_dir();
   const std::string out_path = capture_dir + "/out";
   const std::string err_path = capture_dir + "/err";
@@ -38,6 +38,7 @@ program_result run_program(const std::string& program, const std::vector<std::st
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     unsetenv("DISPLAY");
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -1,0 +1,74 @@
+// Value vectors and state cubes: the conversions between the explicit states
+// and classes of the exploration and the vectors the reaction works on. The
+// automaton owns the variable layout, so it owns these conversions.
+#include "b_automaton.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+std::vector<long> b_automaton::find_output_vars() const {
+  bddpp_manager* manager = wood->manager;
+  const std::unordered_set<std::string> names(output_names.begin(), output_names.end());
+  std::vector<long> indexes;
+  for (long i = 0; i < manager->nb_vars; ++i) {
+    if (names.count(manager->Name_var_by_index(i)) != 0) indexes.push_back(i);
+  }
+  return indexes;
+}
+
+bdd b_automaton::state_cube(const int* values) const {
+  // Built from the last latch up, so that each conjunction adds one node on
+  // top; the cube is the one of the whole vector with every variable past
+  // the latches removed.
+  bddpp_manager* manager = wood->manager;
+  bdd cube = manager->Bdd_one();
+  for (int k = nb_state - 1; k >= 0; --k) {
+    if (values[k] == 1) {
+      cube = manager->Bdd_and(manager->Bdd_var_by_index(k), cube);
+    } else if (values[k] == 0) {
+      cube = manager->Bdd_and(manager->Bdd_not(manager->Bdd_var_by_index(k)), cube);
+    }
+  }
+  return cube;
+}
+
+void b_automaton::fill_reaction_vector(const bdd& input_class, const bdd& state,
+                                       std::vector<int>& values) const {
+  // When the class is a product of literals the two cubes are read apart,
+  // since their conjunction would copy the state's literals above every
+  // class; otherwise the vector is the path that the literal walk of the
+  // conjunction takes.
+  bddpp_manager* manager = wood->manager;
+  const std::size_t count = static_cast<std::size_t>(manager->nb_vars);
+  if (manager->Bdd_is_cube(input_class) != 0 && !manager->Bdd_is_zero_tautologic(input_class)) {
+    std::fill(values.begin(), values.end(), 2);
+    std::vector<int> literals(count, 2);
+    for (const bdd* cube : {&state, &input_class}) {
+      if (manager->Bdd_is_one_tautologic(*cube)) continue;
+      manager->Bdd_to_literals(*cube, literals.data());
+      for (std::size_t i = 0; i < count; ++i) {
+        if (literals[i] != 2) values[i] = literals[i];
+      }
+    }
+    return;
+  }
+  const bdd context = manager->Bdd_and(input_class, state);
+  if (manager->Bdd_is_one_tautologic(context)) {
+    std::fill(values.begin(), values.end(), 2);
+  } else {
+    manager->Bdd_to_literals(context, values.data());
+  }
+}
+
+bdd b_automaton::emitted_outputs(const int* current, const int* next) const {
+  // An output that is also a latch output shows the latch's value in the
+  // state the transition leaves, so it is read from the current vector.
+  bddpp_manager* manager = wood->manager;
+  bdd actions = manager->Bdd_one();
+  for (const long i : output_vars_) {
+    const int value = i < nb_state ? current[i] : next[i];
+    if (value == 1) actions = manager->Bdd_and(actions, manager->Bdd_var_by_index(i));
+  }
+  if (manager->Bdd_is_one_tautologic(actions)) return manager->Bdd_zero();
+  return actions;
+}

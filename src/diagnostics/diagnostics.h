@@ -1,0 +1,60 @@
+// Diagnostics: the one way the libraries write on standard error, and the one
+// way they end a run.
+//
+// - `report_line` writes one line about an internal problem; the caller then
+//   returns its documented neutral value and the run goes on.
+// - `trace_line` writes one line of a trace that is always on (the input
+//   sensitivity of a state).
+// - `fatal` writes the lines of a fault the run cannot survive and throws
+//   `run_failure`; `stop_run` throws it after the caller has shown its own
+//   message. Only the driver catches `run_failure`: it closes its streams and
+//   returns the status from `main`, so every stream keeps its last bytes.
+//
+// Standard error is unbuffered: a line reaches it as soon as it is written,
+// so its order against the progress on standard output (flushed by the
+// driver at each progress line) is the order of the calls.
+#ifndef VORLISK_DIAGNOSTICS_H
+#define VORLISK_DIAGNOSTICS_H
+
+#include <initializer_list>
+#include <ostream>
+#include <string>
+
+namespace vorlisk {
+
+// The end of a run decided below the driver: `status` is the process's exit
+// status (1 for a failed check or a fatal engine error, 2 for a scanner that
+// cannot read). Thrown by `fatal` and `stop_run` only; caught by the driver.
+struct run_failure {
+  int status;
+};
+
+// Writes `line` and a line feed on standard error.
+void report_line(const std::string& line);
+
+// Writes `line` as report_line does and returns `neutral`, so that a failure
+// site is one statement: `return report_line("...", -1);`.
+template <class T>
+T report_line(const std::string& line, T neutral) {
+  report_line(line);
+  return neutral;
+}
+
+// Writes one trace line and its line feed on standard error.
+void trace_line(std::string text);
+
+// Writes each of `lines` as report_line does, then ends the run with `status`
+// (throws run_failure).
+[[noreturn]] void fatal(std::initializer_list<std::string> lines, int status = 1);
+
+// Ends the run with `status` without a message: the caller has already shown
+// it (throws run_failure).
+[[noreturn]] void stop_run(int status);
+
+// The standard error stream, for the multi-line dumps written just before a
+// fatal error.
+std::ostream& diagnostic_stream();
+
+}  // namespace vorlisk
+
+#endif
