@@ -39,6 +39,7 @@
 
 #include "bddpp.h"
 #include "bddpp_internal.h"
+#include "bddpp_cube_internal.h"
 
 namespace {
 
@@ -126,34 +127,28 @@ class cube_list {
 // The cube of the handle c (a cube of the manager over the space).
 void bdd_to_cube(const bddpp_manager& m, const cube_space& space, const bdd& c, word* out) {
   std::fill(out, out + 2 * space.words, 0);
-  const bdd_node* n = c.node();
-  int sign = c.link_type();
-  while (n != nullptr && n != m.one_node) {
-    const int p = space.pos_of_index[static_cast<std::size_t>(bdd_level(n))];
-    if (n->then_node == m.one_node && sign == -1) {  // then branch FALSE: negative literal
-      set_neg(out, space.words, p);
-      sign *= n->else_link_type;
-      n = n->else_node;
-    } else {
+  for_each_cube_literal(m, c, [&](long index, int value) {
+    const int p = space.pos_of_index[static_cast<std::size_t>(index)];
+    if (value == 1) {
       set_pos(out, p);
-      n = n->then_node;
+    } else {
+      set_neg(out, space.words, p);
     }
-  }
+  });
 }
 
-// The handle of cube c, built from its last literal up: each conjunction adds
-// one node, a sub-cube of c.
+// The handle of cube c (built from its last literal up).
 bdd cube_to_bdd(bddpp_manager& m, const cube_space& space, const word* c) {
-  bdd result = m.Bdd_one();
+  std::vector<std::pair<long, int>> literals;
   for (int p = space.positions() - 1; p >= 0; --p) {
+    const long index = space.index_of_pos[static_cast<std::size_t>(p)];
     if (has_pos(c, p)) {
-      result = m.Bdd_and(m.Bdd_var_by_index(space.index_of_pos[static_cast<std::size_t>(p)]), result);
+      literals.emplace_back(index, 1);
     } else if (has_neg(c, space.words, p)) {
-      result =
-          m.Bdd_and(m.Bdd_not(m.Bdd_var_by_index(space.index_of_pos[static_cast<std::size_t>(p)])), result);
+      literals.emplace_back(index, 0);
     }
   }
-  return result;
+  return m.Bdd_cube_from_literals(std::move(literals));
 }
 
 // ---------------------------------------------------------------------------
@@ -740,22 +735,72 @@ void split_essential(const cube_space& space, const cube_list& primes, std::vect
 
 // One implicant, one literal per level: a TRUE cofactor ends the descent, a
 // FALSE one sends it to the other side; otherwise it follows the cofactor with
-// the smaller support (the then side on a tie).
-bdd one_implicant_rec(bddpp_manager& m, const bdd& f) {
-  if (m.Bdd_is_tautology(f) != 0) return f;
-  if (m.Bdd_is_var(f) != 0) return m.Bdd_if(f);
-  if (m.Bdd_is_negvar(f) != 0) return m.Bdd_not(m.Bdd_if(f));
-  const bdd x = m.Bdd_if(f);
-  const bdd then_part = m.Bdd_then(f);
-  const bdd else_part = m.Bdd_else(f);
-  if (m.Bdd_is_one_tautologic(then_part) != 0) return x;
-  if (m.Bdd_is_zero_tautologic(then_part) != 0)
-    return m.Bdd_and(m.Bdd_not(x), one_implicant_rec(m, else_part));
-  if (m.Bdd_is_one_tautologic(else_part) != 0) return m.Bdd_not(x);
-  if (m.Bdd_is_zero_tautologic(else_part) != 0) return m.Bdd_and(x, one_implicant_rec(m, then_part));
-  if (else_part.node()->support->size() < then_part.node()->support->size())
-    return m.Bdd_and(m.Bdd_not(x), one_implicant_rec(m, else_part));
-  return m.Bdd_and(x, one_implicant_rec(m, then_part));
+// the smaller support (the then side on a tie). The descent is a loop; the
+// literals met are then conjoined from the bottom up, each on top of the
+// implicant of the cofactor below it.
+bdd one_implicant(bddpp_manager& m, const bdd& f) {
+  std::vector<bdd> literals;
+  bdd g = f;
+  bdd result;
+  for (;;) {
+    if (m.Bdd_is_tautology(g) != 0) {
+      result = g;
+      break;
+    }
+    if (m.Bdd_is_var(g) != 0) {
+      result = m.Bdd_if(g);
+      break;
+    }
+    if (m.Bdd_is_negvar(g) != 0) {
+      result = m.Bdd_not(m.Bdd_if(g));
+      break;
+    }
+    const bdd x = m.Bdd_if(g);
+    const bdd then_part = m.Bdd_then(g);
+    const bdd else_part = m.Bdd_else(g);
+    if (m.Bdd_is_one_tautologic(then_part) != 0) {
+      result = x;
+      break;
+    }
+    if (m.Bdd_is_one_tautologic(else_part) != 0 && m.Bdd_is_zero_tautologic(then_part) == 0) {
+      result = m.Bdd_not(x);
+      break;
+    }
+    const bool take_else = m.Bdd_is_zero_tautologic(then_part) != 0 ||
+                           (m.Bdd_is_zero_tautologic(else_part) == 0 &&
+                            else_part.node()->support->size() < then_part.node()->support->size());
+    literals.push_back(take_else ? m.Bdd_not(x) : x);
+    g = take_else ? else_part : then_part;
+  }
+  for (auto l = literals.rbegin(); l != literals.rend(); ++l) result = m.Bdd_and(*l, result);
+  return result;
+}
+
+// Whether f is the complement of a product of at least two literals (a sum
+// of single literals over distinct variables).
+bool is_complement_of_cube(bddpp_manager& m, const bdd& f) {
+  return f.node() != m.one_node && m.Bdd_is_cube(f) == 0 && m.Bdd_is_cube(m.Bdd_not(f)) != 0;
+}
+
+// The cover of the complement f of a product of literals by its primes, the
+// complements of the literals: the positive ones in increasing variable
+// order, then the negative ones in decreasing order. This is the list of
+// every cover algorithm for such an f: the depth-first expansion reaches the
+// primes in this order, every prime is essential, and the expansion of the
+// path cubes gives the same cubes in the same order. The function has only
+// these primes, so the expansion tree, whose size doubles with each literal,
+// is not needed to find them.
+void complement_of_cube_cover(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
+  out.clear();
+  std::vector<long> negative;  // indexes of the product's positive literals
+  for_each_cube_literal(m, m.Bdd_not(f), [&](long index, int value) {
+    if (value == 0) {
+      out.push_back(m.Bdd_var_by_index(index));
+    } else {
+      negative.push_back(index);
+    }
+  });
+  for (auto i = negative.rbegin(); i != negative.rend(); ++i) out.push_back(m.Bdd_not(m.Bdd_var_by_index(*i)));
 }
 
 }  // namespace
@@ -825,7 +870,7 @@ void Tdd::Bdd_prime_implicants(std::list<bdd>& out) {
 
 bdd bddpp_manager::Bdd_one_implicant(const bdd& f) {
   if (!owned_by(this, f)) report_foreign_handle("bddpp_manager::Bdd_one_implicant", f);
-  return one_implicant_rec(*this, f);
+  return one_implicant(*this, f);
 }
 
 void bddpp_manager::Bdd_prime_implicants(const bdd& f, std::list<bdd>& out) {
@@ -833,6 +878,10 @@ void bddpp_manager::Bdd_prime_implicants(const bdd& f, std::list<bdd>& out) {
   out.clear();
   if (f.node() == one_node) {
     out.push_back(f);
+    return;
+  }
+  if (is_complement_of_cube(*this, f)) {
+    complement_of_cube_cover(*this, f, out);
     return;
   }
   const cube_space space(*this, f);
@@ -848,6 +897,10 @@ void bddpp_manager::Bdd_essential_implicants(const bdd& f, std::list<bdd>& essen
   if (f.node() == one_node) {
     // The only prime is f; the others' disjunction is FALSE.
     (Bdd_is_zero_tautologic(f) != 0 ? others : essential).push_back(f);
+    return;
+  }
+  if (is_complement_of_cube(*this, f)) {
+    complement_of_cube_cover(*this, f, essential);
     return;
   }
   const cube_space space(*this, f);
@@ -905,6 +958,10 @@ void bddpp_manager::Bdd_sop_1(const bdd& f, std::list<bdd>& out) {
     out.push_back(f);
     return;
   }
+  if (is_complement_of_cube(*this, f)) {
+    complement_of_cube_cover(*this, f, out);
+    return;
+  }
   std::list<bdd> paths;
   Bdd_sop_0(f, paths);
   const cube_space space(*this, f);
@@ -951,6 +1008,10 @@ void bddpp_manager::Bdd_sop_2(const bdd& f, std::list<bdd>& out) {
   if (f.node() == one_node) {
     // TRUE is its own essential prime; FALSE has no essential one. No cover is shorter.
     if (Bdd_is_one_tautologic(f) != 0) out.push_back(f);
+    return;
+  }
+  if (is_complement_of_cube(*this, f)) {
+    complement_of_cube_cover(*this, f, out);
     return;
   }
   const cube_space space(*this, f);
