@@ -515,30 +515,43 @@ class cube_walk {
  public:
   cube_walk(const bddpp_manager& m, const cube_space& space) : m_(m), space_(space) {}
 
-  // Whether every point of cube c lies in f.
+  // Whether every point of cube c lies in f: no path of f consistent with c
+  // ends on FALSE. A depth-first search over the edges, each explored once,
+  // the then side first, with its pending edges on an explicit stack.
   bool implies(const word* c, const bdd& f) {
     seen_.clear();
-    return !reaches(c, make_edge(f.node(), f.link_type()), -1);
+    pending_.clear();
+    pending_.push_back(make_edge(f.node(), f.link_type()));
+    while (!pending_.empty()) {
+      const bdd_edge e = pending_.back();
+      pending_.pop_back();
+      const bdd_node* n = edge_node(e);
+      const int sign = edge_sign(e);
+      if (n == m_.one_node) {
+        if (sign == -1) return false;
+        continue;
+      }
+      if (!seen_.insert(e).second) continue;
+      const int p = space_.pos_of_index[static_cast<std::size_t>(bdd_level(n))];
+      const bdd_edge then_edge = make_edge(n->then_node, sign);
+      const bdd_edge else_edge = make_edge(n->else_node, sign * n->else_link_type);
+      if (p >= 0 && has_pos(c, p)) {
+        pending_.push_back(then_edge);
+      } else if (p >= 0 && has_neg(c, space_.words, p)) {
+        pending_.push_back(else_edge);
+      } else {
+        pending_.push_back(else_edge);
+        pending_.push_back(then_edge);
+      }
+    }
+    return true;
   }
 
  private:
-  // Whether a path of e consistent with c ends on the constant of this sign.
-  bool reaches(const word* c, bdd_edge e, int target) {
-    const bdd_node* n = edge_node(e);
-    const int sign = edge_sign(e);
-    if (n == m_.one_node) return sign == target;
-    if (!seen_.insert(e).second) return false;  // explored before without success
-    const int p = space_.pos_of_index[static_cast<std::size_t>(bdd_level(n))];
-    const bdd_edge then_edge = make_edge(n->then_node, sign);
-    const bdd_edge else_edge = make_edge(n->else_node, sign * n->else_link_type);
-    if (p >= 0 && has_pos(c, p)) return reaches(c, then_edge, target);
-    if (p >= 0 && has_neg(c, space_.words, p)) return reaches(c, else_edge, target);
-    return reaches(c, then_edge, target) || reaches(c, else_edge, target);
-  }
-
   const bddpp_manager& m_;
   const cube_space& space_;
   std::unordered_set<bdd_edge> seen_;
+  std::vector<bdd_edge> pending_;  // edges still to explore
 };
 
 // ---------------------------------------------------------------------------
@@ -559,22 +572,60 @@ class ternary_graph {
   ternary_graph(bddpp_manager& m, const cube_space& space) : m_(m), space_(space), nodes(2) {}
 
   // The graph node of h, built with its children: then, else, then the
-  // conjunction of the cofactors and its expansion, as the tree does.
+  // conjunction of the cofactors and its expansion, as the tree does. The
+  // sub-functions waiting for a child are kept on an explicit stack, so the
+  // depth of the function costs no recursion.
   int build(const bdd& h) {
-    if (h.node() == m_.one_node) return h.link_type() == 1 ? ternary_true : ternary_false;
-    const bdd_edge key = make_edge(h.node(), h.link_type());
-    const auto known = ids_.find(key);
-    if (known != ids_.end()) return known->second;
-    const bdd then_part = m_.Bdd_then(h);
-    const bdd else_part = m_.Bdd_else(h);
-    const int then_child = build(then_part);
-    const int else_child = build(else_part);
-    const int consensus = build(m_.Bdd_and(then_part, else_part));
-    const int pos = space_.pos_of_index[static_cast<std::size_t>(bdd_level(h.node()))];
-    nodes.push_back({pos, then_child, else_child, consensus});
-    const int id = static_cast<int>(nodes.size()) - 1;
-    ids_.emplace(key, id);
-    return id;
+    struct pending {
+      bdd h;
+      int stage;  // children done: 0 none, 1 then, 2 then and else
+      int then_child;
+      int else_child;
+      bdd then_part;
+      bdd else_part;
+    };
+    std::vector<pending> stack;
+    int ret = 0;
+    // Answers g at once (into ret) when it is a constant or known, or stacks it.
+    auto enter = [&](const bdd& g) {
+      if (g.node() == m_.one_node) {
+        ret = g.link_type() == 1 ? ternary_true : ternary_false;
+        return true;
+      }
+      const auto known = ids_.find(make_edge(g.node(), g.link_type()));
+      if (known != ids_.end()) {
+        ret = known->second;
+        return true;
+      }
+      stack.push_back({g, 0, 0, 0, m_.Bdd_then(g), m_.Bdd_else(g)});
+      return false;
+    };
+    if (enter(h)) return ret;
+    while (!stack.empty()) {
+      const std::size_t top = stack.size() - 1;
+      if (stack[top].stage == 0) {
+        stack[top].stage = 1;
+        if (!enter(bdd(stack[top].then_part))) continue;
+      }
+      if (stack[top].stage == 1) {
+        stack[top].then_child = ret;
+        stack[top].stage = 2;
+        if (!enter(bdd(stack[top].else_part))) continue;
+      }
+      if (stack[top].stage == 2) {
+        stack[top].else_child = ret;
+        stack[top].stage = 3;
+        if (!enter(m_.Bdd_and(stack[top].then_part, stack[top].else_part))) continue;
+      }
+      const pending& done = stack[top];
+      const int pos = space_.pos_of_index[static_cast<std::size_t>(bdd_level(done.h.node()))];
+      nodes.push_back({pos, done.then_child, done.else_child, ret});
+      const int id = static_cast<int>(nodes.size()) - 1;
+      ids_.emplace(make_edge(done.h.node(), done.h.link_type()), id);
+      stack.pop_back();
+      ret = id;
+    }
+    return ret;
   }
 
   // Whether every point of cube c lies in the function of node g. A variable
