@@ -80,8 +80,8 @@ template <class Memo>
 bdd_edge restrict_walk(bddpp_manager& m, bdd_node* root, const int* v, Memo& memo) {
   struct pending {
     bdd_node* n;
-    int stage;     // 0: no child done, 1: first child done, 2: both sides of an absent variable done
-    bdd_edge r1;   // the then side, for an absent variable
+    int stage;    // 0: no child done, 1: first child done, 2: both sides of an absent variable done
+    bdd_edge r1;  // the then side, for an absent variable
   };
   std::vector<pending> stack;
   bdd_edge ret = 0;
@@ -121,8 +121,8 @@ bdd_edge restrict_walk(bddpp_manager& m, bdd_node* root, const int* v, Memo& mem
         result = r1;
       } else {
         int sign = 1;
-        bdd_node* node = m.Find_or_create_bdd_node(i, edge_sign(r1), edge_sign(r2), edge_node(r1),
-                                                   edge_node(r2), sign);
+        bdd_node* node =
+            m.Find_or_create_bdd_node(i, edge_sign(r1), edge_sign(r2), edge_node(r1), edge_node(r2), sign);
         result = make_edge(node, sign);
       }
     }
@@ -241,8 +241,9 @@ bdd bddpp_manager::Literals_to_bdd(const int* v) {
 }
 
 bdd bddpp_manager::Bdd_cube_from_literals(std::vector<std::pair<long, int>> literals) {
-  std::stable_sort(literals.begin(), literals.end(),
-                   [](const std::pair<long, int>& x, const std::pair<long, int>& y) { return x.first > y.first; });
+  std::stable_sort(
+      literals.begin(), literals.end(),
+      [](const std::pair<long, int>& x, const std::pair<long, int>& y) { return x.first > y.first; });
   bdd cube = Bdd_one();
   for (const auto& [index, value] : literals) {
     if (value == 1) {
@@ -303,8 +304,7 @@ bdd_node* bddpp_manager::Bdd_cube_reduce(int a, bdd_node* n, int b, bdd_node* m,
   if (n == one_node) return n;
   if (m == nullptr) bdd_fatal({"Error in Bdd_cube_reduce(): assertion has a Null pointer!"});
   if (m == one_node) return n;
-  const std::uintptr_t cube_word =
-      bdd_computed_table::second_word(bdd_op::cube_restriction, make_edge(m, b));
+  const std::uintptr_t cube_word = bdd_computed_table::second_word(bdd_op::cube_restriction, make_edge(m, b));
   bdd_edge r;
   // A restriction by a cube that was computed before is answered at once,
   // without the literal vector.

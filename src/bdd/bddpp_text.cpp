@@ -17,7 +17,9 @@ namespace {
 bool cube_literals(const bddpp_manager& m, const bdd& c, std::vector<std::pair<long, int>>& literals) {
   literals.clear();
   if (c.manager_ref() != &m) return false;
-  return for_each_cube_literal(m, c, [&](long index, int value) { literals.emplace_back(index, value); }) == 1;
+  const int sign =
+      for_each_cube_literal(m, c, [&](long index, int value) { literals.emplace_back(index, value); });
+  return sign == 1;
 }
 
 }  // namespace
