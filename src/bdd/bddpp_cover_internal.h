@@ -378,9 +378,20 @@ class cube_walk {
 // ---------------------------------------------------------------------------
 // Prime implicants
 
-// The prime implicants of a non-constant f, as cubes in the order of the
-// list of the replace-first-implied rule (bddpp_primes.cpp).
-cube_list prime_cubes(bddpp_manager& m, const cube_space& space, const bdd& f);
+// Steps of the expansion after which the prime implicants are computed
+// otherwise (some seconds of work).
+constexpr std::size_t prime_expansion_budget = std::size_t{1} << 22;
+
+// The prime implicants of a non-constant f (bddpp_primes.cpp). As cubes in
+// the order of the list of the replace-first-implied rule, as long as its
+// expansion takes at most `expansion_budget` steps and nests at most a
+// thousand deep. Past that, which only wide functions reach, the same primes
+// come from the expansion graph bottom up, in another order: for each
+// sub-function, the primes of the conjunction of its cofactors, then those of
+// the then cofactor with the positive literal, then those of the else
+// cofactor with the negative one.
+cube_list prime_cubes(bddpp_manager& m, const cube_space& space, const bdd& f,
+                      std::size_t expansion_budget = prime_expansion_budget);
 
 // Splits the primes of a non-constant f: essential[k] tells whether the
 // other primes leave a point of prime k uncovered.

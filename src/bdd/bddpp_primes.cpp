@@ -4,7 +4,9 @@
 // give the lists of the plain expansion tree).
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bddpp.h"
@@ -118,8 +120,14 @@ class ternary_graph {
 // exactly as on an empty list, so its own list is appended with pi added.
 class implicant_list {
  public:
-  implicant_list(const ternary_graph& graph, std::size_t words)
-      : graph_(graph), w_(words), lists_(graph.nodes.size()) {}
+  // The expansion gives up (exhausted()) after `budget` steps (an expanded
+  // node, a live entry looked at, a collected cube: one each) or past
+  // max_depth nested expansions.
+  implicant_list(const ternary_graph& graph, std::size_t words, std::size_t budget)
+      : graph_(graph), w_(words), lists_(graph.nodes.size()), work_left_(budget) {}
+
+  // Whether the expansion gave up: the lists it gave are then incomplete.
+  bool exhausted() const { return exhausted_; }
 
   // The entries obtained by collecting the leaves of inner node h into an empty list.
   const cube_list& entries_of(int h) {
@@ -142,10 +150,21 @@ class implicant_list {
   }
   static constexpr std::size_t no_prefix = ~std::size_t{0};
 
+  // Counts `steps` steps; false when the budget or the depth is spent.
+  bool step(std::size_t steps = 1) {
+    if (exhausted_ || work_left_ < steps || depth_ > max_depth) {
+      exhausted_ = true;
+      work_left_ = 0;
+      return false;
+    }
+    work_left_ -= steps;
+    return true;
+  }
+
   // Collects the leaves of g under the prefix; live_[first, last) are the live
   // entries, increasing.
   void visit(cube_list& entries, std::size_t prefix, int g, std::size_t first, std::size_t last) {
-    if (g == ternary_false) return;
+    if (g == ternary_false || !step()) return;
     if (g == ternary_true) {
       if (first < last) {
         std::copy(prefixes_.at(prefix), prefixes_.at(prefix) + 2 * w_, entries.at(live_[first]));
@@ -156,6 +175,7 @@ class implicant_list {
     }
     if (first == last) {
       const cube_list& own = entries_of(g);
+      if (!step(own.size())) return;
       const word* pi = prefixes_.at(prefix);
       for (std::size_t i = 0; i < own.size(); ++i) {
         word* c = entries.push_empty();
@@ -169,6 +189,14 @@ class implicant_list {
 
   // The three children of inner node h, each with the entries live for it.
   void expand(cube_list& entries, std::size_t prefix, int h, std::size_t first, std::size_t last) {
+    // Each live entry is looked at for each of the three children.
+    if (!step(1 + 3 * (last - first))) return;
+    ++depth_;
+    expand_children(entries, prefix, h, first, last);
+    --depth_;
+  }
+
+  void expand_children(cube_list& entries, std::size_t prefix, int h, std::size_t first, std::size_t last) {
     const ternary_node n = graph_.nodes[static_cast<std::size_t>(h)];
     const std::size_t created_from = entries.size();
     const std::size_t mark = live_.size();
@@ -198,6 +226,7 @@ class implicant_list {
     };
     for (std::size_t i = first; i < last; ++i)
       if (live_for_consensus(live_[i])) live_.push_back(live_[i]);
+    if (!step(entries.size() - created_from)) return;
     for (std::size_t e = created_from; e < entries.size(); ++e)
       if (live_for_consensus(e)) live_.push_back(e);
     visit(entries, prefix, n.consensus, mark, live_.size());
@@ -209,15 +238,58 @@ class implicant_list {
   std::vector<std::unique_ptr<cube_list>> lists_;  // own entries of each graph node, once computed
   std::vector<std::size_t> live_;                  // stacked ranges of live entry numbers
   cube_list prefixes_{w_};                         // stacked prefixes
+  std::size_t work_left_;                          // steps still allowed
+  std::size_t depth_ = 0;                          // nested expansions
+  bool exhausted_ = false;                         // the budget or the depth ran out
+  // Each nested expansion takes a few recursive calls: the bound keeps them
+  // well inside a small stack.
+  static constexpr std::size_t max_depth = 1000;
 };
+
+// The primes of node g of the graph, from the leaves up: those of its
+// consensus, then those of its then cofactor with the positive literal and of
+// its else cofactor with the negative one, each unless it is a prime of the
+// consensus (a cofactor's prime that implies the consensus is one of its
+// primes; otherwise the literal cannot go). Every node's list is computed once,
+// in the order of the graph, which puts children first.
+cube_list primes_by_consensus(const ternary_graph& graph, std::size_t w, int g) {
+  const std::size_t bytes = 2 * w * sizeof(word);
+  auto key = [bytes](const word* c) { return std::string(reinterpret_cast<const char*>(c), bytes); };
+  std::vector<cube_list> primes;
+  primes.reserve(static_cast<std::size_t>(g) + 1);
+  primes.emplace_back(w);               // FALSE: no prime
+  primes.emplace_back(w).push_empty();  // TRUE: the empty cube
+  for (int h = ternary_true + 1; h <= g; ++h) {
+    const ternary_node& n = graph.nodes[static_cast<std::size_t>(h)];
+    cube_list list = primes[static_cast<std::size_t>(n.consensus)];
+    std::unordered_set<std::string> of_consensus;
+    for (std::size_t i = 0; i < list.size(); ++i) of_consensus.insert(key(list.at(i)));
+    for (const int side : {n.then_child, n.else_child}) {
+      const cube_list& cofactor = primes[static_cast<std::size_t>(side)];
+      for (std::size_t i = 0; i < cofactor.size(); ++i) {
+        if (of_consensus.count(key(cofactor.at(i))) != 0) continue;
+        word* c = list.push_empty();
+        std::copy(cofactor.at(i), cofactor.at(i) + 2 * w, c);
+        if (side == n.then_child) {
+          set_pos(c, n.pos);
+        } else {
+          set_neg(c, w, n.pos);
+        }
+      }
+    }
+    primes.push_back(std::move(list));
+  }
+  return std::move(primes[static_cast<std::size_t>(g)]);
+}
 
 }  // namespace
 
-cube_list prime_cubes(bddpp_manager& m, const cube_space& space, const bdd& f) {
+cube_list prime_cubes(bddpp_manager& m, const cube_space& space, const bdd& f, std::size_t expansion_budget) {
   ternary_graph graph(m, space);
   const int root = graph.build(f);
-  implicant_list collected(graph, space.words);
+  implicant_list collected(graph, space.words, expansion_budget);
   const cube_list& entries = collected.entries_of(root);
+  if (collected.exhausted()) return primes_by_consensus(graph, space.words, root);
   cube_list primes(space.words);
   std::vector<word> smaller(2 * space.words);
   for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -11,6 +11,7 @@
 
 #include "bdd_checks.h"
 #include "bddpp.h"
+#include "bddpp_cover_internal.h"
 
 namespace {
 
@@ -347,6 +348,34 @@ TEST_F(random_functions, fast_members_give_the_lists_of_the_plain_algorithms) {
     m.Bdd_sop(f, fast, 2);
     plain::sop_2(m, f, reference);
     EXPECT_EQ(fast, reference) << "mode 2";
+  }
+}
+
+// Past its work budget the prime computation takes the primes bottom up from
+// the expansion graph: the same set, in another order. A budget of nothing
+// forces that way on every function.
+TEST_F(random_functions, primes_past_the_expansion_budget_are_the_same_set) {
+  for (std::size_t k = 0; k < functions.size(); ++k) {
+    SCOPED_TRACE("function " + std::to_string(k));
+    const bdd& f = functions[k];
+    if (f.node() == m.one_node) continue;
+    const bdd_cover::cube_space space(m, f);
+    const bdd_cover::cube_list expanded = bdd_cover::prime_cubes(m, space, f);
+    const bdd_cover::cube_list bottom_up = bdd_cover::prime_cubes(m, space, f, 0);
+    std::vector<bdd> a;
+    std::vector<bdd> b;
+    for (std::size_t i = 0; i < expanded.size(); ++i) a.push_back(bdd_cover::cube_to_bdd(m, space, expanded.at(i)));
+    for (std::size_t i = 0; i < bottom_up.size(); ++i)
+      b.push_back(bdd_cover::cube_to_bdd(m, space, bottom_up.at(i)));
+    std::list<bdd> reference;
+    plain::prime_implicants(m, f, reference);
+    EXPECT_EQ(a, std::vector<bdd>(reference.begin(), reference.end()));
+    auto by_node = [](const bdd& x, const bdd& y) {
+      return std::make_pair(x.node(), x.link_type()) < std::make_pair(y.node(), y.link_type());
+    };
+    std::sort(a.begin(), a.end(), by_node);
+    std::sort(b.begin(), b.end(), by_node);
+    EXPECT_EQ(a, b);
   }
 }
 
