@@ -216,11 +216,22 @@ class tautology_check {
   }
 
   // Whether the union of the cubes at this depth is TRUE; none of them is the
-  // empty cube.
+  // empty cube. Each depth either drops the cubes holding unate literals or
+  // splits on a variable; the splits whose second half is still to check wait
+  // on an explicit stack, so the number of variables costs no recursion.
   bool tautology(std::size_t depth);
 
-  // Tautology of the cubes at this depth under variable p = value.
-  bool half_tautology(std::size_t depth, int p, bool value);
+  // What examining one depth gives.
+  enum class outcome { is_false, is_true, unate_dropped, split };
+
+  // Examines the cubes at this depth: false when there are none or too few
+  // points; unate_dropped after putting the cubes without unate literals one
+  // depth further; split after choosing the variable `split` to split on.
+  outcome examine(std::size_t depth, int& split);
+
+  // Puts the cubes at this depth under variable p = value one depth further;
+  // true when one of them becomes the empty cube (the half is then TRUE).
+  bool fill_half(std::size_t depth, int p, bool value);
 
   // False when the cubes together hold fewer points than the space of the
   // variables they use (only counted for up to 62 variables); all of them are

@@ -41,11 +41,59 @@ bool tautology_check::covered(const word* c, const cube_list& cubes, literal_ind
 }
 
 bool tautology_check::tautology(std::size_t depth) {
+  struct pending_split {
+    std::size_t depth;
+    int p;
+    bool second_half;  // the half p = false is being checked
+  };
+  std::vector<pending_split> splits;
+  for (;;) {
+    // Down: examine depths until one answers.
+    bool result;
+    for (;;) {
+      int split = 0;
+      const outcome o = examine(depth, split);
+      if (o == outcome::unate_dropped) {
+        ++depth;
+        continue;
+      }
+      if (o == outcome::split) {
+        splits.push_back({depth, split, false});
+        if (!fill_half(depth, split, true)) {
+          ++depth;
+          continue;
+        }
+        result = true;
+      } else {
+        result = o == outcome::is_true;
+      }
+      break;
+    }
+    // Up: a FALSE half makes every depth above FALSE; a TRUE one sends the
+    // innermost split to its second half, or completes it.
+    if (!result) return false;
+    for (;;) {
+      if (splits.empty()) return true;
+      pending_split& s = splits.back();
+      if (!s.second_half) {
+        s.second_half = true;
+        if (!fill_half(s.depth, s.p, false)) {
+          depth = s.depth + 1;
+          break;
+        }
+        continue;
+      }
+      splits.pop_back();
+    }
+  }
+}
+
+tautology_check::outcome tautology_check::examine(std::size_t depth, int& split) {
   level_at(depth + 1);  // scratch for the next depth
   level& here = *levels_[depth];
   cube_list& next = levels_[depth + 1]->cubes;
   const cube_list& cubes = here.cubes;
-  if (cubes.size() == 0) return false;
+  if (cubes.size() == 0) return outcome::is_false;
   std::fill(here.present.begin(), here.present.end(), 0);
   for (std::size_t i = 0; i < cubes.size(); ++i) {
     const word* c = cubes.at(i);
@@ -66,9 +114,9 @@ bool tautology_check::tautology(std::size_t depth) {
       for (std::size_t k = 0; k < 2 * w_ && !holds_unate; ++k) holds_unate = (c[k] & here.unate[k]) != 0;
       if (!holds_unate) next.push(c);
     }
-    return tautology(depth + 1);
+    return outcome::unate_dropped;
   }
-  if (!enough_volume(cubes, here.present)) return false;
+  if (!enough_volume(cubes, here.present)) return outcome::is_false;
   // Every variable is binate: split on the most frequent.
   std::fill(here.count.begin(), here.count.end(), 0);
   for (std::size_t i = 0; i < cubes.size(); ++i) {
@@ -77,12 +125,11 @@ bool tautology_check::tautology(std::size_t depth) {
       for (word bits = c[k] | c[w_ + k]; bits != 0; bits &= bits - 1)
         ++here.count[k * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
   }
-  const int split =
-      static_cast<int>(std::max_element(here.count.begin(), here.count.end()) - here.count.begin());
-  return half_tautology(depth, split, true) && half_tautology(depth, split, false);
+  split = static_cast<int>(std::max_element(here.count.begin(), here.count.end()) - here.count.begin());
+  return outcome::split;
 }
 
-bool tautology_check::half_tautology(std::size_t depth, int p, bool value) {
+bool tautology_check::fill_half(std::size_t depth, int p, bool value) {
   cube_list& half = levels_[depth + 1]->cubes;
   const cube_list& cubes = levels_[depth]->cubes;
   half.clear();
@@ -94,7 +141,7 @@ bool tautology_check::half_tautology(std::size_t depth, int p, bool value) {
     clear_literal(r, w_, p);
     if (cube_is_empty(r, w_)) return true;
   }
-  return tautology(depth + 1);
+  return false;
 }
 
 bool tautology_check::enough_volume(const cube_list& cubes, const std::vector<word>& present) const {
