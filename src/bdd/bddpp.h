@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class bddpp_manager;
@@ -276,6 +277,14 @@ class bddpp_manager {
   void Bdd_to_literals(const bdd& f, int* v);
   void Bdd_node_to_literals(int sign, bdd_node* node, int* v);
   bdd Literals_to_bdd(const int* v);
+  // The cube of the literals, given as (variable index, value) pairs: value 1
+  // a positive literal, 0 a negative one, any other value skipped. They are
+  // conjoined from the highest index up, literals of one index in the given
+  // order, each as Bdd_and(literal, cube so far): every conjunction puts one
+  // node on top of the cube instead of walking down through it. Returns TRUE
+  // for no literal, FALSE for complementary ones. Creates only the nodes of
+  // the cube's suffixes.
+  bdd Bdd_cube_from_literals(std::vector<std::pair<long, int>> literals);
   int Bdd_OneSat(bdd_node* node, int sign, int* v);
   bdd Bdd_satisfy(const bdd& f);
   // Three-valued value of f under v: 0, 1, or 2 when it depends on absent entries.

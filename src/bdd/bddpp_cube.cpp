@@ -13,6 +13,7 @@
 
 #include "bddpp.h"
 #include "bddpp_internal.h"
+#include "bddpp_cube_internal.h"
 
 namespace {
 
@@ -71,35 +72,65 @@ bool node_to_literals(bddpp_manager& m, int sign, bdd_node* n, int* v) {
 
 // Restriction of [n] by the literal vector v, as an edge (the sign of a
 // restriction follows the sign of its operand). `Memo` remembers results by
-// node: find(n, edge&) and keep(n, edge).
+// node: find(n, edge&) and keep(n, edge). The depth-first walk keeps its
+// pending nodes on an explicit stack, so a diagram of any depth is restricted
+// without deep recursion; results are built in the same order as by the
+// recursive definition (then side, else side, node).
 template <class Memo>
-bdd_edge restrict_rec(bddpp_manager& m, bdd_node* n, const int* v, Memo& memo) {
-  if (n == nullptr) bdd_fatal({null_function_message});
-  if (n == m.one_node) return make_edge(n, 1);
-  const long i = index_in(m, n);
-  if (i < 0) return make_edge(n, 1);
-  bdd_edge result;
-  if (memo.find(n, result)) return result;
-  if (v[i] == 1) {
-    result = restrict_rec(m, n->then_node, v, memo);
-  } else if (v[i] != 2) {
-    result = restrict_rec(m, n->else_node, v, memo);
-    if (n->else_link_type != 1) result = edge_not(result);
-  } else {
-    const bdd_edge r1 = restrict_rec(m, n->then_node, v, memo);
-    bdd_edge r2 = restrict_rec(m, n->else_node, v, memo);
-    if (n->else_link_type != 1) r2 = edge_not(r2);
-    if (r1 == r2) {
-      result = r1;
-    } else {
-      int sign = 1;
-      bdd_node* node = m.Find_or_create_bdd_node(i, edge_sign(r1), edge_sign(r2), edge_node(r1),
-                                                 edge_node(r2), sign);
-      result = make_edge(node, sign);
+bdd_edge restrict_walk(bddpp_manager& m, bdd_node* root, const int* v, Memo& memo) {
+  struct pending {
+    bdd_node* n;
+    int stage;    // 0: no child done, 1: first child done, 2: both sides of an absent variable done
+    bdd_edge r1;  // the then side, for an absent variable
+  };
+  std::vector<pending> stack;
+  bdd_edge ret = 0;
+  // Answers n at once (into ret) when it can, or stacks it and returns false.
+  auto enter = [&](bdd_node* n) {
+    if (n == nullptr) bdd_fatal({null_function_message});
+    if (n == m.one_node || index_in(m, n) < 0) {
+      ret = make_edge(n, 1);
+      return true;
     }
+    if (memo.find(n, ret)) return true;
+    stack.push_back({n, 0, 0});
+    return false;
+  };
+  if (enter(root)) return ret;
+  while (!stack.empty()) {
+    const std::size_t top = stack.size() - 1;
+    bdd_node* n = stack[top].n;
+    const long i = index_in(m, n);
+    if (stack[top].stage == 0) {
+      stack[top].stage = 1;
+      if (!enter(v[i] == 1 || v[i] == 2 ? n->then_node : n->else_node)) continue;
+    }
+    if (stack[top].stage == 1 && v[i] == 2) {
+      stack[top].stage = 2;
+      stack[top].r1 = ret;
+      if (!enter(n->else_node)) continue;
+    }
+    bdd_edge result;
+    if (stack[top].stage == 1) {
+      result = ret;
+      if (v[i] != 1 && n->else_link_type != 1) result = edge_not(result);
+    } else {
+      const bdd_edge r1 = stack[top].r1;
+      const bdd_edge r2 = n->else_link_type != 1 ? edge_not(ret) : ret;
+      if (r1 == r2) {
+        result = r1;
+      } else {
+        int sign = 1;
+        bdd_node* node =
+            m.Find_or_create_bdd_node(i, edge_sign(r1), edge_sign(r2), edge_node(r1), edge_node(r2), sign);
+        result = make_edge(node, sign);
+      }
+    }
+    if (edge_node(result) != nullptr) memo.keep(n, result);
+    stack.pop_back();
+    ret = result;
   }
-  if (edge_node(result) != nullptr) memo.keep(n, result);
-  return result;
+  return ret;
 }
 
 // Memo of one restriction by a bare literal vector: the manager's call memo.
@@ -121,53 +152,72 @@ struct cube_memo {
 };
 
 // Value of sign.[n] under v: 0, 1, or 2 when it depends on an absent entry.
-// Values of [n] met at an absent entry are remembered in `memo`.
-int eval_rec(bddpp_manager& m, int sign, bdd_node* n, const int* v, bdd_call_memo& memo) {
-  for (;;) {
-    if (n != nullptr && n == m.one_node) return sign == 1 ? 1 : 0;
-    const long i = n != nullptr && n->manager != nullptr ? index_in(m, n) : -1;
-    if (i < 0) bdd_fatal({"error in bddpp_manager::Bdd_eval(): unknown bdd type ..."});
-    if (v[i] == 2) {
-      int value;
-      bdd_edge remembered;
-      if (memo.find(n, remembered)) {
-        value = static_cast<int>(remembered);
-      } else {
-        const int t = eval_rec(m, 1, n->then_node, v, memo);
-        const int e = eval_rec(m, n->else_link_type, n->else_node, v, memo);
-        value = t != e ? 2 : e;
-        memo.keep(n, static_cast<bdd_edge>(value));
+// Values of [n] met at an absent entry are remembered in `memo`. Both sides
+// of an absent entry are evaluated, the then side first; the nodes waiting
+// for their second side are kept on an explicit stack.
+int eval_walk(bddpp_manager& m, int sign, bdd_node* n, const int* v, bdd_call_memo& memo) {
+  struct pending {
+    bdd_node* n;  // node of an absent entry
+    int sign;     // sign under which it was reached
+    int stage;    // 0: no side done, 1: then side done
+    int t;        // value of the then side
+  };
+  std::vector<pending> stack;
+  int ret = 0;
+  auto signed_value = [](int value, int s) { return value == 2 || s == 1 ? value : 1 - value; };
+  // Walks down sign.[n] through the given entries; answers (into ret) at a
+  // constant or a remembered node, or stacks the absent node met and returns false.
+  auto descend = [&](int s, bdd_node* node) {
+    for (;;) {
+      if (node != nullptr && node == m.one_node) {
+        ret = s == 1 ? 1 : 0;
+        return true;
       }
-      if (value == 2 || sign == 1) return value;
-      return 1 - value;
+      const long i = node != nullptr && node->manager != nullptr ? index_in(m, node) : -1;
+      if (i < 0) bdd_fatal({"error in bddpp_manager::Bdd_eval(): unknown bdd type ..."});
+      if (v[i] == 2) {
+        bdd_edge remembered;
+        if (memo.find(node, remembered)) {
+          ret = signed_value(static_cast<int>(remembered), s);
+          return true;
+        }
+        stack.push_back({node, s, 0, 0});
+        return false;
+      }
+      if (v[i] == 1) {
+        node = node->then_node;
+      } else {
+        s *= node->else_link_type;
+        node = node->else_node;
+      }
     }
-    if (v[i] == 1) {
-      n = n->then_node;
-    } else {
-      sign *= n->else_link_type;
-      n = n->else_node;
+  };
+  if (descend(sign, n)) return ret;
+  while (!stack.empty()) {
+    const std::size_t top = stack.size() - 1;
+    bdd_node* node = stack[top].n;
+    if (stack[top].stage == 0) {
+      stack[top].stage = 1;
+      if (!descend(1, node->then_node)) continue;
     }
+    if (stack[top].stage == 1) {
+      stack[top].stage = 2;
+      stack[top].t = ret;
+      if (!descend(node->else_link_type, node->else_node)) continue;
+    }
+    const int value = stack[top].t != ret ? 2 : ret;
+    memo.keep(node, static_cast<bdd_edge>(value));
+    const int s = stack[top].sign;
+    stack.pop_back();
+    ret = signed_value(value, s);
   }
+  return ret;
 }
 
 }  // namespace
 
 int bddpp_manager::Bdd_is_cube(const bdd& f) {
-  int sign = f.link_type();
-  const bdd_node* n = f.node();
-  if (n == nullptr) return 0;
-  while (n != one_node) {
-    if (n->then_node == one_node && sign == -1) {
-      sign *= n->else_link_type;
-      n = n->else_node;
-    } else if (n->else_node == one_node && sign * n->else_link_type == -1) {
-      n = n->then_node;
-    } else {
-      return 0;
-    }
-    if (n == nullptr) return 0;
-  }
-  return 1;
+  return for_each_cube_literal(*this, f, [](long, int) {}) != 0 ? 1 : 0;
 }
 
 void bddpp_manager::Bdd_to_literals(const bdd& f, int* v) {
@@ -190,15 +240,42 @@ bdd bddpp_manager::Literals_to_bdd(const int* v) {
   return cube;
 }
 
+bdd bddpp_manager::Bdd_cube_from_literals(std::vector<std::pair<long, int>> literals) {
+  std::stable_sort(
+      literals.begin(), literals.end(),
+      [](const std::pair<long, int>& x, const std::pair<long, int>& y) { return x.first > y.first; });
+  bdd cube = Bdd_one();
+  for (const auto& [index, value] : literals) {
+    if (value == 1) {
+      cube = Bdd_and(Bdd_var_by_index(index), cube);
+    } else if (value == 0) {
+      cube = Bdd_and(Bdd_not(Bdd_var_by_index(index)), cube);
+    }
+  }
+  return cube;
+}
+
+// The then branch is tried first. It fails only when it is the constant
+// FALSE (a reduced diagram has no other unsatisfiable edge), so the search
+// is a single descent, a loop whatever the depth.
 int bddpp_manager::Bdd_OneSat(bdd_node* node, int sign, int* v) {
   if (node == nullptr) bdd_fatal({"ERROR: call bddpp_manager::Bdd_OneSat() with null reference"});
-  if (node == one_node) return sign == 1 ? 1 : 0;
-  const long i = index_in(*this, node);
-  if (i < 0) return 0;
-  v[i] = 1;
-  if (Bdd_OneSat(node->then_node, sign, v) == 1) return 1;
-  v[i] = 0;
-  return Bdd_OneSat(node->else_node, sign * node->else_link_type, v);
+  while (node != one_node) {
+    const long i = index_in(*this, node);
+    if (i < 0) return 0;
+    bdd_node* then_node = node->then_node;
+    if (then_node == nullptr) bdd_fatal({"ERROR: call bddpp_manager::Bdd_OneSat() with null reference"});
+    if (then_node == one_node && sign == -1) {
+      v[i] = 0;
+      sign *= node->else_link_type;
+      node = node->else_node;
+      if (node == nullptr) bdd_fatal({"ERROR: call bddpp_manager::Bdd_OneSat() with null reference"});
+    } else {
+      v[i] = 1;
+      node = then_node;
+    }
+  }
+  return sign == 1 ? 1 : 0;
 }
 
 bdd bddpp_manager::Bdd_satisfy(const bdd& f) {
@@ -210,13 +287,13 @@ bdd bddpp_manager::Bdd_satisfy(const bdd& f) {
 int bddpp_manager::Bdd_eval_for_literal(const bdd& f, const int* v) {
   bdd_call_memo& memo = internals->evaluation;
   memo.begin();
-  return eval_rec(*this, f.link_type(), f.node(), v, memo);
+  return eval_walk(*this, f.link_type(), f.node(), v, memo);
 }
 
 bdd_node* bddpp_manager::Bdd_cube_reduce(int a, bdd_node* n, const int* v, int& sign) {
   if (n == nullptr) bdd_fatal({null_function_message});
   call_memo memo(internals->restriction);
-  const bdd_edge r = restrict_rec(*this, n, v, memo);
+  const bdd_edge r = restrict_walk(*this, n, v, memo);
   sign = a * edge_sign(r);
   return edge_node(r);
 }
@@ -227,8 +304,7 @@ bdd_node* bddpp_manager::Bdd_cube_reduce(int a, bdd_node* n, int b, bdd_node* m,
   if (n == one_node) return n;
   if (m == nullptr) bdd_fatal({"Error in Bdd_cube_reduce(): assertion has a Null pointer!"});
   if (m == one_node) return n;
-  const std::uintptr_t cube_word =
-      bdd_computed_table::second_word(bdd_op::cube_restriction, make_edge(m, b));
+  const std::uintptr_t cube_word = bdd_computed_table::second_word(bdd_op::cube_restriction, make_edge(m, b));
   bdd_edge r;
   // A restriction by a cube that was computed before is answered at once,
   // without the literal vector.
@@ -240,11 +316,11 @@ bdd_node* bddpp_manager::Bdd_cube_reduce(int a, bdd_node* n, int b, bdd_node* m,
   v.resize(static_cast<std::size_t>(nb_vars));
   if (node_to_literals(*this, b, m, v.data())) {
     cube_memo memo{internals->computed, cube_word};
-    r = restrict_rec(*this, n, v.data(), memo);
+    r = restrict_walk(*this, n, v.data(), memo);
   } else {
     // The vector of a non-cube is the path its walk took: no shared memo.
     call_memo memo(internals->restriction);
-    r = restrict_rec(*this, n, v.data(), memo);
+    r = restrict_walk(*this, n, v.data(), memo);
   }
   sign = a * edge_sign(r);
   return edge_node(r);

@@ -7,6 +7,7 @@
 
 #include "bddpp.h"
 #include "bddpp_internal.h"
+#include "bddpp_cube_internal.h"
 
 namespace {
 
@@ -15,23 +16,9 @@ namespace {
 // the literal vector then tells (and warns) how it is read.
 bool cube_literals(const bddpp_manager& m, const bdd& c, std::vector<std::pair<long, int>>& literals) {
   literals.clear();
-  const bdd_node* n = c.node();
-  if (c.manager_ref() != &m || n == nullptr) return false;
-  int sign = c.link_type();
-  while (n != m.one_node) {
-    const long index = bdd_level(n);
-    if (n->manager != &m || index < 0 || index >= m.nb_vars) return false;
-    if (n->then_node == m.one_node && sign == -1) {
-      literals.emplace_back(index, 0);
-      sign *= n->else_link_type;
-      n = n->else_node;
-    } else if (n->else_node == m.one_node && sign * n->else_link_type == -1) {
-      literals.emplace_back(index, 1);
-      n = n->then_node;
-    } else {
-      return false;
-    }
-  }
+  if (c.manager_ref() != &m) return false;
+  const int sign =
+      for_each_cube_literal(m, c, [&](long index, int value) { literals.emplace_back(index, value); });
   return sign == 1;
 }
 

@@ -2,8 +2,8 @@
 // grammar.
 //
 // `blifFlexLexer` is the flex scanner of lex.blif. Its rules are generated into
-// the flex base class `blif_base_FlexLexer` (reading one character at a time,
-// echoing unrecognised characters, ending the process with status 2 when the
+// the flex base class `blif_base_FlexLexer` (reading the input in blocks,
+// echoing unrecognised characters in input order, ending the process with status 2 when the
 // input cannot be read); `blifFlexLexer` adds the line-end state that decides
 // which line ends the grammar gets to see. The creator owns the scanner and the
 // two streams it works on.

@@ -11,6 +11,7 @@
 
 #include "bdd_checks.h"
 #include "bddpp.h"
+#include "bddpp_cover_internal.h"
 #include "ends_run.h"
 
 namespace {
@@ -351,6 +352,34 @@ TEST_F(random_functions, fast_members_give_the_lists_of_the_plain_algorithms) {
   }
 }
 
+// Past its work budget the prime computation takes the primes bottom up from
+// the expansion graph: the same set, in another order. A budget of nothing
+// forces that way on every function.
+TEST_F(random_functions, primes_past_the_expansion_budget_are_the_same_set) {
+  for (std::size_t k = 0; k < functions.size(); ++k) {
+    SCOPED_TRACE("function " + std::to_string(k));
+    const bdd& f = functions[k];
+    if (f.node() == m.one_node) continue;
+    const bdd_cover::cube_space space(m, f);
+    const bdd_cover::cube_list expanded = bdd_cover::prime_cubes(m, space, f);
+    const bdd_cover::cube_list bottom_up = bdd_cover::prime_cubes(m, space, f, 0);
+    std::vector<bdd> a;
+    std::vector<bdd> b;
+    for (std::size_t i = 0; i < expanded.size(); ++i) a.push_back(bdd_cover::cube_to_bdd(m, space, expanded.at(i)));
+    for (std::size_t i = 0; i < bottom_up.size(); ++i)
+      b.push_back(bdd_cover::cube_to_bdd(m, space, bottom_up.at(i)));
+    std::list<bdd> reference;
+    plain::prime_implicants(m, f, reference);
+    EXPECT_EQ(a, std::vector<bdd>(reference.begin(), reference.end()));
+    auto by_node = [](const bdd& x, const bdd& y) {
+      return std::make_pair(x.node(), x.link_type()) < std::make_pair(y.node(), y.link_type());
+    };
+    std::sort(a.begin(), a.end(), by_node);
+    std::sort(b.begin(), b.end(), by_node);
+    EXPECT_EQ(a, b);
+  }
+}
+
 TEST_F(random_functions, every_cover_is_made_of_cubes_and_gives_back_the_function) {
   for (std::size_t k = 0; k < functions.size(); ++k) {
     const bdd& f = functions[k];
@@ -455,6 +484,71 @@ TEST(wide_functions, fast_members_agree_with_the_plain_algorithms) {
     plain::sop_2(m, f, reference);
     EXPECT_EQ(fast, reference);
   }
+  EXPECT_TRUE(store_is_sound(m));
+}
+
+// Complements of products of literals: their lists are given in closed form,
+// which must be the lists of the plain expansion and loops.
+TEST(complements_of_cubes, closed_form_gives_the_lists_of_the_plain_algorithms) {
+  bddpp_manager m;
+  for (int i = 0; i < 14; ++i) m.New_var_last("z" + std::to_string(i));
+  std::mt19937 rng(11);
+  for (int k = 0; k < 60; ++k) {
+    SCOPED_TRACE("function " + std::to_string(k));
+    bdd cube = m.Bdd_one();
+    int literals = 0;
+    for (long i = 0; i < 14; ++i) {
+      if (rng() % 7 < 3 || literals >= 9) continue;
+      const bdd x = m.Bdd_var_by_index(i);
+      cube = m.Bdd_and(cube, rng() % 2 == 0 ? x : m.Bdd_not(x));
+      ++literals;
+    }
+    const bdd f = m.Bdd_not(cube);
+    std::list<bdd> fast;
+    std::list<bdd> reference;
+    m.Bdd_prime_implicants(f, fast);
+    plain::prime_implicants(m, f, reference);
+    EXPECT_EQ(fast, reference) << "primes";
+    std::list<bdd> others;
+    std::list<bdd> reference_others;
+    m.Bdd_essential_implicants(f, fast, others);
+    plain::essential_implicants(m, f, reference, reference_others);
+    EXPECT_EQ(fast, reference) << "essential primes";
+    EXPECT_EQ(others, reference_others) << "other primes";
+    for (int mode = 0; mode < 3; ++mode) {
+      m.Bdd_sop(f, fast, mode);
+      (mode == 0 ? plain::sop_0 : mode == 1 ? plain::sop_1 : plain::sop_2)(m, f, reference);
+      EXPECT_EQ(fast, reference) << "mode " << mode;
+    }
+  }
+  EXPECT_TRUE(store_is_sound(m));
+}
+
+// The complement of a product of thousands of literals: its covers are its
+// single literals, found without the expansion tree.
+TEST(complements_of_cubes, wide_ones_are_covered_by_their_literals) {
+  bddpp_manager m;
+  const long width = 5000;
+  for (long i = 0; i < width; ++i) m.New_var_last("w" + std::to_string(i));
+  std::vector<std::pair<long, int>> literals;
+  for (long i = 0; i < width; ++i) literals.emplace_back(i, i % 3 == 0 ? 0 : 1);
+  const bdd f = m.Bdd_not(m.Bdd_cube_from_literals(literals));
+  std::list<bdd> expected;
+  for (long i = 0; i < width; i += 3) expected.push_back(m.Bdd_var_by_index(i));
+  for (long i = width - 1; i >= 0; --i)
+    if (i % 3 != 0) expected.push_back(m.Bdd_not(m.Bdd_var_by_index(i)));
+  std::list<bdd> cover;
+  for (int mode = 1; mode < 3; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    m.Bdd_sop(f, cover, mode);
+    EXPECT_EQ(cover, expected);
+  }
+  m.Bdd_prime_implicants(f, cover);
+  EXPECT_EQ(cover, expected);
+  std::list<bdd> others;
+  m.Bdd_essential_implicants(f, cover, others);
+  EXPECT_EQ(cover, expected);
+  EXPECT_TRUE(others.empty());
   EXPECT_TRUE(store_is_sound(m));
 }
 

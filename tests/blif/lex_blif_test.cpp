@@ -127,15 +127,30 @@ TEST(Scanner, RestartKeepsTheLineEndState) {
   EXPECT_EQ(lexer.yylex(), 0);
 }
 
-TEST(Scanner, ReadsNoFurtherThanTheTokenEnd) {
-  // The scanner shares its stream position with whoever reads after it.
-  std::istringstream in(".model m\n.inputs a b");
-  std::ostringstream echo;
-  blifFlexLexer lexer(&in, &echo);
-  EXPECT_EQ(lexer.yylex(), TOKEN_model);
-  EXPECT_EQ(in.tellg(), std::streampos(6));  // a keyword needs no look-ahead
-  EXPECT_EQ(lexer.yylex(), TOKEN_ident);
-  EXPECT_EQ(in.tellg(), std::streampos(9));  // "m" and the line end that ended it
+TEST(Scanner, TokensAndEchoAcrossBlockBoundaries) {
+  // Tokens and echoed characters that straddle the ends of the input blocks,
+  // and one identifier far longer than the first buffer, keep their texts and
+  // their order.
+  std::string input;
+  std::vector<std::string> tokens;
+  std::string echo;
+  for (int i = 0; i < 3000; ++i) {
+    input += ".names x" + std::to_string(i) + " [" + std::to_string(i % 10) + "]\r\n10-\n";
+    tokens.insert(tokens.end(), {".names", "id:x" + std::to_string(i)});
+    if (i % 10 == 0) tokens.push_back("0");
+    if (i % 10 == 1) tokens.push_back("1");
+    tokens.insert(tokens.end(), {"NL", "1", "0", "-", "NL"});
+    echo += "[";
+    if (i % 10 > 1) echo += std::to_string(i % 10);
+    echo += "]\r";
+  }
+  const std::string long_name = "L" + std::string(300000, 'q') + "9";
+  input += long_name + ".\n";
+  tokens.insert(tokens.end(), {"id:" + long_name, "NL"});
+  echo += ".";
+  const scan_result result = scan(input);
+  EXPECT_EQ(result.tokens, tokens);
+  EXPECT_EQ(result.echo, echo);
 }
 
 // A stream whose every read fails as a device error would.
