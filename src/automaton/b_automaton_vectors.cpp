@@ -17,19 +17,10 @@ std::vector<long> b_automaton::find_output_vars() const {
 }
 
 bdd b_automaton::state_cube(const int* values) const {
-  // Built from the last latch up, so that each conjunction adds one node on
-  // top; the cube is the one of the whole vector with every variable past
-  // the latches removed.
-  bddpp_manager* manager = wood->manager;
-  bdd cube = manager->Bdd_one();
-  for (int k = nb_state - 1; k >= 0; --k) {
-    if (values[k] == 1) {
-      cube = manager->Bdd_and(manager->Bdd_var_by_index(k), cube);
-    } else if (values[k] == 0) {
-      cube = manager->Bdd_and(manager->Bdd_not(manager->Bdd_var_by_index(k)), cube);
-    }
-  }
-  return cube;
+  // The cube of the whole vector with every variable past the latches removed.
+  std::vector<std::pair<long, int>> literals;
+  for (int k = 0; k < nb_state; ++k) literals.emplace_back(k, values[k]);
+  return wood->manager->Bdd_cube_from_literals(std::move(literals));
 }
 
 void b_automaton::fill_reaction_vector(const bdd& input_class, const bdd& state,

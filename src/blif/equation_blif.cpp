@@ -35,12 +35,10 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
   const bdd left = manager->Bdd_var_by_name(output);
 
   // Input columns: the variable index of each name (-1 when the manager does
-  // not know it) and its literal (the constant false for an unknown name).
+  // not know it).
   std::vector<long> column_index;
-  std::vector<bdd> column_literal;
   for (auto name = vars.begin(); std::next(name) != vars.end(); ++name) {
     column_index.push_back(manager->Index_var_by_name(*name));
-    column_literal.push_back(manager->Bdd_var_by_name(*name));
   }
   const std::size_t outputs_column = column_index.size();
 
@@ -51,28 +49,26 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
   bdd off = manager->Bdd_zero();
   bool has_on = false;
   bool has_off = false;
-  std::vector<std::pair<long, bdd>> literals;  // (variable index, literal) of one row
+  std::vector<std::pair<long, int>> literals;  // (variable index, value) of one row
   for (const std::list<int>& row : pla) {
     if (row.size() > outputs_column + 1) long_row_error(output);
     literals.clear();
     bool off_row = false;
+    bool unknown_one = false;  // a 1 in the column of an unknown name: the row is empty
     std::size_t j = 0;
     for (int value : row) {
       if (j < outputs_column) {
-        if (value == 0) literals.emplace_back(column_index[j], manager->Bdd_not(column_literal[j]));
-        if (value == 1) literals.emplace_back(column_index[j], column_literal[j]);
+        // An unknown name's literal is the constant false: at 0 it drops out
+        // of the product, at 1 it empties it.
+        if (column_index[j] >= 0 && (value == 0 || value == 1)) literals.emplace_back(column_index[j], value);
+        if (column_index[j] < 0 && value == 1) unknown_one = true;
       } else {
         off_row = value == 0;
       }
       ++j;
     }
-    // The cube is built from the bottom of the variable order (highest index)
-    // up, so that every product adds one node on top of the cube instead of
-    // walking down through it.
-    std::stable_sort(literals.begin(), literals.end(),
-                     [](const std::pair<long, bdd>& x, const std::pair<long, bdd>& y) { return x.first > y.first; });
-    bdd cube = manager->Bdd_one();
-    for (const auto& literal : literals) cube = manager->Bdd_and(literal.second, cube);
+    bdd cube = manager->Bdd_cube_from_literals(literals);
+    if (unknown_one) cube = manager->Bdd_zero();
     if (off_row) {
       off = manager->Bdd_or(off, cube);
       has_off = true;

@@ -4,6 +4,9 @@
 #include "diagnostics.h"
 #include "formspp.h"
 
+#include <pthread.h>
+
+#include <cstddef>
 #include <iostream>
 #include <new>
 
@@ -43,6 +46,54 @@ command_line derive_file_names(const std::string& base_name) {
   return request;
 }
 
+namespace {
+
+// Only here does a run end: the libraries throw, the streams of the run are
+// closed by the time the status is returned.
+int run_to_status(const command_line& request) {
+  try {
+    return run_sequence(request);
+  } catch (const run_failure& failure) {
+    return failure.status;
+  } catch (const std::bad_alloc&) {
+    report_line("vorlisk: out of memory");
+    return 1;
+  }
+}
+
+// The run walks diagrams and decision trees one level per variable, and a
+// circuit may have thousands of inputs: it runs on a thread of its own whose
+// stack does not depend on the user's stack limit. The pages are taken only
+// as deep walks reach them.
+constexpr std::size_t run_stack_bytes = std::size_t{256} << 20;
+
+struct run_job {
+  const command_line* request;
+  int status;
+};
+
+extern "C" void* run_job_main(void* job) {
+  run_job* const work = static_cast<run_job*>(job);
+  work->status = run_to_status(*work->request);
+  return nullptr;
+}
+
+int run_on_own_stack(const command_line& request) {
+  run_job work{&request, 1};
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return run_to_status(request);
+  pthread_t thread;
+  const bool started = pthread_attr_setstacksize(&attributes, run_stack_bytes) == 0 &&
+                       pthread_create(&thread, &attributes, run_job_main, &work) == 0;
+  pthread_attr_destroy(&attributes);
+  // Without room for that stack the run keeps the process's own.
+  if (!started) return run_to_status(request);
+  pthread_join(thread, nullptr);
+  return work.status;
+}
+
+}  // namespace
+
 int vorlisk_main(int argc, const char* const* argv) {
   if (argc < 2) {
     fl_show_Smessages(usage_text());
@@ -75,16 +126,7 @@ int vorlisk_main(int argc, const char* const* argv) {
       return 1;
     }
   }
-  // Only here does a run end: the libraries throw, the streams of the run
-  // are closed by the time the status is returned.
-  try {
-    return run_sequence(request);
-  } catch (const run_failure& failure) {
-    return failure.status;
-  } catch (const std::bad_alloc&) {
-    report_line("vorlisk: out of memory");
-    return 1;
-  }
+  return run_on_own_stack(request);
 }
 
 }  // namespace vorlisk
