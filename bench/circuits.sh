@@ -22,10 +22,7 @@ shift $((OPTIND - 1))
 vorlisk=$(realpath "$vorlisk")
 
 # The circuits: $VORLISK_BENCHMARKS, or a shared/benchmarks folder beside the checkout.
-benchmarks=${VORLISK_BENCHMARKS:-}
-for candidate in "$top/../shared/benchmarks" "$top/../../shared/benchmarks"; do
-  [ -z "$benchmarks" ] && [ -d "$candidate" ] && benchmarks=$candidate
-done
+. "$top/bench/benchmarks.sh"
 if [ $# -eq 0 ]; then
   set -- "$benchmarks"/mcnc/*.blif
   for c in s27 s208 s298 s344 s349 s382 s386 s400 s444 s510 s526 s526n s820 s832 s953 s1488 s1494; do

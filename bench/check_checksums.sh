@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Runs vorlisk with -doc -oc -tessel on the benchmark circuits and compares the
+# sha256 of every output (standard output, standard error, the log, the three
+# files, the exit status) with the table in bench/checksums.txt. A few
+# circuits are also run with standard error sent into standard output, since
+# the order in which the two streams interleave is part of the output.
+#
+#   bench/check_checksums.sh [-b VORLISK] [-q] [-w] [CIRCUIT ...]
+#
+#   -b  the binary (default build/src/driver/vorlisk)
+#   -q  quick: skip the circuits that take minutes
+#   -w  write the table from this binary instead of comparing
+#
+# Prints one line per difference and exits with 1 if there is any.
+set -u
+top=$(cd "$(dirname "$0")/.." && pwd)
+table="$top/bench/checksums.txt"
+vorlisk="$top/build/src/driver/vorlisk"
+quick=0
+write=0
+while getopts "b:qw" opt; do
+  case $opt in
+    b) vorlisk=$OPTARG ;;
+    q) quick=1 ;;
+    w) write=1 ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+vorlisk=$(realpath "$vorlisk")
+
+# The circuits: $VORLISK_BENCHMARKS, or a shared/benchmarks folder beside the checkout.
+. "$top/bench/benchmarks.sh"
+slow=" s820 s832 "
+combined=" s27 s208 s386 s1488 bbara dk14 "
+if [ $# -eq 0 ]; then
+  set -- "$benchmarks"/mcnc/*.blif
+  for c in s27 s208 s298 s344 s349 s382 s386 s400 s444 s510 s526 s526n s820 s832 s1488 s1494; do
+    set -- "$@" "$benchmarks/iscas89/$c.blif"
+  done
+else
+  circuits=()
+  for c in "$@"; do
+    case $c in
+      */*) circuits+=("$c") ;;
+      *) for f in "$benchmarks"/mcnc/"$c".blif "$benchmarks"/iscas89/"$c".blif; do
+           [ -f "$f" ] && circuits+=("$f")
+         done ;;
+    esac
+  done
+  set -- "${circuits[@]}"
+fi
+
+sum() { if [ -f "$1" ]; then sha256sum <"$1" | cut -d' ' -f1; else echo "-"; fi; }
+
+# Prints the lines "circuit stream sha256" of one circuit.
+run_circuit() {
+  local circuit=$1 name work
+  name=$(basename "$circuit" .blif)
+  work=$(mktemp -d)
+  cp "$circuit" "$work/$name.blif"
+  (
+    cd "$work" || exit
+    # Standard error into one digest, standard output into another, without
+    # keeping either on the disk (the trace of a large circuit is large).
+    { { "$vorlisk" "$name" -doc -oc -tessel 2>&1 1>&3 3>&-; echo $? >status; } \
+        | sha256sum | cut -d' ' -f1 >stderr.sum; } 3>&1 | sha256sum | cut -d' ' -f1 >stdout.sum
+    echo "$name status $(cat status)"
+    echo "$name stdout $(cat stdout.sum)"
+    echo "$name stderr $(cat stderr.sum)"
+    for ext in log doc oc tsl; do
+      echo "$name $ext $(sum "$name.$ext")"
+    done
+    if [[ $combined == *" $name "* ]]; then
+      rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"
+      echo "$name stdout+stderr $("$vorlisk" "$name" -doc -oc -tessel 2>&1 | sha256sum | cut -d' ' -f1)"
+    fi
+  )
+  rm -rf "$work"
+}
+
+if [ $write = 1 ]; then
+  : >"$table.new"
+  for circuit in "$@"; do
+    run_circuit "$circuit" >>"$table.new"
+  done
+  # Circuits not run this time keep their lines.
+  if [ -f "$table" ]; then
+    cat "$table" "$table.new" | awk '{ line[$1 " " $2] = $0; if (!(($1 " " $2) in seen)) { seen[$1 " " $2] = 1; order[++n] = $1 " " $2 } }
+      END { for (i = 1; i <= n; i++) print line[order[i]] }' | sort -k1,1 -s >"$table.tmp"
+    mv "$table.tmp" "$table"
+    rm -f "$table.new"
+  else
+    sort -k1,1 -s "$table.new" >"$table"
+    rm -f "$table.new"
+  fi
+  exit 0
+fi
+
+differences=0
+checked=0
+for circuit in "$@"; do
+  name=$(basename "$circuit" .blif)
+  if [ $quick = 1 ] && [[ $slow == *" $name "* ]]; then
+    continue
+  fi
+  if ! grep -q "^$name " "$table"; then
+    echo "$name: not in $table"
+    differences=$((differences + 1))
+    continue
+  fi
+  while read -r _ stream digest; do
+    expected=$(awk -v n="$name" -v s="$stream" '$1 == n && $2 == s { print $3 }' "$table")
+    if [ "$digest" != "$expected" ]; then
+      echo "$name $stream: ${expected:-(none)} expected, $digest found"
+      differences=$((differences + 1))
+    fi
+  done < <(run_circuit "$circuit")
+  checked=$((checked + 1))
+done
+echo "$checked circuits checked, $differences differences"
+[ $differences = 0 ]
