@@ -166,6 +166,7 @@ FSM* explore(b_automaton& automaton, const std::string& name) {
   std::list<FSM_transition> transitions;
   std::vector<int> emitted(vector_size, 2);
   while (!queue.empty()) {
+    manager->Bdd_safe_point();
     write_progress(known.size(), queue.size());
     const bdd state = queue.front();
     queue.pop_front();
