@@ -2,9 +2,10 @@
 // else edges over named variables.
 //
 // One `bddpp_manager` owns the variables, every node and the unique table that
-// makes each node exist once; nodes are never reclaimed before the manager is
-// destroyed. A `bdd` is a value handle (manager, sign, node) that counts its
-// reference on the node. Within one manager two handles denote the same
+// makes each node exist once. A `bdd` is a value handle (manager, sign, node)
+// that counts its reference on the node. A node nobody refers to (no handle,
+// no parent) stays until a collection, which only runs when the caller asks
+// for one at a point where it holds its nodes through handles alone. Within one manager two handles denote the same
 // function exactly when they are equal member by member.
 //
 // Diagnostics are written to standard error, one line per message, each line
@@ -67,6 +68,8 @@ class bdd_node {
   // Releases the references held on both children (var_id >= 0).
   ~bdd_node();
 
+  static constexpr std::uint32_t no_slot = UINT32_MAX;
+
   // Structural self-check: 1 when the node and its sub-diagram are sound.
   int is_correct() const;
 
@@ -79,6 +82,7 @@ class bdd_node {
   int mark;                    // visited flag of traversals, 0 or 1
   int refs;                    // handles and parent nodes pointing at the node
   int else_link_type;          // sign of the else edge: 1 normal, -1 inverse
+  std::uint32_t arena_slot;    // slot number in the manager's node storage; no_slot outside it
   bdd_node* then_node;         // child for variable = 1; null for the constant node
   bdd_node* else_node;         // child for variable = 0; null for the constant node
 };
@@ -226,6 +230,14 @@ class bddpp_manager {
   // Numbers the unmarked nodes below `node` in pre-order from `first`; returns the next number.
   long Bdd_incremental_id(bdd_node* node, long first);
   std::string Bdd_version() const;
+  // A point where every node the caller still needs is held by a handle:
+  // collects the unreferenced nodes when the store has grown enough since the
+  // last collection.
+  void Bdd_safe_point();
+  // Reclaims now every node nobody refers to, except the constant and the
+  // variable nodes; returns how many. Global ids are never given again, and
+  // remembered results naming a reclaimed node are forgotten.
+  std::size_t Bdd_collect_garbage();
 
   // --- diagnostic dumps --------------------------------------------------
 
@@ -332,7 +344,7 @@ class bddpp_manager {
   std::vector<long> id_of_index;            // variable at each order position
   std::unordered_map<std::string, long> name_to_id;  // variable lookup by name
   bdd_unique_table unique_table;            // every node except the constant node
-  long gc_calls = 0;                        // node-collection passes: always 0
+  long gc_calls = 0;                        // node-collection passes
   bdd_node* one_node = nullptr;             // the constant node (TRUE with link type 1)
   // Engine-owned storage: the nodes themselves (addresses never move), the
   // interned support sets and the computed table of the operations.

@@ -70,9 +70,9 @@ inline int edge_sign(bdd_edge e) { return (e & 1u) != 0 ? -1 : 1; }
 inline bdd_edge edge_not(bdd_edge e) { return e ^ 1u; }
 
 // ---------------------------------------------------------------------------
-// Node arena: nodes are created in place in large chunks and destroyed
-// together, in reverse creation order, so that a node releasing its children
-// always finds them alive.
+// Node arena: nodes are created in place in large chunks, so that their
+// addresses never move; each knows its slot number in the arena. A reclaimed
+// node's slot goes to a free list and is the first to be taken again.
 
 class bdd_node_arena {
  public:
@@ -83,22 +83,50 @@ class bdd_node_arena {
 
   template <class... Args>
   bdd_node* create(Args&&... args) {
-    if (chunks_.empty() || used_ == chunk_nodes) {
-      chunks_.push_back(static_cast<bdd_node*>(::operator new(sizeof(bdd_node) * chunk_nodes)));
-      used_ = 0;
+    bdd_node* slot;
+    std::uint32_t number;
+    if (free_ != nullptr) {
+      slot = free_;
+      number = slot->arena_slot;
+      free_ = slot->then_node;
+    } else {
+      if (chunks_.empty() || used_ == chunk_nodes) {
+        chunks_.push_back(static_cast<bdd_node*>(::operator new(sizeof(bdd_node) * chunk_nodes)));
+        used_ = 0;
+      }
+      slot = chunks_.back() + used_;
+      number = static_cast<std::uint32_t>((chunks_.size() - 1) * chunk_nodes + used_);
+      ++used_;
     }
-    bdd_node* slot = chunks_.back() + used_;
-    ++used_;
-    return new (slot) bdd_node(std::forward<Args>(args)...);
+    bdd_node* node = new (slot) bdd_node(std::forward<Args>(args)...);
+    node->arena_slot = number;
+    return node;
   }
 
-  // Destroys every node, the most recent first, and frees the chunks.
+  // Gives the slot of a node nobody refers to back to the arena. The node
+  // must already be out of the unique table, its children's counts lowered.
+  void release(bdd_node* node) {
+    node->var_id = reclaimed;
+    node->then_node = free_;
+    free_ = node;
+  }
+
+  // Destroys every node and frees the chunks.
   void destroy_all();
+
+  // Number of slots ever used: slot numbers are below it.
+  std::size_t slots() const {
+    return chunks_.empty() ? 0 : (chunks_.size() - 1) * chunk_nodes + used_;
+  }
+
+  // var_id of a slot on the free list.
+  static constexpr long reclaimed = -2;
 
  private:
   static constexpr std::size_t chunk_nodes = 4096;
   std::vector<bdd_node*> chunks_;  // raw storage; all full but the last
-  std::size_t used_ = 0;           // nodes built in the last chunk
+  std::size_t used_ = 0;           // slots taken in the last chunk
+  bdd_node* free_ = nullptr;       // reclaimed slots, chained by then_node
 };
 
 // ---------------------------------------------------------------------------
@@ -133,8 +161,9 @@ class bdd_support_pool {
 // ---------------------------------------------------------------------------
 // Computed table: results of earlier recursive calls, keyed by two words.
 // Lossy (a new entry overwrites the one in its slot): a miss only means the
-// call is computed again, which creates no node since nodes are never
-// reclaimed. It grows with the number of nodes, up to a fixed bound.
+// call is computed again, which finds the nodes it built before unless a
+// collection reclaimed them (global ids are not shown on the normal path of
+// a run). It grows with the number of nodes, up to a fixed bound.
 
 enum class bdd_op : std::uintptr_t {
   conjunction = 0,  // key (f, g), both edges
@@ -166,6 +195,9 @@ class bdd_computed_table {
   }
   // Forgets every result.
   void clear() { std::fill(entries_.get(), entries_.get() + size_, entry{}); }
+  // Forgets the results whose key or value names a reclaimed node (before
+  // its slot is taken again).
+  void forget_reclaimed();
   // Grows the table when the manager holds more than twice as many nodes as
   // it has entries.
   void fit(std::size_t node_count) {
@@ -198,10 +230,10 @@ class bdd_computed_table {
 };
 
 // ---------------------------------------------------------------------------
-// Memo of one call: a result per node, indexed by the node's global id and
+// Memo of one call: a result per node, indexed by the node's arena slot and
 // emptied in constant time by a new generation, so that a call allocates
-// nothing once the tables have grown. Nodes numbered beyond `dense_limit`
-// (only when the numbering was moved far ahead) go to a hash map.
+// nothing once the tables have grown. Nodes outside the arena go to a hash
+// map.
 
 class bdd_call_memo {
  public:
@@ -214,7 +246,7 @@ class bdd_call_memo {
     sparse_.clear();
   }
   bool find(const bdd_node* n, bdd_edge& result) const {
-    const std::size_t id = static_cast<std::size_t>(n->global_id);
+    const std::size_t id = n->arena_slot;
     if (id < stamps_.size()) {
       if (stamps_[id] != generation_) return false;
       result = values_[id];
@@ -226,8 +258,8 @@ class bdd_call_memo {
     return true;
   }
   void keep(const bdd_node* n, bdd_edge result) {
-    const std::size_t id = static_cast<std::size_t>(n->global_id);
-    if (id >= stamps_.size() && n->global_id >= 0 && id < dense_limit) {
+    const std::size_t id = n->arena_slot;
+    if (id >= stamps_.size() && n->arena_slot != bdd_node::no_slot) {
       const std::size_t size = std::max<std::size_t>(id + 1, 2 * stamps_.size());
       stamps_.resize(size, 0u);
       values_.resize(size, 0);
@@ -241,11 +273,23 @@ class bdd_call_memo {
   }
 
  private:
-  static constexpr std::size_t dense_limit = std::size_t{1} << 28;
   std::uint32_t generation_ = 0;
   std::vector<std::uint32_t> stamps_;  // generation of the call that stored each entry
   std::vector<bdd_edge> values_;       // result of each node, valid when its stamp is current
   std::unordered_map<const bdd_node*, bdd_edge> sparse_;
+};
+
+// ---------------------------------------------------------------------------
+// A pending sub-problem f AND g of the conjunction worker.
+
+struct bdd_and_frame {
+  bdd_edge f;
+  bdd_edge g;
+  bdd_edge r1;  // result of the then branch, once known
+  bdd_edge r2;  // result of the else branch, once known
+  long lx;      // index of f's top variable
+  long ly;      // index of g's top variable
+  int stage;    // branches started: 1 the then branch, 2 both
 };
 
 // ---------------------------------------------------------------------------
@@ -257,8 +301,12 @@ struct bddpp_internals {
   bdd_call_memo evaluation;     // values of one three-valued evaluation
   bdd_call_memo restriction;    // results of one restriction by a bare literal vector
   std::vector<int> literals;    // literal vector of the cube of one restriction
+  std::vector<bdd_and_frame> and_stack;  // pending sub-problems of a conjunction
   bool disjunction = false;     // the conjunction worker runs for a disjunction (reports)
   bool tearing_down = false;    // the manager is destroying its nodes
+  // Node count of the unique table above which a safe point collects.
+  std::size_t collect_above = collect_floor;
+  static constexpr std::size_t collect_floor = std::size_t{1} << 19;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iostream>
 #include <unordered_map>
+#include <vector>
 
 #include "bddpp.h"
 #include "bddpp_internal.h"
@@ -64,78 +65,176 @@ constexpr const char* or_null_message = "ERROR: call bddpp_manager::Bdd_or() wit
                                         static_cast<const void*>(y), ")")});
 }
 
-// Conjunction of two edges.
-bdd_edge and_rec(bddpp_manager& m, bdd_edge f, bdd_edge g) {
+// Conjunction of two edges, without recursion on the call stack: a diagram
+// may be thousands of variables deep. Each pending sub-problem is a frame
+// (bdd_and_frame); the then branch is solved before the else branch, as a
+// recursive descent would, so the nodes are created in the same order.
+using and_frame = bdd_and_frame;
+
+// The keys of (f, g) in the computed table, f and g in either order.
+std::uintptr_t and_key_f(bdd_edge f, bdd_edge g) { return std::min(f, g); }
+std::uintptr_t and_key_g(bdd_edge f, bdd_edge g) {
+  return bdd_computed_table::second_word(bdd_op::conjunction, std::max(f, g));
+}
+
+// The answer of f AND g when a terminal case or the computed table gives
+// it at once; otherwise a new frame for it and false.
+inline bool and_start(bddpp_manager& m, bdd_edge f, bdd_edge g, bdd_edge& result,
+                      std::vector<and_frame>& stack) {
   bdd_node* x = edge_node(f);
   bdd_node* y = edge_node(g);
   if (x == nullptr || y == nullptr) report_null_operand(m, x, y);
   const bdd_edge zero = make_edge(m.one_node, -1);
-  if (x->var_id < 0) return edge_sign(f) == 1 ? g : zero;
-  if (y->var_id < 0) return edge_sign(g) == 1 ? f : zero;
-  if (x == y) return f == g ? f : zero;
-
-  const std::uintptr_t key_f = std::min(f, g);
-  const std::uintptr_t key_g = bdd_computed_table::second_word(bdd_op::conjunction, std::max(f, g));
-  bdd_edge cached;
-  if (m.internals->computed.lookup(key_f, key_g, cached)) return cached;
-
-  const long lx = bdd_level(x);
-  const long ly = bdd_level(y);
-  const int a = edge_sign(f);
-  const int b = edge_sign(g);
-  long level;
-  bdd_edge r1;
-  bdd_edge r2;
-  if (lx < ly) {
-    r1 = and_rec(m, make_edge(x->then_node, a), g);
-    r2 = and_rec(m, make_edge(x->else_node, a * x->else_link_type), g);
-    level = lx;
-  } else if (lx > ly) {
-    r1 = and_rec(m, make_edge(y->then_node, b), f);
-    r2 = and_rec(m, make_edge(y->else_node, b * y->else_link_type), f);
-    level = ly;
-  } else {
-    r1 = and_rec(m, make_edge(x->then_node, a), make_edge(y->then_node, b));
-    r2 = and_rec(m, make_edge(x->else_node, a * x->else_link_type),
-                 make_edge(y->else_node, b * y->else_link_type));
-    level = lx;
+  if (x->var_id < 0) {
+    result = edge_sign(f) == 1 ? g : zero;
+    return true;
   }
+  if (y->var_id < 0) {
+    result = edge_sign(g) == 1 ? f : zero;
+    return true;
+  }
+  if (x == y) {
+    result = f == g ? f : zero;
+    return true;
+  }
+  if (m.internals->computed.lookup(and_key_f(f, g), and_key_g(f, g), result)) return true;
+  stack.push_back(and_frame{f, g, 0, 0, bdd_level(x), bdd_level(y), 0});
+  return false;
+}
+
+// The operands of one branch of a frame: the cofactors of the operand(s)
+// at the top variable.
+inline void and_branch(const and_frame& fr, bool then_branch, bdd_edge& f, bdd_edge& g) {
+  const auto cofactor = [then_branch](bdd_edge e) {
+    const bdd_node* n = edge_node(e);
+    return then_branch ? make_edge(n->then_node, edge_sign(e))
+                       : make_edge(n->else_node, edge_sign(e) * n->else_link_type);
+  };
+  if (fr.lx < fr.ly) {
+    f = cofactor(fr.f);
+    g = fr.g;
+  } else if (fr.lx > fr.ly) {
+    f = cofactor(fr.g);
+    g = fr.f;
+  } else {
+    f = cofactor(fr.f);
+    g = cofactor(fr.g);
+  }
+}
+
+// The node of a frame whose two branches are known, checked and remembered.
+bdd_edge and_finish(bddpp_manager& m, const and_frame& fr) {
   bdd_edge result;
-  if (r1 == r2) {
-    result = r1;
+  if (fr.r1 == fr.r2) {
+    result = fr.r1;
   } else {
     int sign = 1;
-    bdd_node* node = m.Find_or_create_bdd_node(level, edge_sign(r1), edge_sign(r2), edge_node(r1),
-                                               edge_node(r2), sign);
+    bdd_node* node = m.Find_or_create_bdd_node(std::min(fr.lx, fr.ly), edge_sign(fr.r1),
+                                               edge_sign(fr.r2), edge_node(fr.r1),
+                                               edge_node(fr.r2), sign);
     if (node == nullptr) return make_edge(nullptr, sign);
     result = make_edge(node, sign);
   }
   const long lr = bdd_level(edge_node(result));
-  if (lr != -1 && lr < lx && lr < ly)
-    report_bad_result(m, a, x, lx, b, y, ly, edge_sign(result), edge_node(result), lr);
-  m.internals->computed.insert(key_f, key_g, result);
+  if (lr != -1 && lr < fr.lx && lr < fr.ly)
+    report_bad_result(m, edge_sign(fr.f), edge_node(fr.f), fr.lx, edge_sign(fr.g), edge_node(fr.g),
+                      fr.ly, edge_sign(result), edge_node(result), lr);
+  m.internals->computed.insert(and_key_f(fr.f, fr.g), and_key_g(fr.f, fr.g), result);
   return result;
 }
 
+bdd_edge and_rec(bddpp_manager& m, bdd_edge f, bdd_edge g) {
+  std::vector<and_frame>& stack = m.internals->and_stack;
+  const std::size_t base = stack.size();
+  bdd_edge result;
+  if (and_start(m, f, g, result, stack)) return result;
+  for (;;) {
+    and_frame& fr = stack.back();
+    if (fr.stage == 2) {
+      result = and_finish(m, fr);
+      stack.pop_back();
+      if (stack.size() == base) return result;
+      and_frame& parent = stack.back();
+      (parent.stage == 1 ? parent.r1 : parent.r2) = result;
+      continue;
+    }
+    ++fr.stage;
+    const bool then_branch = fr.stage == 1;
+    bdd_edge sub_f;
+    bdd_edge sub_g;
+    and_branch(fr, then_branch, sub_f, sub_g);
+    // fr is not used after a push, which may move the frames.
+    if (and_start(m, sub_f, sub_g, result, stack)) (then_branch ? fr.r1 : fr.r2) = result;
+  }
+}
+
 // Projection: f with the variables of index >= n replaced by TRUE below them.
-bdd keep_first_rec(bddpp_manager& m, const bdd& f, long n) {
+// Pending sub-problems are frames on a vector, not calls: a diagram may be
+// thousands of variables deep. The then branch is solved first, as in a
+// recursive descent, so the nodes are created in the same order.
+struct keep_first_frame {
+  bdd f;
+  long level;      // index of f's top variable
+  bdd then_part;   // projection of the then cofactor, once known
+  bdd else_part;   // projection of the else cofactor, once known
+  int stage = 0;   // branches started: 1 the then branch, 2 both
+};
+
+std::uintptr_t keep_first_key(long n) {
+  return bdd_computed_table::second_word(bdd_op::keep_first, static_cast<std::uintptr_t>(n) << 3);
+}
+
+// The projection of f when a terminal case or the computed table gives it
+// at once; otherwise a new frame for it and false.
+bool keep_first_start(bddpp_manager& m, const bdd& f, long n, bdd& result,
+                      std::vector<keep_first_frame>& stack) {
   bdd_node* node = f.node();
-  if (node == nullptr) return bdd();
-  if (node == m.one_node) return f.link_type() == 1 ? m.Bdd_one() : m.Bdd_zero();
+  if (node == nullptr) {
+    result = bdd();
+    return true;
+  }
+  if (node == m.one_node) {
+    result = f.link_type() == 1 ? m.Bdd_one() : m.Bdd_zero();
+    return true;
+  }
   const long d = bdd_level(node);
-  if (d >= n) return m.Bdd_one();
-  const bdd_edge f_edge = make_edge(node, f.link_type());
-  const std::uintptr_t key_g =
-      bdd_computed_table::second_word(bdd_op::keep_first, static_cast<std::uintptr_t>(n) << 3);
+  if (d >= n) {
+    result = m.Bdd_one();
+    return true;
+  }
   bdd_edge cached;
-  if (m.internals->computed.lookup(f_edge, key_g, cached))
-    return bdd(&m, edge_sign(cached), edge_node(cached));
-  const bdd then_part = keep_first_rec(m, m.Bdd_then(f), n);
-  const bdd else_part = keep_first_rec(m, m.Bdd_else(f), n);
-  bdd result = m.Bdd_ite(1, d, then_part, else_part);
-  if (result.node() != nullptr)
-    m.internals->computed.insert(f_edge, key_g, make_edge(result.node(), result.link_type()));
-  return result;
+  if (m.internals->computed.lookup(make_edge(node, f.link_type()), keep_first_key(n), cached)) {
+    result = bdd(&m, edge_sign(cached), edge_node(cached));
+    return true;
+  }
+  stack.push_back(keep_first_frame{f, d, bdd(), bdd(), 0});
+  return false;
+}
+
+bdd keep_first_rec(bddpp_manager& m, const bdd& f, long n) {
+  std::vector<keep_first_frame> stack;
+  bdd result;
+  if (keep_first_start(m, f, n, result, stack)) return result;
+  for (;;) {
+    keep_first_frame& fr = stack.back();
+    if (fr.stage == 2) {
+      result = m.Bdd_ite(1, fr.level, fr.then_part, fr.else_part);
+      if (result.node() != nullptr)
+        m.internals->computed.insert(make_edge(fr.f.node(), fr.f.link_type()), keep_first_key(n),
+                                     make_edge(result.node(), result.link_type()));
+      stack.pop_back();
+      if (stack.empty()) return result;
+      keep_first_frame& parent = stack.back();
+      (parent.stage == 1 ? parent.then_part : parent.else_part) = result;
+      continue;
+    }
+    ++fr.stage;
+    const bool then_branch = fr.stage == 1;
+    const bdd cofactor = then_branch ? m.Bdd_then(fr.f) : m.Bdd_else(fr.f);
+    // fr is not used after a push, which may move the frames.
+    if (keep_first_start(m, cofactor, n, result, stack))
+      (then_branch ? fr.then_part : fr.else_part) = result;
+  }
 }
 
 // The support set of a handle's node; empty, with a warning, for a
@@ -304,8 +403,10 @@ std::set<long> bddpp_manager::set_of_id_depend_on(const bdd& f) {
 
 std::set<long> bddpp_manager::set_of_index_depend_on(const bdd& f) {
   std::set<long> indexes;
+  // Ids come in increasing order, and so do their indexes while the order
+  // is that of creation: inserting at the end is then constant time.
   for (long id : *support_of(*this, f))
-    indexes.insert(id >= 0 && id < nb_vars ? index_of_id[static_cast<std::size_t>(id)] : id);
+    indexes.insert(indexes.end(), id >= 0 && id < nb_vars ? index_of_id[static_cast<std::size_t>(id)] : id);
   return indexes;
 }
 
@@ -340,26 +441,49 @@ bdd Bdd_isomorphe(bddpp_manager* to, bddpp_manager* from, bdd f) {
   if (to == from) return f;
   if (to == nullptr || f.node() == nullptr) return bdd();
   if (from == nullptr || f.node() == from->one_node) return bdd(to, f.link_type(), to->one_node);
-  // Each node of the source is rebuilt once; the rebuilt nodes are numbered
-  // in the order the per-path rebuilding would create them.
+  // Each node of the source is rebuilt once, its then child before its else
+  // child, so the rebuilt nodes are numbered in the order the per-path
+  // rebuilding would create them. A vector of pending nodes stands for the
+  // recursion: a diagram may be thousands of variables deep.
   std::unordered_map<const bdd_node*, bdd_node*> rebuilt;
-  struct rebuild {
-    bddpp_manager* to;
-    bddpp_manager* from;
-    std::unordered_map<const bdd_node*, bdd_node*>& rebuilt;
-    bdd_node* operator()(bdd_node* n) {
-      if (n == nullptr) return nullptr;
-      if (n == from->one_node || n->var_id < 0) return to->one_node;
-      const auto done = rebuilt.find(n);
-      if (done != rebuilt.end()) return done->second;
-      bdd_node* then_node = (*this)(n->then_node);
-      bdd_node* else_node = (*this)(n->else_node);
+  const auto known = [&](bdd_node* n, bdd_node*& copy) {
+    if (n == nullptr) {
+      copy = nullptr;
+      return true;
+    }
+    if (n == from->one_node || n->var_id < 0) {
+      copy = to->one_node;
+      return true;
+    }
+    const auto done = rebuilt.find(n);
+    if (done == rebuilt.end()) return false;
+    copy = done->second;
+    return true;
+  };
+  bdd_node* root = nullptr;
+  if (!known(f.node(), root)) {
+    std::vector<bdd_node*> pending{f.node()};
+    while (!pending.empty()) {
+      bdd_node* n = pending.back();
+      bdd_node* then_node;
+      bdd_node* else_node;
+      if (!known(n->then_node, then_node)) {
+        pending.push_back(n->then_node);
+        continue;
+      }
+      if (!known(n->else_node, else_node)) {
+        pending.push_back(n->else_node);
+        continue;
+      }
+      pending.pop_back();
+      // A node reached twice before its first rebuilding ends is rebuilt once.
+      if (rebuilt.count(n) != 0) continue;
       int sign = 1;
       bdd_node* copy =
           to->Find_or_create_bdd_node(bdd_level(n), 1, n->else_link_type, then_node, else_node, sign);
       rebuilt.emplace(n, copy);
-      return copy;
     }
-  };
-  return bdd(to, f.link_type(), rebuild{to, from, rebuilt}(f.node()));
+    known(f.node(), root);
+  }
+  return bdd(to, f.link_type(), root);
 }

@@ -47,13 +47,14 @@ void bdd_node_arena::destroy_all() {
     bdd_node* chunk = chunks_.back();
     while (used_ > 0) {
       --used_;
-      chunk[used_].~bdd_node();
+      if (chunk[used_].var_id != reclaimed) chunk[used_].~bdd_node();
     }
     ::operator delete(chunk);
     chunks_.pop_back();
     used_ = chunk_nodes;
   }
   used_ = 0;
+  free_ = nullptr;
 }
 
 std::size_t bdd_support_pool::set_hash::operator()(const bdd_support& s) const {
@@ -93,6 +94,20 @@ const bdd_support* bdd_support_pool::with(long var, const bdd_support* a, const 
 }
 
 bdd_computed_table::bdd_computed_table() { resize(initial_entries); }
+
+void bdd_computed_table::forget_reclaimed() {
+  const auto reclaimed = [](std::uintptr_t word) {
+    const bdd_node* node = reinterpret_cast<const bdd_node*>(word & ~std::uintptr_t{7});
+    return node != nullptr && node->var_id == bdd_node_arena::reclaimed;
+  };
+  for (entry* e = entries_.get(); e != entries_.get() + size_; ++e) {
+    if (e->f == 0) continue;
+    // The second word of a projection holds a count, not an edge.
+    const auto op = static_cast<bdd_op>((e->g >> 1) & 3u);
+    if (reclaimed(e->f) || reclaimed(e->result) || (op != bdd_op::keep_first && reclaimed(e->g)))
+      *e = entry{};
+  }
+}
 
 void bdd_computed_table::resize(std::size_t size) {
   // Earlier results are dropped: they would only be recomputed.
@@ -236,6 +251,7 @@ bdd_node::bdd_node(bddpp_manager* manager_, long global_id_, long var_id_, int r
       mark(0),
       refs(refs_),
       else_link_type(else_link_type_),
+      arena_slot(no_slot),
       then_node(then_node_),
       else_node(else_node_) {
   if (var_id < 0) {
@@ -248,27 +264,63 @@ bdd_node::bdd_node(bddpp_manager* manager_, long global_id_, long var_id_, int r
 
 bdd_node::~bdd_node() {
   if (var_id < 0) return;
+  // A manager destroying all its nodes needs no count: a child may be gone.
+  if (manager != nullptr && manager->internals->tearing_down) return;
   if (then_node != nullptr) --then_node->refs;
   if (else_node != nullptr) --else_node->refs;
   // A node destroyed before its manager leaves the unique table, and no
   // remembered result may name it any more.
-  if (manager != nullptr && !manager->internals->tearing_down) {
+  if (manager != nullptr) {
     manager->unique_table.erase(this);
     manager->internals->computed.clear();
   }
 }
 
+namespace {
+
+// The node holding a support member (nodes are standard-layout).
+const bdd_node* holder_of(const bdd_support_ref* support) {
+  return reinterpret_cast<const bdd_node*>(reinterpret_cast<const char*>(support) -
+                                           offsetof(bdd_node, support));
+}
+
+}  // namespace
+
 const bdd_support* bdd_support_ref::compute() const {
-  // The node holding this member (nodes are standard-layout).
-  const bdd_node* node = reinterpret_cast<const bdd_node*>(reinterpret_cast<const char*>(this) -
-                                                           offsetof(bdd_node, support));
-  bdd_support_pool& pool =
-      node->manager != nullptr ? node->manager->internals->supports : loose_support_pool();
-  if (node->var_id < 0) {
-    set_ = pool.empty();
-  } else {
-    set_ = pool.with(node->var_id, node->then_node != nullptr ? node->then_node->support.get() : nullptr,
-                     node->else_node != nullptr ? node->else_node->support.get() : nullptr);
+  const auto missing = [](const bdd_node* n) { return n != nullptr && n->support.set_ == nullptr; };
+  // The set of a node whose children have theirs.
+  const auto fill = [](const bdd_node* node) {
+    bdd_support_pool& pool =
+        node->manager != nullptr ? node->manager->internals->supports : loose_support_pool();
+    if (node->var_id < 0) {
+      node->support.set_ = pool.empty();
+    } else {
+      node->support.set_ =
+          pool.with(node->var_id, node->then_node != nullptr ? node->then_node->support.set_ : nullptr,
+                    node->else_node != nullptr ? node->else_node->support.set_ : nullptr);
+    }
+  };
+  const bdd_node* holder = holder_of(this);
+  if (holder->var_id < 0 || (!missing(holder->then_node) && !missing(holder->else_node))) {
+    fill(holder);
+    return set_;
+  }
+  // Every node below without a set gets one, children before parents; a
+  // vector of pending nodes stands for the recursion, since a diagram may be
+  // thousands of variables deep.
+  std::vector<const bdd_node*> pending{holder};
+  while (!pending.empty()) {
+    const bdd_node* node = pending.back();
+    if (node->var_id >= 0 && missing(node->then_node)) {
+      pending.push_back(node->then_node);
+      continue;
+    }
+    if (node->var_id >= 0 && missing(node->else_node)) {
+      pending.push_back(node->else_node);
+      continue;
+    }
+    pending.pop_back();
+    if (node->support.set_ == nullptr) fill(node);
   }
   return set_;
 }
@@ -532,15 +584,62 @@ void bddpp_manager::Bdd_global_clear_marks() {
 }
 
 long bddpp_manager::Bdd_incremental_id(bdd_node* node, long first) {
-  if (node == nullptr) {
-    bdd_report("Warning: call bddpp_manager::Bdd_incremental_id() with null reference!");
-    return first;
+  // Pre-order, then child first: the else child waits under the then child's
+  // whole sub-diagram. A vector stands for the recursion, since a diagram may
+  // be thousands of variables deep.
+  std::vector<bdd_node*> pending{node};
+  long next = first;
+  while (!pending.empty()) {
+    bdd_node* n = pending.back();
+    pending.pop_back();
+    if (n == nullptr) {
+      bdd_report("Warning: call bddpp_manager::Bdd_incremental_id() with null reference!");
+      continue;
+    }
+    if (n->mark != 0) continue;
+    n->mark = 1;
+    n->local_id = next;
+    ++next;
+    if (n->var_id < 0) continue;
+    pending.push_back(n->else_node);
+    pending.push_back(n->then_node);
   }
-  if (node->mark != 0) return first;
-  node->mark = 1;
-  node->local_id = first;
-  if (node->var_id < 0) return first + 1;
-  return Bdd_incremental_id(node->else_node, Bdd_incremental_id(node->then_node, first + 1));
+  return next;
+}
+
+void bddpp_manager::Bdd_safe_point() {
+  if (unique_table.size() <= internals->collect_above) return;
+  Bdd_collect_garbage();
+  // The next collection waits until the store has doubled again.
+  internals->collect_above =
+      std::max(bddpp_internals::collect_floor, 2 * unique_table.size());
+}
+
+std::size_t bddpp_manager::Bdd_collect_garbage() {
+  ++gc_calls;
+  // The unreferenced nodes first, then those whose last parent they were.
+  std::vector<bdd_node*> dead;
+  const auto collectable = [this](const bdd_node* n) {
+    return n->refs <= 0 && n->arena_slot != bdd_node::no_slot && n->var_id >= 0 &&
+           n != var_nodes[static_cast<std::size_t>(n->var_id)];
+  };
+  unique_table.for_each([&](bdd_node* n) {
+    if (collectable(n)) dead.push_back(n);
+  });
+  std::vector<bdd_node*> reclaimed;
+  while (!dead.empty()) {
+    bdd_node* n = dead.back();
+    dead.pop_back();
+    unique_table.erase(n);
+    for (bdd_node* child : {n->then_node, n->else_node}) {
+      if (--child->refs == 0 && collectable(child)) dead.push_back(child);
+    }
+    n->var_id = bdd_node_arena::reclaimed;
+    reclaimed.push_back(n);
+  }
+  internals->computed.forget_reclaimed();
+  for (bdd_node* n : reclaimed) internals->arena.release(n);
+  return reclaimed.size();
 }
 
 std::string bddpp_manager::Bdd_version() const { return "4.7"; }

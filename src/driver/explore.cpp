@@ -98,6 +98,7 @@ std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name) {
 
   std::list<FSM_transition> transitions;
   while (!queue.empty()) {
+    manager->Bdd_safe_point();
     write_progress(known.size(), queue.size());
     const bdd state = queue.front();
     queue.pop_front();
