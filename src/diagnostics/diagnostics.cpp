@@ -1,5 +1,6 @@
 #include "diagnostics.h"
 
+#include <cstddef>
 #include <iostream>
 #include <utility>
 
@@ -7,19 +8,55 @@ namespace vorlisk {
 
 namespace {
 
-// One write per line: each piece written apart would cost a system call on
-// the unbuffered standard error stream.
-void write_line(std::string text) {
-  text += '\n';
+// The trace lines not yet written. The trace is long (lines for every input
+// class of every state) and goes out in large writes; everything else that
+// reaches standard error or standard output writes the pending trace first,
+// so the bytes and their order on both streams are those of a trace written
+// line by line.
+std::string& pending_trace() {
+  static std::string pending;
+  return pending;
+}
+
+constexpr std::size_t trace_block_bytes = std::size_t{1} << 16;
+
+bool trace_kept = false;  // set by the run's owner; otherwise each line goes out at once
+
+void write_now(const std::string& text) {
   std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
   std::cerr.flush();
 }
 
+// One write per line: each piece written apart would cost a system call on
+// the unbuffered standard error stream.
+void write_line(std::string text) {
+  flush_trace();
+  text += '\n';
+  write_now(text);
+}
+
 }  // namespace
+
+void flush_trace() {
+  std::string& pending = pending_trace();
+  if (pending.empty()) return;
+  write_now(pending);
+  pending.clear();
+}
 
 void report_line(const std::string& line) { write_line(line); }
 
-void trace_line(std::string text) { write_line(std::move(text)); }
+void trace_line(std::string text) {
+  std::string& pending = pending_trace();
+  pending += text;
+  pending += '\n';
+  if (!trace_kept || pending.size() >= trace_block_bytes) flush_trace();
+}
+
+void keep_trace(bool keep) {
+  if (!keep) flush_trace();
+  trace_kept = keep;
+}
 
 void fatal(std::initializer_list<std::string> lines, int status) {
   for (const std::string& line : lines) write_line(line);
@@ -28,6 +65,9 @@ void fatal(std::initializer_list<std::string> lines, int status) {
 
 void stop_run(int status) { throw run_failure{status}; }
 
-std::ostream& diagnostic_stream() { return std::cerr; }
+std::ostream& diagnostic_stream() {
+  flush_trace();
+  return std::cerr;
+}
 
 }  // namespace vorlisk

@@ -10,9 +10,12 @@
 //   message. Only the driver catches `run_failure`: it closes its streams and
 //   returns the status from `main`, so every stream keeps its last bytes.
 //
-// Standard error is unbuffered: a line reaches it as soon as it is written,
-// so its order against the progress on standard output (flushed by the
-// driver at each progress line) is the order of the calls.
+// Report lines reach standard error as soon as they are written. Trace lines
+// may be kept and written in large blocks (keep_trace): `flush_trace` writes what is kept,
+// and every other writer on standard error or standard output calls it first
+// (the reports here, the message channel, the driver's progress and end
+// lines, the end of a run), so that the bytes of both streams and their order
+// are those of a trace written line by line.
 #ifndef VORLISK_DIAGNOSTICS_H
 #define VORLISK_DIAGNOSTICS_H
 
@@ -40,8 +43,17 @@ T report_line(const std::string& line, T neutral) {
   return neutral;
 }
 
-// Writes one trace line and its line feed on standard error.
+// Writes one trace line and its line feed on standard error (kept until the
+// next flush_trace or until enough lines are kept).
 void trace_line(std::string text);
+
+// Writes the trace lines kept so far on standard error.
+void flush_trace();
+
+// With `keep`, trace lines are kept and written in blocks (the owner of the
+// run's streams then calls flush_trace before anything else reaches standard
+// output or standard error); without, each goes out at once (the default).
+void keep_trace(bool keep);
 
 // Writes each of `lines` as report_line does, then ends the run with `status`
 // (throws run_failure).
@@ -52,7 +64,7 @@ void trace_line(std::string text);
 [[noreturn]] void stop_run(int status);
 
 // The standard error stream, for the multi-line dumps written just before a
-// fatal error.
+// fatal error; the kept trace is written first.
 std::ostream& diagnostic_stream();
 
 }  // namespace vorlisk

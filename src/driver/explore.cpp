@@ -64,6 +64,7 @@ class known_states {
 };
 
 void write_progress(std::size_t found, std::size_t remaining) {
+  vorlisk::flush_trace();
   std::cout << "FINDING STATES: " << found << "  REMAIN STATES: " << remaining << "   \r";
   std::cout.flush();
 }
@@ -119,6 +120,7 @@ std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name) {
                                automaton.emitted_outputs(current.data(), next.data()));
     }
   }
+  vorlisk::flush_trace();
   std::cout << "EXPLORATION TERMINATED ...                 " << '\n';
   std::cout.flush();
   return std::make_unique<FSM>(manager, name, 1, 0, inputs, outputs, transitions);

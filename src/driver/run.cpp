@@ -88,6 +88,7 @@ int run_sequence(const command_line& request) {
   if (request.tessel) {
     all_written &= write_format(request.tessel_name, [&](std::ostream& out) { machine->SCT_put(out); });
   }
+  vorlisk::flush_trace();
   std::cout << "GENERATION TERMINATED ..." << '\n';
   std::cout.flush();
   return all_written ? 0 : 1;

@@ -50,15 +50,21 @@ namespace {
 
 // Only here does a run end: the libraries throw, the streams of the run are
 // closed by the time the status is returned.
+// The trace of the run is kept and written in blocks; whatever way the run
+// ends, what is kept is written before the status is returned.
 int run_to_status(const command_line& request) {
+  keep_trace(true);
+  int status = 1;
   try {
-    return run_sequence(request);
+    status = run_sequence(request);
   } catch (const run_failure& failure) {
-    return failure.status;
+    status = failure.status;
   } catch (const std::bad_alloc&) {
     report_line("vorlisk: out of memory");
-    return 1;
+    status = 1;
   }
+  keep_trace(false);
+  return status;
 }
 
 // The run walks diagrams and decision trees one level per variable, and a

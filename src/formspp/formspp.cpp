@@ -1,6 +1,8 @@
 // Message channel over FLTK's modal message boxes.
 #include "formspp.h"
 
+#include "diagnostics.h"
+
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
@@ -37,6 +39,7 @@ void write_without_display(const std::string& text) {
 }  // namespace
 
 void fl_show_Smessages(const std::string& text) {
+  vorlisk::flush_trace();
   if (!display_available()) {
     write_without_display(text);
     return;
@@ -46,6 +49,7 @@ void fl_show_Smessages(const std::string& text) {
 }
 
 void fl_show_Salert(const std::string& text) {
+  vorlisk::flush_trace();
   if (!display_available()) {
     write_without_display(text);
     return;
