@@ -71,6 +71,7 @@ class known_states {
     return number;
   }
   std::size_t size() const { return states_.size(); }
+  const std::vector<bdd>& states() const { return states_; }
 
  private:
   std::vector<bdd> states_;
@@ -128,7 +129,7 @@ void write_progress(std::size_t found, std::size_t remaining) {
 
 }  // namespace
 
-FSM* explore(b_automaton& automaton, const std::string& name) {
+FSM* explore(b_automaton& automaton, const std::string& name, std::vector<bdd>* states) {
   automaton.sort();
   bddpp_manager* manager = automaton.manager_associe();
   const int nb_inputs = automaton.nb_inputs();
@@ -191,6 +192,7 @@ FSM* explore(b_automaton& automaton, const std::string& name) {
   }
   std::cout << "EXPLORATION TERMINATED ...                 " << '\n';
   std::cout.flush();
+  if (states != nullptr) *states = known.states();
   return new FSM(manager, name, 1, 0, inputs, outputs, transitions);
 }
 

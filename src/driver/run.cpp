@@ -2,6 +2,7 @@
 #include "vorlisk.h"
 
 #include "FSM.h"
+#include "FSM_compact.h"
 #include "formspp.h"
 #include "parse_blif.h"
 
@@ -69,7 +70,19 @@ void run_sequence(const command_line& request) {
     std::exit(0);
   }
 
-  std::unique_ptr<FSM> machine(explore(*parser.automaton, request.base_name));
+  // The compact machine is explored directly when asked, or when only its
+  // files are wanted; otherwise it is merged from the explored machine.
+  const bool designed_formats = request.doc || request.oc || request.tessel;
+  std::unique_ptr<compact_machine_writer> compact_writer;
+  if (request.kiss || request.dot) compact_writer = make_compact_writer(parser, request.kiss, request.dot);
+  std::unique_ptr<FSM> machine;
+  if (request.compact || (compact_writer && !designed_formats)) {
+    machine.reset(explore_compact(parser, request.base_name, compact_writer.get(), designed_formats));
+  } else {
+    std::vector<bdd> states;
+    machine.reset(explore(*parser.automaton, request.base_name, compact_writer ? &states : nullptr));
+    if (compact_writer) write_merged(parser, *machine, states, *compact_writer);
+  }
   bool all_written = true;
   if (request.doc) {
     all_written &= write_format(request.doc_name, [&](std::ostream& out) { out << *machine << '\n'; });
@@ -80,9 +93,18 @@ void run_sequence(const command_line& request) {
   if (request.tessel) {
     all_written &= write_format(request.tessel_name, [&](std::ostream& out) { machine->SCT_put(out); });
   }
+  if (request.kiss) {
+    all_written &= write_format(request.kiss_name, [&](std::ostream& out) { compact_writer->write_kiss(out); });
+  }
+  if (request.dot) {
+    all_written &= write_format(request.dot_name, [&](std::ostream& out) {
+      compact_writer->write_dot(out, request.base_name);
+    });
+  }
   std::cout << "GENERATION TERMINATED ..." << '\n';
   std::cout.flush();
 
+  compact_writer.reset();
   machine.reset();
   input.close();
   log.close();
