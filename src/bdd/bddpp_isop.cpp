@@ -31,20 +31,48 @@ struct interval_hash {
   }
 };
 
-class isop_builder {
+}  // namespace
+
+struct bdd_isop_maker::builder {
  public:
-  explicit isop_builder(bddpp_manager& manager) : m_(manager) {}
+  explicit builder(bddpp_manager& manager) : m_(manager) {}
+
+  // Forgets the kept covers when there are many.
+  void bound_memo() {
+    if (memo_.size() > memo_bound) memo_.clear();
+  }
 
   // A cover of some function between lower and upper (lower implies upper).
   const isop_part& cover(const bdd& lower, const bdd& upper) {
     const interval_key key{lower, upper};
+
     const auto found = memo_.find(key);
     if (found != memo_.end()) return found->second;
-    isop_part part = cover_rec(lower, upper);
+    isop_part part = lower == upper && m_.Bdd_is_cube(lower) != 0 && !m_.Bdd_is_zero_tautologic(lower)
+                         ? cube_part(lower)
+                         : cover_rec(lower, upper);
     return memo_.emplace(key, std::move(part)).first->second;
   }
 
  private:
+  // A product is its own cover: its literals along its only path.
+  isop_part cube_part(const bdd& f) {
+    isop_part part{f, {bdd_isop_cube{}}};
+    bdd rest = f;
+    while (!m_.Bdd_is_tautology(rest)) {
+      const long index = m_.Bdd_if_index(rest);
+      const bdd positive = m_.Bdd_then(rest);
+      if (m_.Bdd_is_zero_tautologic(positive)) {
+        part.cubes.front().push_back({index, 0});
+        rest = m_.Bdd_else(rest);
+      } else {
+        part.cubes.front().push_back({index, 1});
+        rest = positive;
+      }
+    }
+    return part;
+  }
+
   isop_part cover_rec(const bdd& lower, const bdd& upper) {
     if (m_.Bdd_is_zero_tautologic(lower)) return {m_.Bdd_zero(), {}};
     if (m_.Bdd_is_one_tautologic(upper)) return {m_.Bdd_one(), {bdd_isop_cube{}}};
@@ -90,18 +118,25 @@ class isop_builder {
     return result;
   }
 
+  static constexpr std::size_t memo_bound = std::size_t{1} << 18;
   bddpp_manager& m_;
   std::unordered_map<interval_key, isop_part, interval_hash> memo_;
 };
 
-}  // namespace
+bdd_isop_maker::bdd_isop_maker(bddpp_manager& manager) : builder_(std::make_unique<builder>(manager)) {}
 
-std::vector<bdd_isop_cube> Bdd_isop(bddpp_manager& manager, const bdd& f) {
-  isop_builder builder(manager);
-  std::vector<bdd_isop_cube> cubes = builder.cover(f, f).cubes;
+bdd_isop_maker::~bdd_isop_maker() = default;
+
+std::vector<bdd_isop_cube> bdd_isop_maker::cubes(const bdd& f) {
+  builder_->bound_memo();
+  std::vector<bdd_isop_cube> cubes = builder_->cover(f, f).cubes;
   for (bdd_isop_cube& cube : cubes) {
     std::sort(cube.begin(), cube.end(),
               [](const bdd_isop_literal& a, const bdd_isop_literal& b) { return a.index < b.index; });
   }
   return cubes;
+}
+
+std::vector<bdd_isop_cube> Bdd_isop(bddpp_manager& manager, const bdd& f) {
+  return bdd_isop_maker(manager).cubes(f);
 }

@@ -27,4 +27,20 @@ using bdd_isop_cube = std::vector<bdd_isop_literal>;
 // Only reads and builds diagrams of f's manager.
 std::vector<bdd_isop_cube> Bdd_isop(bddpp_manager& manager, const bdd& f);
 
+// The same for many functions of one manager: the covers of the intervals
+// met on the way are kept from one function to the next (up to a bound),
+// since the functions of one machine share much of their structure.
+class bdd_isop_maker {
+ public:
+  explicit bdd_isop_maker(bddpp_manager& manager);
+  bdd_isop_maker(const bdd_isop_maker&) = delete;
+  bdd_isop_maker& operator=(const bdd_isop_maker&) = delete;
+  ~bdd_isop_maker();
+  std::vector<bdd_isop_cube> cubes(const bdd& f);
+
+ private:
+  struct builder;
+  std::unique_ptr<builder> builder_;
+};
+
 #endif

@@ -17,6 +17,7 @@
 #define VORLISK_FSM_COMPACT_H
 
 #include "bddpp.h"
+#include "bddpp_isop.h"
 
 #include <cstdio>
 #include <memory>
@@ -60,6 +61,8 @@ class compact_machine_writer {
   // Only the files asked for are rendered.
   compact_machine_writer(bddpp_manager* manager, std::vector<std::string> inputs,
                          std::vector<std::string> outputs, bool kiss, bool dot);
+  compact_machine_writer(const compact_machine_writer&) = delete;
+  compact_machine_writer& operator=(const compact_machine_writer&) = delete;
 
   // The next state, numbered 1, 2, ... in the order of the calls (the first
   // one is the start state), with its transitions ordered by successor name,
@@ -75,8 +78,8 @@ class compact_machine_writer {
   long rows() const { return rows_; }
 
  private:
-  std::vector<std::string> cube_rows(const bdd& condition);
-  std::string condition_text(const bdd& condition);
+  std::vector<std::string> cube_rows(const std::vector<bdd_isop_cube>& cubes) const;
+  std::string condition_text(const std::vector<bdd_isop_cube>& cubes) const;
 
   bddpp_manager* manager_;
   std::vector<std::string> inputs_;
@@ -88,6 +91,7 @@ class compact_machine_writer {
   long rows_ = 0;
   std::unique_ptr<compact_spool> kiss_rows_;
   std::unique_ptr<compact_spool> dot_edges_;
+  bdd_isop_maker isop_;  // the products of the conditions
 };
 
 #endif

@@ -1,8 +1,6 @@
 // The compact machine as a Graphviz digraph.
 #include "FSM_compact.h"
 
-#include "bddpp_isop.h"
-
 namespace {
 
 // `text` between double quotes, with quotes and backslashes escaped.
@@ -20,8 +18,7 @@ std::string dot_quoted(const std::string& text) {
 // The condition as the designed texts write a sum of products: products
 // joined with "+", literals with ".", "!" before a negated input, literals in
 // variable order; "1" for TRUE and "0" for FALSE.
-std::string compact_machine_writer::condition_text(const bdd& condition) {
-  const std::vector<bdd_isop_cube> cubes = Bdd_isop(*manager_, condition);
+std::string compact_machine_writer::condition_text(const std::vector<bdd_isop_cube>& cubes) const {
   if (cubes.empty()) return "0";
   std::string text;
   for (std::size_t c = 0; c < cubes.size(); ++c) {

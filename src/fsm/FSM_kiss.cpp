@@ -2,8 +2,6 @@
 // state names, spooling and the collection of states.
 #include "FSM_compact.h"
 
-#include "bddpp_isop.h"
-
 #include <algorithm>
 
 std::string compact_state_name(const std::string& latch_values) {
@@ -51,7 +49,8 @@ compact_machine_writer::compact_machine_writer(bddpp_manager* manager, std::vect
       outputs_(std::move(outputs)),
       column_of_index_(static_cast<std::size_t>(manager->nb_vars), -1),
       kiss_(kiss),
-      dot_(dot) {
+      dot_(dot),
+      isop_(*manager) {
   for (std::size_t c = 0; c < inputs_.size(); ++c) {
     const long index = manager_->Index_var_by_name(inputs_[c]);
     if (index >= 0) column_of_index_[static_cast<std::size_t>(index)] = static_cast<int>(c);
@@ -61,9 +60,9 @@ compact_machine_writer::compact_machine_writer(bddpp_manager* manager, std::vect
 }
 
 // The products of the condition as KISS2 input cubes, sorted.
-std::vector<std::string> compact_machine_writer::cube_rows(const bdd& condition) {
+std::vector<std::string> compact_machine_writer::cube_rows(const std::vector<bdd_isop_cube>& cubes) const {
   std::vector<std::string> rows;
-  for (const bdd_isop_cube& cube : Bdd_isop(*manager_, condition)) {
+  for (const bdd_isop_cube& cube : cubes) {
     std::string row(inputs_.size(), '-');
     for (const bdd_isop_literal& literal : cube) {
       const int column = column_of_index_[static_cast<std::size_t>(literal.index)];
@@ -82,10 +81,15 @@ void compact_machine_writer::add_state(int number, const std::string& name,
   }
   state_names_[static_cast<std::size_t>(number - 1)] = name;
 
+  std::vector<std::vector<bdd_isop_cube>> products;
+  products.reserve(edges.size());
+  for (const compact_edge& edge : edges) products.push_back(isop_.cubes(edge.condition));
+
   if (kiss_) {
     std::string text;
-    for (const compact_edge& edge : edges) {
-      for (const std::string& cube : cube_rows(edge.condition)) {
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+      const compact_edge& edge = edges[e];
+      for (const std::string& cube : cube_rows(products[e])) {
         if (!cube.empty()) text += cube + ' ';
         text += name + ' ' + edge.target_name;
         if (!edge.outputs.empty()) text += ' ' + edge.outputs;
@@ -102,7 +106,7 @@ void compact_machine_writer::add_state(int number, const std::string& name,
       if (e == 0 || edges[e - 1].target != edge.target) {
         text += "  s" + std::to_string(number) + " -> s" + std::to_string(edge.target) + " [label=\"";
       }
-      text += condition_text(edge.condition) + " / " +
+      text += condition_text(products[e]) + " / " +
               manager_->Print_product_to_String(".", "!", "", edge.actions) + "\\l";
       if (e + 1 == edges.size() || edges[e + 1].target != edge.target) text += "\"];\n";
     }
