@@ -82,10 +82,45 @@ compact_reactions::compact_reactions(b_automaton& automaton)
   }
   substitute_.resize(count);
   substituted_.assign(count, 0);
+
+  // Every equation as a function of the latches and the inputs, once for
+  // all states: each state then only restricts the functions it needs.
+  for (std::size_t s = 0; s < order_.size(); ++s) {
+    const Bddexpression* e = automaton_equation_at(wood, order_[s]);
+    const bdd& right = e->right_member;
+    if (right.manager_ref() != m_ || right.node() == nullptr) {
+      // An equation without a function of this manager has no value.
+      readable_ = false;
+      global_.emplace_back();
+      continue;
+    }
+    const bdd function = compose(right);
+    global_.push_back(function);
+    if (function.node() != m_->one_node) {
+      for (const long id : *function.node()->support) {
+        const long index = m_->index_of_id[static_cast<std::size_t>(id)];
+        if (index >= nb_state_ && is_input_[static_cast<std::size_t>(index)] == 0) all_determined_ = false;
+      }
+    }
+    const long defined = defined_[s];
+    if (defined >= 0) {
+      substitute_[static_cast<std::size_t>(defined)] = function;
+      substituted_[static_cast<std::size_t>(defined)] = 1;
+    }
+  }
+  memo_.clear();
 }
 
-// f with every variable replaced by its function under the current state;
-// a variable without one stays itself.
+// The function f restricted to the current state.
+bdd compact_reactions::under_state(const bdd& f) {
+  if (f.node() == m_->one_node) return f;
+  int sign = 1;
+  bdd_node* node = m_->Bdd_cube_reduce(f.link_type(), f.node(), state_literals_.data(), sign);
+  return bdd(m_, sign, node);
+}
+
+// f with every variable that an equation defines replaced by its function
+// of the latches and inputs; any other variable stays itself.
 bdd compact_reactions::compose(const bdd& f) {
   bdd_node* node = f.node();
   if (node == m_->one_node) return f;
@@ -118,37 +153,41 @@ bool compact_reactions::of_state(const std::string& state, std::vector<compact_r
 }
 
 bool compact_reactions::from_functions(const std::string& state, std::vector<compact_reaction>& out) {
-  const std::size_t count = substituted_.size();
-  std::fill(substituted_.begin(), substituted_.end(), 0);
-  for (int k = 0; k < nb_state_ && static_cast<std::size_t>(k) < count; ++k) {
+  if (!readable_) return false;
+  state_literals_.assign(static_cast<std::size_t>(m_->nb_vars), 2);
+  bool free_latch = false;
+  for (int k = 0; k < nb_state_; ++k) {
     const char value = state[static_cast<std::size_t>(k)];
-    if (value == '2') continue;
-    substitute_[static_cast<std::size_t>(k)] = value == '1' ? m_->Bdd_one() : m_->Bdd_zero();
-    substituted_[static_cast<std::size_t>(k)] = 1;
+    if (value == '2') free_latch = true;
+    state_literals_[static_cast<std::size_t>(k)] = value == '1' ? 1 : value == '0' ? 0 : 2;
   }
-  memo_.clear();
-
-  const Bddexpressionwood& wood = *automaton_.wood;
+  // Under a state that fixes every latch, a function of the latches and
+  // inputs is one of the inputs only; otherwise each equation is checked:
+  // one that still reads something other than an input has no value
+  // everywhere, and the classes tell where.
+  const bool check = free_latch || !all_determined_;
+  std::fill(substituted_.begin(), substituted_.end(), 0);
   for (std::size_t s = 0; s < order_.size(); ++s) {
-    const Bddexpression* e = automaton_equation_at(wood, order_[s]);
-    const bdd& right = e->right_member;
-    // An equation without a function of this manager has no value.
-    if (right.manager_ref() != m_ || right.node() == nullptr) return false;
-    const bdd function = compose(right);
-    // A function that still reads something other than an input has no
-    // value everywhere: the classes tell where.
-    if (function.node() != m_->one_node) {
+    const long defined = defined_[s];
+    if (!check && defined < 0) continue;
+    const bdd function = under_state(global_[s]);
+    if (check && function.node() != m_->one_node) {
       for (const long id : *function.node()->support) {
         if (is_input_[static_cast<std::size_t>(m_->index_of_id[static_cast<std::size_t>(id)])] == 0) {
           return false;
         }
       }
     }
-    const long defined = defined_[s];
     if (defined >= 0) {
       substitute_[static_cast<std::size_t>(defined)] = function;
       substituted_[static_cast<std::size_t>(defined)] = 1;
     }
+  }
+  for (int k = 0; k < nb_state_; ++k) {
+    const char value = state[static_cast<std::size_t>(k)];
+    if (value == '2') continue;
+    substitute_[static_cast<std::size_t>(k)] = value == '1' ? m_->Bdd_one() : m_->Bdd_zero();
+    substituted_[static_cast<std::size_t>(k)] = 1;
   }
 
   // What each latch and each output is under the state: a constant value

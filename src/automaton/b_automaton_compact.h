@@ -49,6 +49,7 @@ class compact_reactions {
 
  private:
   bdd compose(const bdd& f);
+  bdd under_state(const bdd& f);
   bool from_functions(const std::string& state, std::vector<compact_reaction>& out);
   bool from_classes(const std::string& state, std::vector<compact_reaction>& out);
 
@@ -61,9 +62,14 @@ class compact_reactions {
   std::vector<long> output_vars_;   // output variables, ascending
   std::vector<char> is_input_;      // by variable index: 1 for an input
   std::vector<char> has_equation_;  // by variable index: 1 when an equation defines it
-  std::vector<bdd> substitute_;     // by variable index: its function under the current state
+  std::vector<bdd> substitute_;     // by variable index: its function (of the latches and inputs
+                                    // while composing, of the inputs under the current state)
   std::vector<char> substituted_;   // by variable index: 1 when substitute_ holds a function
-  std::unordered_map<const bdd_node*, bdd> memo_;  // composed function of each node, this state
+  std::unordered_map<const bdd_node*, bdd> memo_;  // composed function of each node
+  std::vector<bdd> global_;         // by slot of order_: its function of the latches and inputs
+  bool readable_ = true;            // every right member is a function of the manager
+  bool all_determined_ = true;      // every function of global_ reads latches and inputs only
+  std::vector<int> state_literals_; // the current state as a literal vector
 };
 
 #endif
