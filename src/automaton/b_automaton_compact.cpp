@@ -222,53 +222,99 @@ bool compact_reactions::from_functions(const std::string& state, std::vector<com
     if (v.constant != 0) continue;
     if (position.emplace(v.function.node(), splitters.size()).second) splitters.push_back(v.function.node());
   }
-  // Functions of few inputs first: they split into few blocks.
-  std::vector<bdd_node*> split_order = splitters;
-  std::stable_sort(split_order.begin(), split_order.end(), [](bdd_node* a, bdd_node* b) {
-    return a->support->size() < b->support->size();
-  });
-
   struct block {
     bdd inputs;
     std::vector<char> bits;  // value of each splitter (node, positive sign), by position
   };
+  // Splitters that read no input in common split the input space
+  // independently: each group of splitters linked by shared inputs is
+  // partitioned alone, over its own inputs, and the blocks of the groups are
+  // then crossed. Most of the work is thus done on small functions.
+  std::vector<std::size_t> group(splitters.size());
+  for (std::size_t i = 0; i < group.size(); ++i) group[i] = i;
+  const auto root = [&](std::size_t i) {
+    while (group[i] != i) i = group[i] = group[group[i]];
+    return i;
+  };
+  std::unordered_map<long, std::size_t> reader_of_input;
+  for (std::size_t i = 0; i < splitters.size(); ++i) {
+    for (const long id : *splitters[i]->support) {
+      const auto [at, fresh] = reader_of_input.emplace(id, i);
+      if (!fresh) group[root(i)] = root(at->second);
+    }
+  }
+  std::map<std::size_t, std::vector<bdd_node*>> groups;
+  for (std::size_t i = 0; i < splitters.size(); ++i) groups[root(i)].push_back(splitters[i]);
+
+  const auto partition = [&](std::vector<bdd_node*>& members) {
+    // Functions of few inputs first: they split into few blocks.
+    std::stable_sort(members.begin(), members.end(), [](bdd_node* a, bdd_node* b) {
+      return a->support->size() < b->support->size();
+    });
+    std::vector<block> blocks{{m_->Bdd_one(), std::vector<char>(splitters.size(), 0)}};
+    std::vector<block> next_blocks;
+    for (bdd_node* node : members) {
+      const bdd g(m_, 1, node);
+      const std::size_t p = position[node];
+      next_blocks.clear();
+      for (block& b : blocks) {
+        const bdd inside = m_->Bdd_and(b.inputs, g);
+        if (m_->Bdd_is_zero_tautologic(inside)) {
+          b.bits[p] = 0;
+          next_blocks.push_back(std::move(b));
+        } else if (inside == b.inputs) {
+          b.bits[p] = 1;
+          next_blocks.push_back(std::move(b));
+        } else {
+          block outside{m_->Bdd_and(b.inputs, m_->Bdd_not(g)), b.bits};
+          outside.bits[p] = 0;
+          b.inputs = inside;
+          b.bits[p] = 1;
+          next_blocks.push_back(std::move(b));
+          next_blocks.push_back(std::move(outside));
+        }
+      }
+      blocks.swap(next_blocks);
+    }
+    return blocks;
+  };
+  std::vector<std::vector<block>> group_blocks;
+  for (auto& entry : groups) group_blocks.push_back(partition(entry.second));
+  // The smallest partitions first keep the partial crossings small.
+  std::stable_sort(group_blocks.begin(), group_blocks.end(),
+                   [](const std::vector<block>& a, const std::vector<block>& b) { return a.size() < b.size(); });
   std::vector<block> blocks{{m_->Bdd_one(), std::vector<char>(splitters.size(), 0)}};
-  std::vector<block> next_blocks;
-  for (bdd_node* node : split_order) {
-    const bdd g(m_, 1, node);
-    const std::size_t p = position[node];
-    next_blocks.clear();
-    for (block& b : blocks) {
-      const bdd inside = m_->Bdd_and(b.inputs, g);
-      if (m_->Bdd_is_zero_tautologic(inside)) {
-        b.bits[p] = 0;
-        next_blocks.push_back(std::move(b));
-      } else if (inside == b.inputs) {
-        b.bits[p] = 1;
-        next_blocks.push_back(std::move(b));
-      } else {
-        block outside{m_->Bdd_and(b.inputs, m_->Bdd_not(g)), b.bits};
-        outside.bits[p] = 0;
-        b.inputs = inside;
-        b.bits[p] = 1;
-        next_blocks.push_back(std::move(b));
-        next_blocks.push_back(std::move(outside));
+  for (const std::vector<block>& parts : group_blocks) {
+    std::vector<block> crossed;
+    crossed.reserve(blocks.size() * parts.size());
+    for (const block& b : blocks) {
+      for (const block& part : parts) {
+        block both{m_->Bdd_and(b.inputs, part.inputs), b.bits};
+        for (std::size_t p = 0; p < both.bits.size(); ++p) both.bits[p] |= part.bits[p];
+        crossed.push_back(std::move(both));
       }
     }
-    blocks.swap(next_blocks);
+    blocks.swap(crossed);
+  }
+
+  // The splitter position of each value given by a function.
+  std::vector<std::size_t> value_position(values.size(), 0);
+  for (std::size_t v = 0; v < values.size(); ++v) {
+    if (values[v].constant == 0) value_position[v] = position[values[v].function.node()];
   }
 
   out.reserve(blocks.size());
   for (block& b : blocks) {
     compact_reaction r;
-    const auto value = [&](const value_of& v) -> char {
+    const auto value = [&](std::size_t at) -> char {
+      const value_of& v = values[at];
       if (v.constant != 0) return v.constant;
-      const char bit = b.bits[position[v.function.node()]];
+      const char bit = b.bits[value_position[at]];
       return (bit == 1) == (v.function.link_type() == 1) ? '1' : '0';
     };
-    for (int k = 0; k < nb_state_; ++k) r.next.push_back(value(values[static_cast<std::size_t>(k)]));
+    for (int k = 0; k < nb_state_; ++k) r.next.push_back(value(static_cast<std::size_t>(k)));
     for (std::size_t o = 0; o < output_vars_.size(); ++o) {
-      r.emitted.push_back(value(values[static_cast<std::size_t>(nb_state_) + o]) == '1' ? 1 : 0);
+      r.emitted.push_back(value(static_cast<std::size_t>(nb_state_) + o) == '1' ? 1 : 0);
     }
     r.condition = std::move(b.inputs);
     out.push_back(std::move(r));
