@@ -23,11 +23,7 @@ done
 shift $((OPTIND - 1))
 vorlisk=$(realpath "$vorlisk")
 
-# The circuits: $VORLISK_BENCHMARKS, or a shared/benchmarks folder beside the checkout.
-benchmarks=${VORLISK_BENCHMARKS:-}
-for candidate in "$top/../shared/benchmarks" "$top/../../shared/benchmarks"; do
-  [ -z "$benchmarks" ] && [ -d "$candidate" ] && benchmarks=$candidate
-done
+. "$top/bench/circuits-common.sh"
 if [ $# -eq 0 ]; then
   set -- "$benchmarks"/mcnc/*.blif
   for c in s27 s208 s298 s344 s349 s382 s386 s400 s420 s444 s510 s526 s526n s641 s713 s820 s832 s953 \
@@ -36,27 +32,11 @@ if [ $# -eq 0 ]; then
   done
 fi
 
-expected_states() {
-  case $1 in
-    s27) echo 6 ;; s208) echo 256 ;; s298) echo 218 ;; s344|s349) echo 2625 ;;
-    s382|s400|s444) echo 8865 ;; s386) echo 13 ;; s420) echo 65536 ;; s510) echo 47 ;;
-    s526|s526n) echo 8868 ;; s641|s713) echo 1544 ;; s820|s832) echo 25 ;; s953) echo 504 ;;
-    s1196|s1238) echo 2616 ;; s1488|s1494) echo 48 ;;
-    *) echo "" ;;
-  esac
-}
-
 echo "| circuit | status | states | published | rows (.p) | transitions | .kiss2 bytes | .dot bytes | time (s) | peak memory (MiB) |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for circuit in "$@"; do
-  name=$(basename "$circuit" .blif)
-  work=$(mktemp -d)
-  cp "$circuit" "$work/$name.blif"
   # shellcheck disable=SC2086
-  (cd "$work" && /usr/bin/time -f "%e %M" -o time.txt timeout "$timeout_s" "$vorlisk" "$name" $options \
-      >progress.txt 2>/dev/null)
-  status=$?
-  read -r seconds kib < <(tail -n 1 "$work/time.txt")
+  run_circuit "$circuit" $options
   states=""; rows=""; transitions=""
   if [ -f "$work/$name.kiss2" ]; then
     states=$(sed -n 's/^\.s //p' "$work/$name.kiss2")
@@ -64,18 +44,8 @@ for circuit in "$@"; do
     # One compact transition per (state, next state, outputs) of the rows.
     transitions=$(sed -n '/^[^.]/p' "$work/$name.kiss2" | awk '{print $(NF-2), $(NF-1), $NF}' | sort -u | wc -l)
   fi
-  if [ -z "$states" ]; then
-    last=$(tr '\r' '\n' <"$work/progress.txt" | grep "FINDING STATES" | tail -n 1)
-    [ -n "$last" ] && states=$(echo "$last" | sed 's/FINDING STATES: \([0-9]*\)  REMAIN STATES: \([0-9]*\).*/≥\1 found, \2 queued/')
-  fi
-  size() { [ -f "$1" ] && stat -c %s "$1" || echo "-"; }
-  published=$(expected_states "$name")
-  mark=""
-  if [ -n "$published" ] && [ "$status" = 0 ] && [ -n "$states" ]; then
-    [ "$published" = "$states" ] && mark=" ✓" || mark=" ✗"
-  fi
-  [ "$status" = 124 ] && status="timeout"
-  [ "$status" = 137 ] && status="killed"
-  echo "| $name | $status | ${states:--} | ${published:--}$mark | ${rows:--} | ${transitions:--} | $(size "$work/$name.kiss2") | $(size "$work/$name.dot") | $seconds | $((kib / 1024)) |"
+  # A run that did not finish shows how far the exploration got.
+  settle_states
+  echo "| $name | $status | ${states:--} | ${published:--} | ${rows:--} | ${transitions:--} | $(size "$work/$name.kiss2") | $(size "$work/$name.dot") | $seconds | $((kib / 1024)) |"
   rm -rf "$work"
 done
