@@ -111,9 +111,26 @@ compact_reactions::compact_reactions(b_automaton& automaton)
   memo_.clear();
 }
 
-// The function f restricted to the current state.
+// The function f restricted to the current state. The latches come first in
+// the variable order, so under a state that fixes them the restriction is the
+// node reached by following their values from the root.
 bdd compact_reactions::under_state(const bdd& f) {
   if (f.node() == m_->one_node) return f;
+  bdd_node* walk = f.node();
+  int walk_sign = f.link_type();
+  for (;;) {
+    if (walk == m_->one_node) return bdd(m_, walk_sign, walk);
+    const long index = m_->index_of_id[static_cast<std::size_t>(walk->var_id)];
+    if (index >= nb_state_) return bdd(m_, walk_sign, walk);
+    const int value = state_literals_[static_cast<std::size_t>(index)];
+    if (value == 2) break;
+    if (value == 1) {
+      walk = walk->then_node;
+    } else {
+      walk_sign *= walk->else_link_type;
+      walk = walk->else_node;
+    }
+  }
   int sign = 1;
   bdd_node* node = m_->Bdd_cube_reduce(f.link_type(), f.node(), state_literals_.data(), sign);
   return bdd(m_, sign, node);
