@@ -264,9 +264,10 @@ bool compact_reactions::from_functions(const std::string& state, std::vector<com
   for (std::size_t i = 0; i < splitters.size(); ++i) groups[root(i)].push_back(splitters[i]);
 
   const auto partition = [&](std::vector<bdd_node*>& members) {
-    // Functions of few inputs first: they split into few blocks.
+    // Functions of many inputs first: the blocks they make are then cut by
+    // the smaller functions, which costs less than the other way round.
     std::stable_sort(members.begin(), members.end(), [](bdd_node* a, bdd_node* b) {
-      return a->support->size() < b->support->size();
+      return a->support->size() > b->support->size();
     });
     std::vector<block> blocks{{m_->Bdd_one(), std::vector<char>(splitters.size(), 0)}};
     std::vector<block> next_blocks;
