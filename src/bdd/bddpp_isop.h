@@ -22,6 +22,10 @@ struct bdd_isop_literal {
 // A cube as its literals in increasing variable index; empty for TRUE.
 using bdd_isop_cube = std::vector<bdd_isop_literal>;
 
+inline bool operator==(const bdd_isop_literal& a, const bdd_isop_literal& b) {
+  return a.index == b.index && a.value == b.value;
+}
+
 // The cubes of an irredundant sum of products of f: none for FALSE, one
 // empty cube for TRUE. Each cube lists its literals by increasing index.
 // Only reads and builds diagrams of f's manager.
