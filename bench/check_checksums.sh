@@ -30,7 +30,7 @@ shift $((OPTIND - 1))
 vorlisk=$(realpath "$vorlisk")
 
 # The circuits: $VORLISK_BENCHMARKS, or a shared/benchmarks folder beside the checkout.
-. "$top/bench/benchmarks.sh"
+. "$top/bench/circuits-common.sh"
 slow=" s820 s832 "
 combined=" s27 s208 s386 s1488 bbara dk14 "
 if [ $# -eq 0 ]; then

@@ -21,8 +21,7 @@ done
 shift $((OPTIND - 1))
 vorlisk=$(realpath "$vorlisk")
 
-# The circuits: $VORLISK_BENCHMARKS, or a shared/benchmarks folder beside the checkout.
-. "$top/bench/benchmarks.sh"
+. "$top/bench/circuits-common.sh"
 if [ $# -eq 0 ]; then
   set -- "$benchmarks"/mcnc/*.blif
   for c in s27 s208 s298 s344 s349 s382 s386 s400 s444 s510 s526 s526n s820 s832 s953 s1488 s1494; do
@@ -30,47 +29,18 @@ if [ $# -eq 0 ]; then
   done
 fi
 
-# Published numbers of reachable states.
-expected_states() {
-  case $1 in
-    s27) echo 6 ;; s208) echo 256 ;; s298) echo 218 ;; s344|s349) echo 2625 ;;
-    s382|s400|s444) echo 8865 ;; s386) echo 13 ;; s420) echo 65536 ;; s510) echo 47 ;;
-    s526|s526n) echo 8868 ;; s641|s713) echo 1544 ;; s820|s832) echo 25 ;; s953) echo 504 ;;
-    s1196|s1238) echo 2616 ;; s1488|s1494) echo 48 ;;
-    *) echo "" ;;
-  esac
-}
-
 echo "| circuit | status | states | published | transitions | .doc bytes | .oc bytes | .tsl bytes | time (s) | peak memory (MiB) |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for circuit in "$@"; do
-  name=$(basename "$circuit" .blif)
-  work=$(mktemp -d)
-  cp "$circuit" "$work/$name.blif"
-  (cd "$work" && /usr/bin/time -f "%e %M" -o time.txt timeout "$timeout_s" "$vorlisk" "$name" -doc -oc -tessel \
-      >progress.txt 2>/dev/null)
-  status=$?
-  read -r seconds kib < <(tail -n 1 "$work/time.txt")
+  run_circuit "$circuit" -doc -oc -tessel
   states=""; transitions=""
   if [ -f "$work/$name.oc" ]; then
     states=$(sed -n 's/^states: //p' "$work/$name.oc")
     [ -n "$states" ] && states=$((states - 1))
   fi
   [ -f "$work/$name.doc" ] && transitions=$(sed -n "s/^nombre de transitions: //p" "$work/$name.doc")
-  # A run that did not finish: how far the exploration got (states found,
-  # states still queued) from its last progress line.
-  if [ -z "$states" ]; then
-    last=$(tr '\r' '\n' <"$work/progress.txt" | grep "FINDING STATES" | tail -n 1)
-    [ -n "$last" ] && states=$(echo "$last" | sed 's/FINDING STATES: \([0-9]*\)  REMAIN STATES: \([0-9]*\).*/≥\1 found, \2 queued/')
-  fi
-  size() { [ -f "$1" ] && stat -c %s "$1" || echo "-"; }
-  published=$(expected_states "$name")
-  mark=""
-  if [ -n "$published" ] && [ "$status" = 0 ] && [ -n "$states" ]; then
-    [ "$published" = "$states" ] && mark=" ✓" || mark=" ✗"
-  fi
-  [ "$status" = 124 ] && status="timeout"
-  [ "$status" = 137 ] && status="killed"
-  echo "| $name | $status | ${states:--} | ${published:--}$mark | ${transitions:--} | $(size "$work/$name.doc") | $(size "$work/$name.oc") | $(size "$work/$name.tsl") | $seconds | $((kib / 1024)) |"
+  # A run that did not finish shows how far the exploration got.
+  settle_states
+  echo "| $name | $status | ${states:--} | ${published:--} | ${transitions:--} | $(size "$work/$name.doc") | $(size "$work/$name.oc") | $(size "$work/$name.tsl") | $seconds | $((kib / 1024)) |"
   rm -rf "$work"
 done

@@ -5,9 +5,10 @@
 #   scripts/install-deps.sh --list   print the packages, one a line
 set -eu
 # libfl-dev: the header of the C++ scanner class (FlexLexer.h);
-# xvfb, xdotool: the test that opens real message boxes on a virtual display.
+# xvfb, xdotool: the test that opens real message boxes on a virtual display;
+# graphviz: renders the example picture of a compact machine (scripts/render-example.sh).
 packages="build-essential cmake libfltk1.3-dev libx11-dev flex libfl-dev bison googletest libgtest-dev
-libbenchmark-dev xvfb xdotool"
+libbenchmark-dev xvfb xdotool graphviz"
 if [ "${1:-}" = "--list" ]; then
   printf '%s\n' $packages
   exit 0

@@ -76,6 +76,8 @@ class class_blif_parser {
   b_autom_dec* declaration;    // built by the pre-parse; null before; owned
   b_automaton* automaton;      // built at `.end`; null before; owned
   std::vector<int> initial_values;  // initial value of each latch, by state index (0 or 1)
+  std::vector<std::string> input_order;   // names of the `.inputs` line as written, each once
+  std::vector<std::string> output_order;  // names of the `.outputs` line as written, each once
 };
 
 // The current parser object, the one the grammar works on.

@@ -90,6 +90,8 @@ bool is_cover_value(const std::string& word) {
 int class_blif_parser::preparse(const char* filename) {
   preparse_ok = 0;
   release_model();
+  input_order.clear();
+  output_order.clear();
 
   std::ifstream file(filename);
   if (!file.is_open()) return 1;
@@ -141,12 +143,12 @@ int class_blif_parser::preparse(const char* filename) {
       case section::inputs:
         if (word == ".outputs") {
           where = section::outputs;
-        } else {
-          inputs.insert(word);
+        } else if (inputs.insert(word).second) {
+          input_order.push_back(word);
         }
         break;
       case section::outputs:
-        outputs.insert(word);
+        if (outputs.insert(word).second) output_order.push_back(word);
         break;
       case section::names:
         if (!is_cover_value(word) && inputs.count(word) == 0 && outputs.count(word) == 0 &&

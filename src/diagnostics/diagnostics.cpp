@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <iostream>
+#include <streambuf>
 #include <utility>
 
 namespace vorlisk {
@@ -21,6 +22,14 @@ std::string& pending_trace() {
 constexpr std::size_t trace_block_bytes = std::size_t{1} << 16;
 
 bool trace_kept = false;  // set by the run's owner; otherwise each line goes out at once
+int quiet_depth = 0;      // live quiet_diagnostics
+
+// Swallows everything written to it.
+class null_buffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
 
 void write_now(const std::string& text) {
   std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -44,9 +53,12 @@ void flush_trace() {
   pending.clear();
 }
 
-void report_line(const std::string& line) { write_line(line); }
+void report_line(const std::string& line) {
+  if (quiet_depth == 0) write_line(line);
+}
 
 void trace_line(std::string text) {
+  if (quiet_depth > 0) return;
   std::string& pending = pending_trace();
   pending += text;
   pending += '\n';
@@ -67,7 +79,21 @@ void stop_run(int status) { throw run_failure{status}; }
 
 std::ostream& diagnostic_stream() {
   flush_trace();
+  if (quiet_depth > 0) {
+    static null_buffer sink;
+    static std::ostream nowhere(&sink);
+    return nowhere;
+  }
   return std::cerr;
+}
+
+quiet_diagnostics::quiet_diagnostics() { ++quiet_depth; }
+
+quiet_diagnostics::~quiet_diagnostics() { release(); }
+
+void quiet_diagnostics::release() {
+  if (quiet_) --quiet_depth;
+  quiet_ = false;
 }
 
 }  // namespace vorlisk

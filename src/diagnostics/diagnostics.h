@@ -63,6 +63,21 @@ void keep_trace(bool keep);
 // it (throws run_failure).
 [[noreturn]] void stop_run(int status);
 
+// While it lives, report and trace lines and the dumps of diagnostic_stream
+// are dropped (the lines of `fatal` still go out): for work whose diagnostics
+// belong to another kind of run. `release` ends the silence early.
+class quiet_diagnostics {
+ public:
+  quiet_diagnostics();
+  quiet_diagnostics(const quiet_diagnostics&) = delete;
+  quiet_diagnostics& operator=(const quiet_diagnostics&) = delete;
+  ~quiet_diagnostics();
+  void release();
+
+ private:
+  bool quiet_ = true;
+};
+
 // The standard error stream, for the multi-line dumps written just before a
 // fatal error; the kept trace is written first.
 std::ostream& diagnostic_stream();

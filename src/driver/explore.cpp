@@ -57,21 +57,30 @@ class known_states {
     return number;
   }
   std::size_t size() const { return states_.size(); }
+  const std::vector<bdd>& states() const { return states_; }
 
  private:
   std::vector<bdd> states_;
   std::unordered_map<bdd, int, bdd_hash> index_;
 };
 
+
+}  // namespace
+
 void write_progress(std::size_t found, std::size_t remaining) {
-  vorlisk::flush_trace();
+  flush_trace();
   std::cout << "FINDING STATES: " << found << "  REMAIN STATES: " << remaining << "   \r";
   std::cout.flush();
 }
 
-}  // namespace
+void write_exploration_end() {
+  flush_trace();
+  std::cout << "EXPLORATION TERMINATED ...                 " << '\n';
+  std::cout.flush();
+}
 
-std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name) {
+std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name,
+                             std::vector<bdd>* states) {
   automaton.sort();
   bddpp_manager* manager = automaton.manager_associe();
   const int nb_inputs = automaton.nb_inputs();
@@ -120,9 +129,8 @@ std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name) {
                                automaton.emitted_outputs(current.data(), next.data()));
     }
   }
-  vorlisk::flush_trace();
-  std::cout << "EXPLORATION TERMINATED ...                 " << '\n';
-  std::cout.flush();
+  write_exploration_end();
+  if (states != nullptr) *states = known.states();
   return std::make_unique<FSM>(manager, name, 1, 0, inputs, outputs, transitions);
 }
 

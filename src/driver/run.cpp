@@ -12,6 +12,7 @@
 #include "vorlisk.h"
 
 #include "FSM.h"
+#include "FSM_compact.h"
 #include "formspp.h"
 #include "parse_blif.h"
 
@@ -76,8 +77,20 @@ int run_sequence(const command_line& request) {
     return 0;
   }
 
-  const std::unique_ptr<FSM> machine = explore(*parser.automaton, request.base_name);
-  if (!machine) return 1;
+  // The compact machine is explored directly when asked, or when only its
+  // files are wanted; otherwise it is merged from the explored machine.
+  const bool designed_formats = request.doc || request.oc || request.tessel;
+  std::unique_ptr<compact_machine_writer> compact_writer;
+  if (request.kiss || request.dot) compact_writer = make_compact_writer(parser, request.kiss, request.dot);
+  std::unique_ptr<FSM> machine;
+  if (request.compact || (compact_writer && !designed_formats)) {
+    machine = explore_compact(parser, request.base_name, compact_writer.get(), designed_formats);
+  } else {
+    std::vector<bdd> states;
+    machine = explore(*parser.automaton, request.base_name, compact_writer ? &states : nullptr);
+    if (!machine) return 1;
+    if (compact_writer) write_merged(parser, *machine, states, *compact_writer);
+  }
   bool all_written = true;
   if (request.doc) {
     all_written &= write_format(request.doc_name, [&](std::ostream& out) { out << *machine << '\n'; });
@@ -87,6 +100,14 @@ int run_sequence(const command_line& request) {
   }
   if (request.tessel) {
     all_written &= write_format(request.tessel_name, [&](std::ostream& out) { machine->SCT_put(out); });
+  }
+  if (request.kiss) {
+    all_written &= write_format(request.kiss_name, [&](std::ostream& out) { compact_writer->write_kiss(out); });
+  }
+  if (request.dot) {
+    all_written &= write_format(request.dot_name, [&](std::ostream& out) {
+      compact_writer->write_dot(out, request.base_name);
+    });
   }
   vorlisk::flush_trace();
   std::cout << "GENERATION TERMINATED ..." << '\n';

@@ -18,6 +18,13 @@ std::string usage_text() {
          "   or vorlisk -h";
 }
 
+// Entries of the options of the compact machine, after the others.
+std::string compact_help_text() {
+  return std::string("\n\n      -compact : explore one transition per successor and outputs\n\n") +
+         "      -kiss : generate the compact automaton in kiss2 format\n\n" +
+         "      -dot : generate the compact automaton as a graphviz graph";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -26,7 +33,7 @@ std::string help_text() {
          "      -h : this help\n\n" + "      -v : version\n\n" +
          "      -tessel : generate an automaton in tessel format\n\n" +
          "      -oc : generate an automaton in oc format\n\n" +
-         "      -doc : generate an humain readable automaton";
+         "      -doc : generate an humain readable automaton" + compact_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -43,6 +50,8 @@ command_line derive_file_names(const std::string& base_name) {
   request.doc_name = base_name + ".doc";
   request.oc_name = base_name + ".oc";
   request.tessel_name = base_name + ".tsl";
+  request.kiss_name = base_name + ".kiss2";
+  request.dot_name = base_name + ".dot";
   return request;
 }
 
@@ -126,6 +135,12 @@ int vorlisk_main(int argc, const char* const* argv) {
       request.oc = true;
     } else if (option == "-tessel") {
       request.tessel = true;
+    } else if (option == "-compact") {
+      request.compact = true;
+    } else if (option == "-kiss") {
+      request.kiss = true;
+    } else if (option == "-dot") {
+      request.dot = true;
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));

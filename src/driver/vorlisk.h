@@ -9,11 +9,15 @@
 
 #include "bddpp.h"
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 class b_automaton;
+class class_blif_parser;
+class compact_machine_writer;
 class FSM;
 
 namespace vorlisk {
@@ -33,6 +37,11 @@ struct command_line {
   bool doc = false;         // "-doc" given
   bool oc = false;          // "-oc" given
   bool tessel = false;      // "-tessel" given
+  std::string kiss_name;    // base_name + ".kiss2", compact machine in KISS2
+  std::string dot_name;     // base_name + ".dot", compact machine as a Graphviz digraph
+  bool compact = false;     // "-compact" given: explore the compact machine
+  bool kiss = false;        // "-kiss" given
+  bool dot = false;         // "-dot" given
 };
 
 // Fixed user texts of the command line.
@@ -56,11 +65,40 @@ int vorlisk_main(int argc, const char* const* argv);
 // is removed.
 int run_sequence(const command_line& request);
 
+// The progress line of an exploration (found states, states still queued,
+// the one about to be taken counted), ended by a carriage return so that the
+// next one overwrites it; and the line that ends the exploration.
+void write_progress(std::size_t found, std::size_t remaining);
+void write_exploration_end();
+
 // Explores breadth first every state reachable from the initial latch values
 // of a parsed automaton and builds the explicit machine named `name`, with
 // initial state 1 and final state 0. Progress lines go to standard output.
 // Null when a reaction cannot be evaluated (the evaluator has shown why).
-std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name);
+// With `states`, also gives the state cubes, by state number - 1.
+std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name,
+                             std::vector<bdd>* states = nullptr);
+
+// The writer of the compact machine's files for the parsed circuit: inputs
+// and outputs in the order of its `.inputs` and `.outputs` lines.
+std::unique_ptr<compact_machine_writer> make_compact_writer(const class_blif_parser& parser,
+                                                            bool kiss, bool dot);
+
+// Explores the compact machine of the parsed circuit (one transition per
+// source, successor and emitted outputs), breadth first, the successors of a
+// state numbered in ascending order of their names. Hands every state to
+// `writer` when there is one; returns the machine named `name` when
+// `keep_machine` is set, else null. Progress lines as `explore` writes them.
+// A reaction that cannot be evaluated ends the run with status 1
+// (vorlisk::run_failure) after the evaluator has shown why.
+std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std::string& name,
+                                     compact_machine_writer* writer, bool keep_machine);
+
+// Hands `writer` the compact machine obtained by merging the transitions of
+// `machine` (explored by `explore`, whose state cubes are `states`) with the
+// same source, successor and outputs, numbered as `explore_compact` numbers it.
+void write_merged(const class_blif_parser& parser, const FSM& machine,
+                  const std::vector<bdd>& states, compact_machine_writer& writer);
 
 }  // namespace vorlisk
 

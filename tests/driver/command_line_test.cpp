@@ -64,7 +64,11 @@ TEST(CommandLine, FixedTexts) {
             "      -v : version\n\n"
             "      -tessel : generate an automaton in tessel format\n\n"
             "      -oc : generate an automaton in oc format\n\n"
-            "      -doc : generate an humain readable automaton");
+            "      -doc : generate an humain readable automaton"
+            // The options of the compact machine follow in the same layout.
+            "\n\n      -compact : explore one transition per successor and outputs\n\n"
+            "      -kiss : generate the compact automaton in kiss2 format\n\n"
+            "      -dot : generate the compact automaton as a graphviz graph");
 }
 
 TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
@@ -74,7 +78,10 @@ TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
   EXPECT_EQ(request.doc_name, "dir/counter.v2.doc");
   EXPECT_EQ(request.oc_name, "dir/counter.v2.oc");
   EXPECT_EQ(request.tessel_name, "dir/counter.v2.tsl");
+  EXPECT_EQ(request.kiss_name, "dir/counter.v2.kiss2");
+  EXPECT_EQ(request.dot_name, "dir/counter.v2.dot");
   EXPECT_FALSE(request.doc || request.oc || request.tessel);
+  EXPECT_FALSE(request.compact || request.kiss || request.dot);
 }
 
 }  // namespace

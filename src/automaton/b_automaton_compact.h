@@ -1,0 +1,75 @@
+// The reactions of one state of an automaton, one per distinct reaction:
+// the successor state and the emitted outputs, with the set of input values
+// that lead there.
+//
+// The next-state and output functions are composed, in dependency order,
+// into functions of the inputs under the state; the input space is then
+// partitioned by their values. A block is split by a function only when the
+// function is neither implied nor excluded by it, so the work follows the
+// number of distinct reactions, not the number of input vectors.
+//
+// When under some state an equation still reads a variable that is neither
+// an input nor fixed by the state (a combinational cycle, a signal that no
+// equation defines, a latch without value), the reactions of that state are
+// taken from the input classes and the reaction evaluation instead, so that
+// such a state fails, with the evaluation's own message, exactly when the
+// class-by-class exploration fails there; the classes' trace is not written.
+#ifndef VORLISK_B_AUTOMATON_COMPACT_H
+#define VORLISK_B_AUTOMATON_COMPACT_H
+
+#include "bddpp.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class b_automaton;
+
+// One reaction of a state.
+struct compact_reaction {
+  std::string next;  // value of each latch afterwards, by state index: '0', '1', or '2' (none)
+  std::vector<char> emitted;  // by output variable of `output_variables()`: 1 when emitted
+  bdd condition;     // the input values that lead to this reaction, over the inputs only
+};
+
+class compact_reactions {
+ public:
+  // The automaton must have been dated by sort().
+  explicit compact_reactions(b_automaton& automaton);
+
+  // Indexes, ascending, of the variables named like an output: the order of
+  // `compact_reaction::emitted`.
+  const std::vector<long>& output_variables() const { return output_vars_; }
+
+  // The reactions of the state whose latch values are `state` ('0', '1',
+  // '2' by state index), in no particular order; their conditions partition
+  // the input space. Returns false, after the evaluation has shown its
+  // message, when a reaction of the state cannot be evaluated.
+  bool of_state(const std::string& state, std::vector<compact_reaction>& out);
+
+ private:
+  bdd compose(const bdd& f);
+  bdd under_state(const bdd& f);
+  bool from_functions(const std::string& state, std::vector<compact_reaction>& out);
+  bool from_classes(const std::string& state, std::vector<compact_reaction>& out);
+
+  b_automaton& automaton_;
+  bddpp_manager* m_;
+  int nb_state_;
+  std::vector<int> order_;          // slots in early-date order
+  std::vector<long> defined_;       // by slot of order_: index of the variable it defines, -1 none
+  std::vector<long> next_source_;   // by latch: variable whose value the latch takes
+  std::vector<long> output_vars_;   // output variables, ascending
+  std::vector<char> is_input_;      // by variable index: 1 for an input
+  std::vector<char> has_equation_;  // by variable index: 1 when an equation defines it
+  std::vector<bdd> substitute_;     // by variable index: its function (of the latches and inputs
+                                    // while composing, of the inputs under the current state)
+  std::vector<char> substituted_;   // by variable index: 1 when substitute_ holds a function
+  std::unordered_map<const bdd_node*, bdd> memo_;  // composed function of each node
+  std::vector<bdd> global_;         // by slot of order_: its function of the latches and inputs
+  bool readable_ = true;            // every right member is a function of the manager
+  bool all_determined_ = true;      // every function of global_ reads latches and inputs only
+  std::vector<int> state_literals_; // the current state as a literal vector
+};
+
+#endif

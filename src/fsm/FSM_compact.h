@@ -1,0 +1,97 @@
+// The compact machine's two files: KISS2 (`<name>.kiss2`) and a Graphviz
+// digraph (`<name>.dot`).
+//
+// The compact machine has one transition per (source state, successor
+// state, emitted outputs), labelled with the set of input values that lead
+// there. Its states are handed to `compact_machine_writer` one at a time in
+// their final order, each with its transitions; the writer renders them at
+// once into spool files (a machine may have millions of transitions) and
+// writes each file whole at the end, when its header can give the counts.
+//
+// State names are the latch values in `.latch` order, "-" for a latch the
+// state leaves free; a machine without latches has the one state "s".
+// Conditions are written as irredundant sums of products: one KISS2 row per
+// product, and in the digraph the products joined with "+", the literals
+// with "." and "!" before a negated input, "1" for the constant true.
+#ifndef VORLISK_FSM_COMPACT_H
+#define VORLISK_FSM_COMPACT_H
+
+#include "bddpp.h"
+#include "bddpp_isop.h"
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// One transition of the compact machine.
+struct compact_edge {
+  int target;               // state number of the successor
+  std::string target_name;  // its name (latch values)
+  std::string outputs;      // '1' or '0' per output, in the order of the writer's output names
+  bdd condition;            // the input values that lead there, over the inputs only
+  bdd actions;              // product of the emitted outputs; FALSE when none is
+};
+
+// Name of a state from its latch values by state index ('0', '1', anything
+// else for a free latch).
+std::string compact_state_name(const std::string& latch_values);
+
+// Text kept in an anonymous temporary file (in memory when none can be made).
+class compact_spool {
+ public:
+  compact_spool();
+  compact_spool(const compact_spool&) = delete;
+  compact_spool& operator=(const compact_spool&) = delete;
+  ~compact_spool();
+  void append(const std::string& text);
+  // Writes everything appended so far to os.
+  void copy_to(std::ostream& os);
+
+ private:
+  std::FILE* file_;
+  std::string memory_;
+};
+
+class compact_machine_writer {
+ public:
+  // `inputs` and `outputs` are the names in the order of the circuit's
+  // `.inputs` and `.outputs` lines; conditions are read by those names.
+  // Only the files asked for are rendered.
+  compact_machine_writer(bddpp_manager* manager, std::vector<std::string> inputs,
+                         std::vector<std::string> outputs, bool kiss, bool dot);
+  compact_machine_writer(const compact_machine_writer&) = delete;
+  compact_machine_writer& operator=(const compact_machine_writer&) = delete;
+
+  // The next state, numbered 1, 2, ... in the order of the calls (the first
+  // one is the start state), with its transitions ordered by successor name,
+  // then outputs.
+  void add_state(int number, const std::string& name, const std::vector<compact_edge>& edges);
+
+  // The KISS2 file: .i, .o, .ilb, .ob, .p, .s, .r, one row per product, .e.
+  void write_kiss(std::ostream& os);
+  // The digraph named `graph_name`: one node per state, the start state
+  // doubly circled, one edge per (source, successor).
+  void write_dot(std::ostream& os, const std::string& graph_name);
+
+  long rows() const { return rows_; }
+
+ private:
+  std::vector<std::string> cube_rows(const std::vector<bdd_isop_cube>& cubes) const;
+  std::string condition_text(const std::vector<bdd_isop_cube>& cubes) const;
+
+  bddpp_manager* manager_;
+  std::vector<std::string> inputs_;
+  std::vector<std::string> outputs_;
+  std::vector<int> column_of_index_;  // by variable index: column in `inputs_`, -1 for none
+  bool kiss_;
+  bool dot_;
+  std::vector<std::string> state_names_;  // by state number - 1
+  long rows_ = 0;
+  std::unique_ptr<compact_spool> kiss_rows_;
+  std::unique_ptr<compact_spool> dot_edges_;
+  bdd_isop_maker isop_;  // the products of the conditions
+};
+
+#endif

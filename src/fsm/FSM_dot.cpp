@@ -1,0 +1,47 @@
+// The compact machine as a Graphviz digraph.
+#include "FSM_compact.h"
+
+namespace {
+
+// `text` between double quotes, with quotes and backslashes escaped.
+std::string dot_quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+}  // namespace
+
+// The condition as the designed texts write a sum of products: products
+// joined with "+", literals with ".", "!" before a negated input, literals in
+// variable order; "1" for TRUE and "0" for FALSE.
+std::string compact_machine_writer::condition_text(const std::vector<bdd_isop_cube>& cubes) const {
+  if (cubes.empty()) return "0";
+  std::string text;
+  for (std::size_t c = 0; c < cubes.size(); ++c) {
+    if (c > 0) text += '+';
+    if (cubes[c].empty()) text += '1';
+    for (std::size_t l = 0; l < cubes[c].size(); ++l) {
+      if (l > 0) text += '.';
+      if (cubes[c][l].value == 0) text += '!';
+      text += manager_->Name_var_by_index(cubes[c][l].index);
+    }
+  }
+  return text;
+}
+
+void compact_machine_writer::write_dot(std::ostream& os, const std::string& graph_name) {
+  os << "digraph " << dot_quoted(graph_name) << " {\n";
+  os << "  rankdir=LR;\n";
+  os << "  node [shape=circle];\n";
+  for (std::size_t s = 0; s < state_names_.size(); ++s) {
+    os << "  s" << s + 1 << " [label=\"" << s + 1 << "\\n" << state_names_[s] << '"';
+    if (s == 0) os << ", shape=doublecircle";
+    os << "];\n";
+  }
+  if (dot_edges_) dot_edges_->copy_to(os);
+  os << "}\n";
+}

@@ -1,0 +1,413 @@
+// The compact machine: its files read back and simulated against the
+// circuit, its transitions compared with the class-by-class machine merged
+// by (source, successor, outputs), and the layout of its two files.
+#include "FSM.h"
+#include "b_automaton.h"
+#include "b_automaton_compact.h"
+#include "front_end_run.h"
+#include "run_program.h"
+#include "vorlisk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::file_exists;
+using test_support::read_file;
+using test_support::run_program;
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// A KISS2 file as read back, checking its layout on the way.
+struct kiss_machine {
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+  std::string start;
+  long declared_rows = -1;
+  long declared_states = -1;
+  struct row {
+    std::string cube, state, next, outputs;
+  };
+  std::vector<row> rows;
+};
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+kiss_machine read_kiss(const std::string& text) {
+  kiss_machine m;
+  std::istringstream in(text);
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  EXPECT_GE(lines.size(), 8u);
+  if (lines.size() < 8) return m;
+  // The header comes in this order, one directive a line.
+  const std::vector<std::string> heads = {".i", ".o", ".ilb", ".ob", ".p", ".s", ".r"};
+  std::vector<std::vector<std::string>> header;
+  for (std::size_t k = 0; k < heads.size(); ++k) {
+    header.push_back(words_of(lines[k]));
+    EXPECT_FALSE(header[k].empty());
+    if (header[k].empty()) return m;
+    EXPECT_EQ(header[k][0], heads[k]) << "line " << k + 1;
+  }
+  const std::size_t nb_inputs = std::stoul(header[0].at(1));
+  const std::size_t nb_outputs = std::stoul(header[1].at(1));
+  m.inputs.assign(header[2].begin() + 1, header[2].end());
+  m.outputs.assign(header[3].begin() + 1, header[3].end());
+  EXPECT_EQ(m.inputs.size(), nb_inputs);
+  EXPECT_EQ(m.outputs.size(), nb_outputs);
+  m.declared_rows = std::stol(header[4].at(1));
+  m.declared_states = std::stol(header[5].at(1));
+  m.start = header[6].at(1);
+  EXPECT_EQ(lines.back(), ".e");
+  for (std::size_t k = heads.size(); k + 1 < lines.size(); ++k) {
+    const std::vector<std::string> w = words_of(lines[k]);
+    std::size_t at = 0;
+    kiss_machine::row r;
+    if (nb_inputs > 0) r.cube = w.at(at++);
+    r.state = w.at(at++);
+    r.next = w.at(at++);
+    if (nb_outputs > 0) r.outputs = w.at(at++);
+    EXPECT_EQ(at, w.size()) << lines[k];
+    EXPECT_EQ(r.cube.size(), nb_inputs) << lines[k];
+    EXPECT_EQ(r.outputs.size(), nb_outputs) << lines[k];
+    m.rows.push_back(r);
+  }
+  EXPECT_EQ(static_cast<long>(m.rows.size()), m.declared_rows);
+  return m;
+}
+
+std::string circuits_dir() { return VORLISK_CIRCUITS_DIR; }
+
+// Simulates the KISS2 machine and the circuit in lockstep from the start
+// state, on every input vector (up to 12 inputs) or on random vectors: at
+// each reached state exactly one reaction of the file applies to each vector,
+// and it is the circuit's. Returns the number of states reached.
+long simulate_in_lockstep(const kiss_machine& kiss, b_automaton& automaton) {
+  bddpp_manager* manager = automaton.manager_associe();
+  const int nb_state = automaton.nb_state_vars();
+  const std::size_t size = static_cast<std::size_t>(manager->nb_vars) + 2 * nb_state + 8;
+  std::vector<long> input_index;
+  for (const std::string& name : kiss.inputs) input_index.push_back(manager->Index_var_by_name(name));
+  std::vector<long> output_index;
+  for (const std::string& name : kiss.outputs) output_index.push_back(manager->Index_var_by_name(name));
+  std::map<std::string, std::vector<const kiss_machine::row*>> rows_of;
+  for (const kiss_machine::row& r : kiss.rows) rows_of[r.state].push_back(&r);
+
+  std::mt19937 random(12345);
+  const std::size_t n = kiss.inputs.size();
+  const bool every_vector = n <= 12;
+  const unsigned long vectors = every_vector ? (1ul << n) : 300ul;
+
+  std::set<std::string> reached{kiss.start};
+  std::vector<std::string> queue{kiss.start};
+  std::vector<int> current(size), next(size);
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const std::string state = queue[q];
+    SCOPED_TRACE("state " + state);
+    EXPECT_EQ(static_cast<int>(state.size()), nb_state == 0 ? 1 : nb_state);
+    const auto& rows = rows_of[state];
+    for (unsigned long v = 0; v < vectors; ++v) {
+      std::string input(n, '0');
+      for (std::size_t j = 0; j < n; ++j) {
+        const bool one = every_vector ? ((v >> j) & 1ul) != 0 : (random() & 1u) != 0;
+        input[j] = one ? '1' : '0';
+      }
+      std::fill(current.begin(), current.end(), 2);
+      for (int k = 0; k < nb_state; ++k) {
+        current[k] = state[k] == '1' ? 1 : state[k] == '0' ? 0 : 2;
+      }
+      for (std::size_t j = 0; j < n; ++j) current[input_index[j]] = input[j] == '1' ? 1 : 0;
+      if (automaton.evaluation_etat_suivant(current.data(), 0, next.data()) != 1) {
+        ADD_FAILURE() << "the circuit cannot react to " << input;
+        return -1;
+      }
+      std::string circuit_next;
+      for (int k = 0; k < nb_state; ++k) circuit_next += next[k] == 1 ? '1' : next[k] == 0 ? '0' : '-';
+      if (nb_state == 0) circuit_next = "s";
+      std::string circuit_outputs;
+      for (const long index : output_index) {
+        const int value = index < nb_state ? current[index] : next[index];
+        circuit_outputs += value == 1 ? '1' : '0';
+      }
+
+      std::set<std::pair<std::string, std::string>> applying;
+      for (const kiss_machine::row* r : rows) {
+        bool matches = true;
+        for (std::size_t j = 0; j < n && matches; ++j) matches = r->cube[j] == '-' || r->cube[j] == input[j];
+        if (matches) applying.insert({r->next, r->outputs});
+      }
+      if (applying.size() != 1) {
+        ADD_FAILURE() << "input " << input << ": " << applying.size() << " reactions apply, not one";
+        return -1;
+      }
+      EXPECT_EQ(applying.begin()->first, circuit_next) << "input " << input;
+      EXPECT_EQ(applying.begin()->second, circuit_outputs) << "input " << input;
+      if (reached.insert(circuit_next).second) queue.push_back(circuit_next);
+    }
+  }
+  return static_cast<long>(reached.size());
+}
+
+// Number of states of the class-by-class machine of a circuit.
+long designed_states(const std::string& blif) {
+  test_support::front_end_run run(blif);
+  EXPECT_EQ(run.status, 0);
+  std::unique_ptr<FSM> machine(vorlisk::explore(*run.parser.automaton, "m"));
+  return machine->get_states_number() - 1;
+}
+
+struct circuit_case {
+  std::string label;
+  std::string path;  // the .blif file
+};
+
+std::vector<circuit_case> lockstep_circuits() {
+  std::vector<circuit_case> cases;
+  for (const char* fixture : {"toggle", "shift3", "latch_output", "no_latch", "only_true"}) {
+    cases.push_back({fixture, std::string(VORLISK_FIXTURE_DIR) + "/" + fixture + ".blif"});
+  }
+  const std::string dir = circuits_dir();
+  if (!dir.empty()) {
+    for (const char* name : {"iscas89/s27", "iscas89/s208", "iscas89/s298", "iscas89/s386",
+                             "mcnc/dk14", "mcnc/bbara", "mcnc/lion9", "mcnc/s8", "mcnc/tav"}) {
+      const std::string path = dir + "/" + name + ".blif";
+      if (file_exists(path)) cases.push_back({name, path});
+    }
+  }
+  return cases;
+}
+
+TEST(CompactMachine, KissFileSimulatesTheCircuit) {
+  if (circuits_dir().empty() && std::getenv("CI") != nullptr) FAIL() << "no circuit folder";
+  for (const circuit_case& c : lockstep_circuits()) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = test_support::make_temp_dir();
+    write_file(dir + "/m.blif", read_file(c.path));
+    // Explored compact: only the compact files are asked for.
+    const auto compact = run_program(VORLISK_BINARY, {"m", "-kiss", "-dot"}, dir);
+    ASSERT_EQ(compact.exit_status, 0) << compact.err;
+    const std::string kiss_text = read_file(dir + "/m.kiss2");
+    const std::string dot_text = read_file(dir + "/m.dot");
+    // Merged from the class-by-class machine: the same two files.
+    const auto merged = run_program(VORLISK_BINARY, {"m", "-doc", "-kiss", "-dot"}, dir);
+    ASSERT_EQ(merged.exit_status, 0);
+    EXPECT_EQ(read_file(dir + "/m.kiss2"), kiss_text);
+    EXPECT_EQ(read_file(dir + "/m.dot"), dot_text);
+    // And explored compact again, with the formats of the explicit machine.
+    const auto both = run_program(VORLISK_BINARY, {"m", "-compact", "-oc", "-dot", "-kiss"}, dir);
+    ASSERT_EQ(both.exit_status, 0);
+    EXPECT_EQ(read_file(dir + "/m.kiss2"), kiss_text);
+    EXPECT_EQ(read_file(dir + "/m.dot"), dot_text);
+
+    const kiss_machine kiss = read_kiss(kiss_text);
+    test_support::front_end_run run(dir + "/m.blif");
+    ASSERT_EQ(run.status, 0);
+    run.parser.automaton->sort();
+    const long reached = simulate_in_lockstep(kiss, *run.parser.automaton);
+    EXPECT_EQ(reached, kiss.declared_states);
+    EXPECT_EQ(reached, designed_states(dir + "/m.blif"));
+  }
+}
+
+// A random circuit: inputs, latches with random initial values, locals over
+// inputs, latches and earlier locals, outputs over all of them; covers of
+// random rows (ON rows, or only OFF rows).
+std::string random_circuit(std::mt19937& random) {
+  const int nb_inputs = 1 + static_cast<int>(random() % 4);
+  const int nb_latches = static_cast<int>(random() % 4);
+  const int nb_locals = static_cast<int>(random() % 4);
+  const int nb_outputs = 1 + static_cast<int>(random() % 3);
+  std::ostringstream blif;
+  blif << ".model r\n.inputs";
+  for (int j = 0; j < nb_inputs; ++j) blif << " i" << j;
+  blif << "\n.outputs";
+  for (int o = 0; o < nb_outputs; ++o) blif << " o" << o;
+  blif << '\n';
+  std::vector<std::string> readable;
+  for (int j = 0; j < nb_inputs; ++j) readable.push_back("i" + std::to_string(j));
+  for (int k = 0; k < nb_latches; ++k) readable.push_back("q" + std::to_string(k));
+  const auto cover = [&](const std::string& target) {
+    const int fanin = 1 + static_cast<int>(random() % 3);
+    blif << ".names";
+    for (int f = 0; f < fanin; ++f) blif << ' ' << readable[random() % readable.size()];
+    blif << ' ' << target << '\n';
+    const bool off_rows = random() % 4 == 0;
+    const int rows = 1 + static_cast<int>(random() % 3);
+    for (int r = 0; r < rows; ++r) {
+      for (int f = 0; f < fanin; ++f) blif << "01-"[random() % 3];
+      blif << (off_rows ? " 0\n" : " 1\n");
+    }
+  };
+  for (int l = 0; l < nb_locals; ++l) {
+    cover("t" + std::to_string(l));
+    readable.push_back("t" + std::to_string(l));
+  }
+  for (int k = 0; k < nb_latches; ++k) {
+    cover("d" + std::to_string(k));
+    blif << ".latch d" << k << " q" << k << ' ' << random() % 2 << '\n';
+  }
+  for (int o = 0; o < nb_outputs; ++o) cover("o" + std::to_string(o));
+  blif << ".end\n";
+  return blif.str();
+}
+
+std::string state_values(bddpp_manager* manager, const bdd& state, int nb_state) {
+  std::vector<int> literals(static_cast<std::size_t>(manager->nb_vars), 2);
+  if (!manager->Bdd_is_tautology(state)) manager->Bdd_to_literals(state, literals.data());
+  std::string values;
+  for (int k = 0; k < nb_state; ++k) values += literals[k] == 1 ? '1' : literals[k] == 0 ? '0' : '2';
+  return values;
+}
+
+TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
+  std::mt19937 random(2026);
+  for (int trial = 0; trial < 150; ++trial) {
+    const std::string text = random_circuit(random);
+    SCOPED_TRACE(text);
+    const std::string dir = test_support::make_temp_dir();
+    write_file(dir + "/r.blif", text);
+    test_support::front_end_run run(dir + "/r.blif");
+    ASSERT_EQ(run.status, 0);
+    b_automaton& automaton = *run.parser.automaton;
+    bddpp_manager* manager = automaton.manager_associe();
+    std::vector<bdd> states;
+    std::unique_ptr<FSM> machine(vorlisk::explore(automaton, "r", &states));
+    compact_reactions reactions(automaton);
+    const int nb_state = automaton.nb_state_vars();
+
+    for (std::size_t s = 0; s < states.size(); ++s) {
+      const std::string values = state_values(manager, states[s], nb_state);
+      // The class-by-class transitions of the state, merged.
+      std::map<std::pair<std::string, bdd_node*>, bdd> merged;
+      for (const FSM_transition& t : machine->transitions) {
+        if (t.pre_state != static_cast<int>(s) + 1) continue;
+        const std::string target = state_values(manager, states[t.post_state - 1], nb_state);
+        const auto key = std::make_pair(target, t.actions.node());
+        const auto found = merged.find(key);
+        if (found == merged.end()) {
+          merged.emplace(key, t.expression_trans);
+        } else {
+          found->second = manager->Bdd_or(found->second, t.expression_trans);
+        }
+      }
+      std::vector<compact_reaction> found;
+      ASSERT_TRUE(reactions.of_state(values, found));
+      ASSERT_EQ(found.size(), merged.size()) << "state " << values;
+      for (const compact_reaction& r : found) {
+        bdd actions = manager->Bdd_one();
+        for (std::size_t o = 0; o < reactions.output_variables().size(); ++o) {
+          if (r.emitted[o] != 0) {
+            actions = manager->Bdd_and(actions, manager->Bdd_var_by_index(reactions.output_variables()[o]));
+          }
+        }
+        if (manager->Bdd_is_one_tautologic(actions)) actions = manager->Bdd_zero();
+        const auto same = merged.find({r.next, actions.node()});
+        ASSERT_NE(same, merged.end()) << "state " << values << " to " << r.next;
+        EXPECT_EQ(same->second, r.condition) << "state " << values << " to " << r.next;
+      }
+    }
+  }
+}
+
+TEST(CompactMachine, FilesOfTheToggle) {
+  const std::string dir = test_support::make_temp_dir();
+  write_file(dir + "/toggle.blif", read_file(std::string(VORLISK_FIXTURE_DIR) + "/toggle.blif"));
+  const auto result = run_program(VORLISK_BINARY, {"toggle", "-dot", "-kiss"}, dir);
+  EXPECT_EQ(result.exit_status, 0);
+  // The classes' trace belongs to the class-by-class run.
+  EXPECT_EQ(result.err, "preparsing file ...\nparsing terminated ...\n");
+  EXPECT_EQ(result.out,
+            "FINDING STATES: 1  REMAIN STATES: 1   \rFINDING STATES: 2  REMAIN STATES: 1   \r"
+            "EXPLORATION TERMINATED ...                 \nGENERATION TERMINATED ...\n");
+  EXPECT_EQ(read_file(dir + "/toggle.kiss2"),
+            ".i 1\n"
+            ".o 1\n"
+            ".ilb e\n"
+            ".ob o\n"
+            ".p 4\n"
+            ".s 2\n"
+            ".r 0\n"
+            "0 0 0 0\n"
+            "1 0 1 0\n"
+            "1 1 0 1\n"
+            "0 1 1 1\n"
+            ".e\n");
+  EXPECT_EQ(read_file(dir + "/toggle.dot"),
+            "digraph \"toggle\" {\n"
+            "  rankdir=LR;\n"
+            "  node [shape=circle];\n"
+            "  s1 [label=\"1\\n0\", shape=doublecircle];\n"
+            "  s2 [label=\"2\\n1\"];\n"
+            "  s1 -> s1 [label=\"!e / 0\\l\"];\n"
+            "  s1 -> s2 [label=\"e / 0\\l\"];\n"
+            "  s2 -> s1 [label=\"e / o\\l\"];\n"
+            "  s2 -> s2 [label=\"!e / o\\l\"];\n"
+            "}\n");
+  for (const char* designed : {"toggle.doc", "toggle.oc", "toggle.tsl"}) {
+    EXPECT_FALSE(file_exists(dir + "/" + designed)) << designed;
+  }
+}
+
+TEST(CompactMachine, KissOrdersInputsAndOutputsAsTheModelDeclaresThem) {
+  const std::string dir = test_support::make_temp_dir();
+  // Inputs and outputs declared out of name order; one output is a latch.
+  write_file(dir + "/m.blif",
+             ".model m\n.inputs b a\n.outputs z q y\n"
+             ".names a b z\n11 1\n.names a y\n0 1\n.names b d\n1 1\n.latch d q 1\n.end\n");
+  ASSERT_EQ(run_program(VORLISK_BINARY, {"m", "-kiss"}, dir).exit_status, 0);
+  EXPECT_EQ(read_file(dir + "/m.kiss2"),
+            ".i 2\n.o 3\n.ilb b a\n.ob z q y\n.p 8\n.s 2\n.r 1\n"
+            "01 1 0 010\n"
+            "00 1 0 011\n"
+            "10 1 1 011\n"
+            "11 1 1 110\n"
+            "01 0 0 000\n"
+            "00 0 0 001\n"
+            "10 0 1 001\n"
+            "11 0 1 100\n"
+            ".e\n");
+}
+
+TEST(CompactMachine, FailsWhereTheClassesFail) {
+  const std::string dir = test_support::make_temp_dir();
+  write_file(dir + "/cycle.blif", read_file(std::string(VORLISK_FIXTURE_DIR) + "/cycle.blif"));
+  const auto designed = run_program(VORLISK_BINARY, {"cycle", "-doc"}, dir);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-kiss"}, {"-compact", "-doc", "-dot"}}) {
+    const std::string run_dir = test_support::make_temp_dir();
+    write_file(run_dir + "/cycle.blif", read_file(dir + "/cycle.blif"));
+    std::vector<std::string> args{"cycle"};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto result = run_program(VORLISK_BINARY, args, run_dir);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, designed.out);
+    // The same message as the class-by-class run, without its trace.
+    const std::size_t message = designed.err.find("ERROR IN EVALUATION");
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_EQ(result.err, "preparsing file ...\nparsing terminated ...\n" + designed.err.substr(message));
+    for (const char* file : {"cycle.kiss2", "cycle.dot", "cycle.doc"}) {
+      EXPECT_FALSE(file_exists(run_dir + "/" + file)) << file;
+    }
+  }
+}
+
+}  // namespace
