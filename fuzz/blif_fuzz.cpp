@@ -11,15 +11,9 @@
 #include "parse_blif.h"
 
 #include "diagnostics.h"
-#include "formspp.h"
 
 #include <fstream>
 #include <iostream>
-
-// Message boxes are not wanted here: what they would show is already on
-// standard error.
-void fl_show_Smessages(const std::string&) {}
-void fl_show_Salert(const std::string&) {}
 
 namespace {
 

@@ -1,40 +1,62 @@
 #!/usr/bin/env bash
-# Fuzzes the BLIF front end with AFL++ on one core.
+# Fuzzes one harness with AFL++ on one core.
 #
-#   fuzz/run_fuzz.sh [seconds]      (default 600)
+#   fuzz/run_fuzz.sh [seconds] [blif|whole]      (default 600 blif)
 #
-# Builds the harness with AFL++'s compiler and the address and undefined-
-# behaviour sanitizers in build-fuzz/, seeds the corpus with the test fixtures
-# and the smallest real circuits, and runs one afl-fuzz instance. Findings are
-# in build-fuzz/findings/default/{crashes,hangs}.
+# blif: the BLIF front end (blif_fuzz); whole: the whole run, from the front
+# end to every writer (whole_fuzz). Builds the harnesses with AFL++'s compiler
+# and the address and undefined-behaviour sanitizers in build-fuzz/, without
+# the executable (so without FLTK and X11), seeds the corpus with the test
+# fixtures and the smallest real circuits, and runs one afl-fuzz instance.
+# Findings are in build-fuzz/findings-<harness>/default/{crashes,hangs}.
+#
+# The real circuits are looked for in $VORLISK_BENCHMARKS, then in
+# shared/benchmarks one and two levels above the source tree.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
+harness=${2:-blif}
+case "$harness" in
+  blif|whole) ;;
+  *) echo "usage: $0 [seconds] [blif|whole]" >&2; exit 64 ;;
+esac
+target=${harness}_fuzz
 build="$top/build-fuzz"
 
-command -v afl-fuzz >/dev/null || { echo "afl-fuzz missing: apt-get install -y afl++" >&2; exit 1; }
+command -v afl-fuzz >/dev/null || { echo "afl-fuzz missing: apt-get install -y afl++ clang" >&2; exit 1; }
 
 CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVORLISK_SANITIZE=ON -DVORLISK_FUZZ=ON -DVORLISK_TESTS=OFF -DVORLISK_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target blif_fuzz
+  -DVORLISK_SANITIZE=ON -DVORLISK_FUZZ=ON -DVORLISK_EXECUTABLE=OFF -DVORLISK_TESTS=OFF -DVORLISK_BENCH=OFF \
+  >/dev/null
+cmake --build "$build" -j2 --target "$target"
 
 seeds="$build/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds"
 cp "$top"/tests/fixtures/*.blif "$seeds"/ 2>/dev/null || true
-for circuit in "$top"/../shared/benchmarks/mcnc/lion.blif "$top"/../../shared/benchmarks/mcnc/lion.blif \
-               "$top"/../shared/benchmarks/iscas89/s27.blif "$top"/../../shared/benchmarks/iscas89/s27.blif; do
-  [ -f "$circuit" ] && cp "$circuit" "$seeds"/
+found=0
+for dir in ${VORLISK_BENCHMARKS:+"$VORLISK_BENCHMARKS"} "$top/../shared/benchmarks" "$top/../../shared/benchmarks"; do
+  for circuit in "$dir"/mcnc/lion.blif "$dir"/iscas89/s27.blif "$dir"/lion.blif "$dir"/s27.blif; do
+    if [ -f "$circuit" ]; then
+      cp "$circuit" "$seeds"/
+      found=1
+    fi
+  done
+  [ "$found" = 1 ] && break
 done
+[ "$found" = 1 ] || echo "run_fuzz.sh: no real circuit found (set VORLISK_BENCHMARKS); seeding with the fixtures" >&2
 printf '.model m\n.inputs a b\n.outputs c\n.latch d e 1\n.names a b e c\n1-1 1\n0-0 0\n.names c d\n1\n.end\n' \
   > "$seeds/small.blif"
 
-# Designed exits (1, 2) are not faults; the sanitizers abort on a finding.
-export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0
+# Designed exits (1, 2) are not faults; the sanitizers abort on a finding. An
+# allocation too large for the sanitizer's allocator throws std::bad_alloc,
+# as it would without the sanitizer.
+export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1
+findings="$build/findings-$harness"
 resume_or_seeds="-i $seeds"
-[ -d "$build/findings/default/queue" ] && resume_or_seeds="-i -"
+[ -d "$findings/default/queue" ] && resume_or_seeds="-i -"
 # shellcheck disable=SC2086
-afl-fuzz $resume_or_seeds -o "$build/findings" -m none -t 2000 -V "$seconds" \
-  -x "$top/fuzz/blif.dict" -- "$build/fuzz/blif_fuzz" @@
+afl-fuzz $resume_or_seeds -o "$findings" -m none -t 2000 -V "$seconds" \
+  -x "$top/fuzz/blif.dict" -- "$build/fuzz/$target" @@
