@@ -122,7 +122,8 @@ class class_search {
 
  private:
   // Values every equation under the candidate m. Returns true when all are
-  // constant over m; otherwise queues the two halves of m and returns false.
+  // constant over m, or when m cannot be cut; otherwise queues the two halves
+  // of m and returns false.
   bool examine(const bdd& m, std::list<candidate>& queue) {
     // A product m joins the context, and reducing under it is exact. Any
     // other m stays apart: an equation is then reduced under the values found
@@ -138,18 +139,14 @@ class class_search {
       int value = context_.value(manager_, *step.right);
       if (value == 2) {
         const bdd reduced = context_.reduce(manager_, *step.right);
-        if (product) {
-          cut(m, reduced, queue);
-          return false;
-        }
+        if (product) return !cut(m, reduced, queue);
         const bdd inside = manager_->Bdd_and(reduced, m);
         if (manager_->Bdd_is_zero_tautologic(inside)) {
           value = 0;
         } else if (inside == m) {
           value = 1;
         } else {
-          cut(m, inside, queue);
-          return false;
+          return !cut(m, inside, queue);
         }
       }
       context_.conjoin(step.defined, value);
@@ -157,17 +154,25 @@ class class_search {
     return true;
   }
 
-  // Splits m with an implicant of l, the part of m where the equation holds.
-  void cut(const bdd& m, const bdd& l, std::list<candidate>& queue) {
+  // Splits m with an implicant of l, the part of m where the equation holds,
+  // and returns true. Returns false, queueing nothing, when the implicant
+  // does not split m (m lies wholly inside it or outside it): only a
+  // combinational cycle brings that about (the context is contradictory and l
+  // is a literal m already holds), and queueing m again would examine it
+  // again in the same way, without end. The caller then retains m.
+  bool cut(const bdd& m, const bdd& l, std::list<candidate>& queue) {
     // The debug form of l (as Print_debug_bdd writes it).
     trace_line("evaluation impossible pour: " +
                manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0));
     const bdd c = manager_->Bdd_one_implicant(l);
-    for (const bdd& half : {manager_->Bdd_and(c, m), manager_->Bdd_and(manager_->Bdd_not(c), m)}) {
+    const bdd halves[] = {manager_->Bdd_and(c, m), manager_->Bdd_and(manager_->Bdd_not(c), m)};
+    if (halves[0] == m || halves[1] == m) return false;
+    for (const bdd& half : halves) {
       if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
       queue.emplace_back(manager_, half);
       trace_line("   empilement de " + queue.back().text);
     }
+    return true;
   }
 
   bddpp_manager* manager_;

@@ -149,6 +149,9 @@ TEST(EarlyExit, EveryWayARunEndsKeepsTheLogAndLeavesNoHalfWrittenFile) {
       {"name clash", "io_clash_after_echo", "", {}, 1, "", {}, " --> Found Signal: \"b\""},
       {"cycle in the equations", "cycle_after_echo", "", {}, 1, "[", {},
        "ERROR IN EVALUATION: "},
+      // The search for input classes meets a class it cannot cut; the reaction
+      // then cannot be evaluated.
+      {"cycle through a negation", "bug_1", "", {}, 1, "[", {}, "ERROR IN EVALUATION: "},
       {"reaction without evaluation order", "no_equation_after_echo", "", {}, 1, "[", {},
        "ERROR IN SORTING EQUATIONS ... "},
       {"unwritable output", "toggle_with_echo", "", {"doc"}, 1, "[", {"oc", "tsl"},
