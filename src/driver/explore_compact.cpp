@@ -100,9 +100,37 @@ std::unique_ptr<compact_machine_writer> make_compact_writer(const class_blif_par
                                                   outputs_of(parser).names, kiss, dot);
 }
 
+namespace {
+
+// Whether the first variables of the manager are the latch outputs, one per
+// latch and in latch order, as the compact reactions read them. A circuit
+// that names one latch output on two `.latch` lines has more latches than
+// latch variables, and the variables after the first latch ones are others.
+bool latches_are_first_variables(b_automaton& automaton) {
+  bddpp_manager* manager = automaton.manager_associe();
+  const int nb_state = automaton.nb_state_vars();
+  if (nb_state > manager->nb_vars || nb_state > static_cast<int>(automaton.state_var_names.size())) return false;
+  for (int k = 0; k < nb_state; ++k) {
+    if (manager->Name_var_by_index(k) != automaton.state_var_names[static_cast<std::size_t>(k)]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std::string& name,
                      compact_machine_writer* writer, bool keep_machine) {
   b_automaton& automaton = *parser.automaton;
+  // Otherwise the compact machine is merged from the class-by-class one,
+  // which reads the latches as the exploration does.
+  if (!latches_are_first_variables(automaton)) {
+    std::vector<bdd> states;
+    std::unique_ptr<FSM> machine = explore(automaton, name, &states);
+    if (!machine) stop_run(1);
+    if (writer != nullptr) write_merged(parser, *machine, states, *writer);
+    if (!keep_machine) return nullptr;
+    return machine;
+  }
   automaton.sort();
   bddpp_manager* manager = automaton.manager_associe();
   const int nb_state = automaton.nb_state_vars();
