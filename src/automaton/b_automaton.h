@@ -17,6 +17,7 @@
 #include "bddpp.h"
 
 #include <array>
+#include <cstddef>
 #include <list>
 #include <set>
 #include <string>
@@ -88,6 +89,9 @@ class b_automaton {
 
   // --- states, classes and value vectors, for the exploration ---------------
 
+  // Entries of a value vector: one per declared name, and at least one per
+  // variable of the manager (a name with two roles is one variable).
+  std::size_t value_vector_size() const;
   // The state held in `values`: the cube of the latch values, entries 0 to
   // nb_state_vars() - 1 (TRUE when no latch has the value 0 or 1).
   bdd state_cube(const int* values) const;

@@ -33,12 +33,7 @@ compact_reactions::compact_reactions(b_automaton& automaton)
   // A latch takes the value of the variable its next-state name designates,
   // as the reaction evaluation does.
   for (int k = 0; k < nb_state_; ++k) {
-    long source = -1;
-    if (k < static_cast<int>(automaton.next_state_var_names.size())) {
-      source = m_->Index_var_by_name(automaton.next_state_var_names[static_cast<std::size_t>(k)]);
-    }
-    if (source < 0 || source >= m_->nb_vars) source = nb_state_ + k < m_->nb_vars ? nb_state_ + k : -1;
-    next_source_.push_back(source);
+    next_source_.push_back(automaton_next_source(m_, automaton.next_state_var_names, nb_state_, k));
   }
 
   is_input_.assign(count, 0);
@@ -315,10 +310,7 @@ bool compact_reactions::from_functions(const std::string& state, std::vector<com
 }
 
 bool compact_reactions::from_classes(const std::string& state, std::vector<compact_reaction>& out) {
-  const std::size_t size = std::max<std::size_t>(
-      static_cast<std::size_t>(2 * nb_state_ + automaton_.nb_inputs() + automaton_.nb_outputs() +
-                               automaton_.nb_locals()),
-      static_cast<std::size_t>(m_->nb_vars));
+  const std::size_t size = automaton_.value_vector_size();
   std::vector<int> current(size, 2);
   std::vector<int> next(size, 2);
   for (int k = 0; k < nb_state_; ++k) {

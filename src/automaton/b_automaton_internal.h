@@ -5,6 +5,9 @@
 
 #include "Bddexpression.h"
 
+#include <string>
+#include <vector>
+
 // Equation held in `slot` of `wood`; null for an empty or out-of-range slot.
 inline Bddexpression* automaton_equation_at(const Bddexpressionwood& wood, int slot) {
   if (slot < 0 || slot >= static_cast<int>(wood.exp_table.size()) ||
@@ -21,6 +24,20 @@ inline long automaton_left_index(bddpp_manager* manager, const Bddexpression& e)
   if (left.manager_ref() != manager || left.node() == nullptr) return -1;
   const long index = manager->Bdd_if_index(left);
   return index >= 0 && index < manager->nb_vars ? index : -1;
+}
+
+// Index of the variable whose value latch k takes: the variable its
+// next-state name designates (with pairwise distinct names the variable at
+// nb_state + k; for a latch whose input is another latch's output, that
+// latch's state variable), else nb_state + k when it exists, else -1.
+inline long automaton_next_source(bddpp_manager* manager, const std::vector<std::string>& next_names,
+                                  int nb_state, int k) {
+  long source = -1;
+  if (k < static_cast<int>(next_names.size())) {
+    source = manager->Index_var_by_name(next_names[static_cast<std::size_t>(k)]);
+  }
+  if (source < 0 || source >= manager->nb_vars) source = nb_state + k < manager->nb_vars ? nb_state + k : -1;
+  return source;
 }
 
 #endif

@@ -53,14 +53,7 @@ const b_automaton::wood_orders& b_automaton::current_orders() {
   bddpp_manager* manager = wood->manager;
   fresh.next_source.resize(nb_state);
   for (int k = 0; k < nb_state; ++k) {
-    long source = -1;
-    if (k < static_cast<int>(next_state_var_names.size())) {
-      source = manager->Index_var_by_name(next_state_var_names[k]);
-    }
-    if (source < 0 || source >= manager->nb_vars) {
-      source = nb_state + k < manager->nb_vars ? nb_state + k : -1;
-    }
-    fresh.next_source[k] = source;
+    fresh.next_source[k] = automaton_next_source(manager, next_state_var_names, nb_state, k);
   }
   orders_ = std::move(fresh);
   return orders_;

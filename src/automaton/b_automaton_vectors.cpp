@@ -16,6 +16,12 @@ std::vector<long> b_automaton::find_output_vars() const {
   return indexes;
 }
 
+std::size_t b_automaton::value_vector_size() const {
+  return std::max<std::size_t>(
+      static_cast<std::size_t>(nb_inputs() + nb_outputs() + 2 * nb_state_vars() + nb_locals()),
+      static_cast<std::size_t>(wood->manager->nb_vars));
+}
+
 bdd b_automaton::state_cube(const int* values) const {
   // The cube of the whole vector with every variable past the latches removed.
   std::vector<std::pair<long, int>> literals;

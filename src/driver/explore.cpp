@@ -86,11 +86,7 @@ std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name,
   const int nb_inputs = automaton.nb_inputs();
   const int nb_outputs = automaton.nb_outputs();
 
-  // One entry per variable at least: a name with two roles is one variable.
-  const std::size_t vector_size = std::max<std::size_t>(
-      static_cast<std::size_t>(nb_inputs + nb_outputs + 2 * automaton.nb_state_vars() +
-                               automaton.nb_locals()),
-      static_cast<std::size_t>(manager->nb_vars));
+  const std::size_t vector_size = automaton.value_vector_size();
   std::vector<int> current(vector_size, 2);
   std::vector<int> next(vector_size, 2);
 

@@ -106,6 +106,13 @@ namespace {
 // latch and in latch order, as the compact reactions read them. A circuit
 // that names one latch output on two `.latch` lines has more latches than
 // latch variables, and the variables after the first latch ones are others.
+// The first `nb_state` entries of a value vector as text: '0', '1', '2'.
+std::string latch_values(const int* values, int nb_state) {
+  std::string text;
+  for (int k = 0; k < nb_state; ++k) text.push_back(values[k] == 0 ? '0' : values[k] == 1 ? '1' : '2');
+  return text;
+}
+
 bool latches_are_first_variables(b_automaton& automaton) {
   bddpp_manager* manager = automaton.manager_associe();
   const int nb_state = automaton.nb_state_vars();
@@ -151,11 +158,7 @@ std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std:
 
   std::vector<int> initial(static_cast<std::size_t>(std::max<long>(manager->nb_vars, nb_state)), 2);
   automaton.etat_init(initial.data());
-  std::string initial_values;
-  for (int k = 0; k < nb_state; ++k) {
-    const int v = initial[static_cast<std::size_t>(k)];
-    initial_values.push_back(v == 0 ? '0' : v == 1 ? '1' : '2');
-  }
+  const std::string initial_values = latch_values(initial.data(), nb_state);
 
   compact_numbering numbering;
   numbering.number_of(compact_state_name(initial_values), initial_values);
@@ -215,10 +218,7 @@ void write_merged(const class_blif_parser& parser, const FSM& machine,
   for (std::size_t s = 0; s < states.size(); ++s) {
     std::fill(literals.begin(), literals.end(), 2);
     if (!manager->Bdd_is_tautology(states[s])) manager->Bdd_to_literals(states[s], literals.data());
-    for (int k = 0; k < nb_state; ++k) {
-      const int v = literals[static_cast<std::size_t>(k)];
-      values[s].push_back(v == 0 ? '0' : v == 1 ? '1' : '2');
-    }
+    values[s] = latch_values(literals.data(), nb_state);
   }
 
   // The transitions of each state merged by (successor, outputs).

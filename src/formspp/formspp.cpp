@@ -36,23 +36,19 @@ void write_without_display(const std::string& text) {
   std::cerr.flush();
 }
 
+// Shows `text` in the box that `box` opens, once the kept trace is out; the
+// text is an argument of "%s", never a format of its own.
+void show(const std::string& text, void (*box)(const char*, ...)) {
+  vorlisk::flush_trace();
+  if (!display_available()) {
+    write_without_display(text);
+    return;
+  }
+  box("%s", text.c_str());
+}
+
 }  // namespace
 
-void fl_show_Smessages(const std::string& text) {
-  vorlisk::flush_trace();
-  if (!display_available()) {
-    write_without_display(text);
-    return;
-  }
-  // The text is an argument of "%s", never a format of its own.
-  fl_message("%s", text.c_str());
-}
+void fl_show_Smessages(const std::string& text) { show(text, fl_message); }
 
-void fl_show_Salert(const std::string& text) {
-  vorlisk::flush_trace();
-  if (!display_available()) {
-    write_without_display(text);
-    return;
-  }
-  fl_alert("%s", text.c_str());
-}
+void fl_show_Salert(const std::string& text) { show(text, fl_alert); }

@@ -270,6 +270,29 @@ void sop_2(bddpp_manager& m, const bdd& f, std::list<bdd>& out) {
 
 }  // namespace plain
 
+// The primes, essential and other primes and the covers of the three modes
+// of f are the lists of the plain algorithms.
+void expect_lists_of_the_plain_algorithms(bddpp_manager& m, const bdd& f) {
+  std::list<bdd> fast;
+  std::list<bdd> reference;
+  m.Bdd_prime_implicants(f, fast);
+  plain::prime_implicants(m, f, reference);
+  EXPECT_EQ(fast, reference) << "primes";
+
+  std::list<bdd> others;
+  std::list<bdd> reference_others;
+  m.Bdd_essential_implicants(f, fast, others);
+  plain::essential_implicants(m, f, reference, reference_others);
+  EXPECT_EQ(fast, reference) << "essential primes";
+  EXPECT_EQ(others, reference_others) << "other primes";
+
+  for (int mode = 0; mode < 3; ++mode) {
+    m.Bdd_sop(f, fast, mode);
+    (mode == 0 ? plain::sop_0 : mode == 1 ? plain::sop_1 : plain::sop_2)(m, f, reference);
+    EXPECT_EQ(fast, reference) << "mode " << mode;
+  }
+}
+
 // Functions drawn with a fixed seed: truth tables of several densities and
 // sums of random cubes, over random subsets of ten variables.
 class random_functions : public ::testing::Test {
@@ -326,29 +349,7 @@ class random_functions : public ::testing::Test {
 TEST_F(random_functions, fast_members_give_the_lists_of_the_plain_algorithms) {
   for (std::size_t k = 0; k < functions.size(); ++k) {
     SCOPED_TRACE("function " + std::to_string(k));
-    const bdd& f = functions[k];
-    std::list<bdd> fast;
-    std::list<bdd> reference;
-    m.Bdd_prime_implicants(f, fast);
-    plain::prime_implicants(m, f, reference);
-    EXPECT_EQ(fast, reference) << "primes";
-
-    std::list<bdd> others;
-    std::list<bdd> reference_others;
-    m.Bdd_essential_implicants(f, fast, others);
-    plain::essential_implicants(m, f, reference, reference_others);
-    EXPECT_EQ(fast, reference) << "essential primes";
-    EXPECT_EQ(others, reference_others) << "other primes";
-
-    m.Bdd_sop(f, fast, 0);
-    plain::sop_0(m, f, reference);
-    EXPECT_EQ(fast, reference) << "mode 0";
-    m.Bdd_sop(f, fast, 1);
-    plain::sop_1(m, f, reference);
-    EXPECT_EQ(fast, reference) << "mode 1";
-    m.Bdd_sop(f, fast, 2);
-    plain::sop_2(m, f, reference);
-    EXPECT_EQ(fast, reference) << "mode 2";
+    expect_lists_of_the_plain_algorithms(m, functions[k]);
   }
 }
 
@@ -503,23 +504,7 @@ TEST(complements_of_cubes, closed_form_gives_the_lists_of_the_plain_algorithms) 
       cube = m.Bdd_and(cube, rng() % 2 == 0 ? x : m.Bdd_not(x));
       ++literals;
     }
-    const bdd f = m.Bdd_not(cube);
-    std::list<bdd> fast;
-    std::list<bdd> reference;
-    m.Bdd_prime_implicants(f, fast);
-    plain::prime_implicants(m, f, reference);
-    EXPECT_EQ(fast, reference) << "primes";
-    std::list<bdd> others;
-    std::list<bdd> reference_others;
-    m.Bdd_essential_implicants(f, fast, others);
-    plain::essential_implicants(m, f, reference, reference_others);
-    EXPECT_EQ(fast, reference) << "essential primes";
-    EXPECT_EQ(others, reference_others) << "other primes";
-    for (int mode = 0; mode < 3; ++mode) {
-      m.Bdd_sop(f, fast, mode);
-      (mode == 0 ? plain::sop_0 : mode == 1 ? plain::sop_1 : plain::sop_2)(m, f, reference);
-      EXPECT_EQ(fast, reference) << "mode " << mode;
-    }
+    expect_lists_of_the_plain_algorithms(m, m.Bdd_not(cube));
   }
   EXPECT_TRUE(store_is_sound(m));
 }
