@@ -11,7 +11,9 @@ vorlisk=$1 boxes=$2 expected_status=$3 fixture=$4
 shift 4
 work=$(mktemp -d)
 xvfb_pid="" tool_pid=""
-trap 'kill $xvfb_pid $tool_pid 2>/dev/null; rm -rf "$work"' EXIT
+# The virtual display is waited for until it has ended, so that the next test
+# never finds this display number free while this server still answers on it.
+trap 'kill $xvfb_pid $tool_pid 2>/dev/null; [ -n "$xvfb_pid" ] && wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 [ "$fixture" != "-" ] && cp "$fixture" "$work/"
 
 # Find a free display number.
@@ -21,6 +23,7 @@ done
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 300); do
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start on $display"; cat "$work/xvfb.log"; exit 1; }
   DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
   sleep 0.1
 done
