@@ -86,6 +86,12 @@ class b_automaton {
   int evaluation_etat_suivant(int* src, int report, int* dst);
   // The input classes of a state, in the order they are found.
   std::list<bdd> old_sensibilite_entrees(bdd state);
+  // The same classes and trace, found on a copy of the whole wood reduced
+  // under the state. The analysis above restricts each equation on its own
+  // and takes this path only for a wood holding equations it does not handle
+  // (abstract ones, or ones outside the slots in use); the tests hold the two
+  // against each other.
+  std::list<bdd> sensitivity_by_wood_copy(bdd state);
 
   // --- states, classes and value vectors, for the exploration ---------------
 
@@ -135,6 +141,12 @@ class b_automaton {
     std::list<int> earliest;        // the wood's earliest_sort()
     std::vector<int> latest;        // the wood's latest_sort()
     std::vector<long> next_source;  // by latch: index of the variable named by its next-state name
+    // For the per-state analysis: whether every equation is a plain one (in
+    // a slot in use, with a right member of the manager), the slots in early
+    // order, and by slot the slots whose equation reads it.
+    bool plain = false;
+    std::vector<int> earliest_slots;
+    std::vector<std::vector<int>> readers;
   };
   // The orders of the wood as it stands now.
   const wood_orders& current_orders();

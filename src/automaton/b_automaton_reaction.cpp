@@ -7,6 +7,7 @@
 
 #include "formspp.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -54,6 +55,32 @@ const b_automaton::wood_orders& b_automaton::current_orders() {
   fresh.next_source.resize(nb_state);
   for (int k = 0; k < nb_state; ++k) {
     fresh.next_source[k] = automaton_next_source(manager, next_state_var_names, nb_state, k);
+  }
+
+  // What the per-state input analysis needs: it handles woods whose
+  // equations are all plain, each in the slot of the variable it defines.
+  // Its order is the early order (readers after what they read), then the
+  // slots left undated by a cycle.
+  fresh.plain = true;
+  fresh.readers.assign(static_cast<std::size_t>(std::max(wood->nb_bdd_vars, 0)), {});
+  std::vector<bool> placed(fresh.readers.size(), false);
+  for (const int slot : fresh.earliest) {
+    fresh.earliest_slots.push_back(slot);
+    placed[static_cast<std::size_t>(slot)] = true;
+  }
+  for (const int slot : wood->exp_indices) {
+    const Bddexpression* e = automaton_equation_at(*wood, slot);
+    if (e == nullptr || slot >= wood->nb_bdd_vars || e->abstraction != 0 ||
+        e->right_member.manager_ref() != manager || e->right_member.node() == nullptr ||
+        automaton_left_index(manager, *e) != slot) {
+      fresh.plain = false;
+      break;
+    }
+    if (!placed[static_cast<std::size_t>(slot)]) fresh.earliest_slots.push_back(slot);
+    for (const long id : *e->right_member.node()->support) {
+      const long index = manager->index_of_id[static_cast<std::size_t>(id)];
+      if (index >= 0 && index < wood->nb_bdd_vars) fresh.readers[static_cast<std::size_t>(index)].push_back(slot);
+    }
   }
   orders_ = std::move(fresh);
   return orders_;

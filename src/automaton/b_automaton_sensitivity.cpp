@@ -2,8 +2,9 @@
 // under each of which every equation of the circuit has one value, so that one
 // reaction per class describes the whole class.
 //
-// A working copy of the wood, sharing the manager, is simplified under the
-// state. Candidate classes are then examined breadth first: the equations are
+// Each equation is first restricted to the state and to the values of the
+// equations the state makes constant (found by three-valued evaluation until
+// nothing changes); those equations drop out. Candidate classes are then examined breadth first: the equations are
 // taken in late-date order (each after the equations it reads) and each is
 // valued under the candidate and the values already found; the first equation
 // that is not constant over the candidate cuts it in two with an implicant.
@@ -18,9 +19,26 @@ namespace {
 
 // One equation of the working copy, in examination order.
 struct examined_equation {
-  const bdd* right;  // right member, owned by the working copy
-  long defined;      // index of the variable it defines; -1 when none
+  bdd right;     // right member, restricted to the state
+  long defined;  // index of the variable it defines; -1 when none
 };
+
+// f restricted by the literals of `values` (the cofactor by the cube they
+// stand for); f itself when it reads none of them.
+bdd restricted(bddpp_manager* manager, const bdd& f, const std::vector<int>& values) {
+  if (f.node() == manager->one_node) return f;
+  bool shared = false;
+  for (const long id : *f.node()->support) {
+    if (values[static_cast<std::size_t>(manager->index_of_id[static_cast<std::size_t>(id)])] != 2) {
+      shared = true;
+      break;
+    }
+  }
+  if (!shared) return f;
+  int sign = 1;
+  bdd_node* node = manager->Bdd_cube_reduce(f.link_type(), f.node(), values.data(), sign);
+  return bdd(manager, sign, node);
+}
 
 using vorlisk::trace_line;
 
@@ -84,18 +102,7 @@ struct context_literals {
 
   // f restricted by the context (the cofactor by the cube it stands for).
   bdd reduce(bddpp_manager* manager, const bdd& f) const {
-    if (empty || f.node() == manager->one_node) return f;
-    bool shared = false;
-    for (const long id : *f.node()->support) {
-      if (values[static_cast<std::size_t>(manager->index_of_id[id])] != 2) {
-        shared = true;
-        break;
-      }
-    }
-    if (!shared) return f;
-    int sign = 1;
-    bdd_node* node = manager->Bdd_cube_reduce(f.link_type(), f.node(), values.data(), sign);
-    return bdd(manager, sign, node);
+    return empty ? f : restricted(manager, f, values);
   }
 };
 
@@ -136,9 +143,9 @@ class class_search {
       // Most equations are constant under the context: the three-valued
       // value says so without building the reduced function, which is
       // needed only for a cut.
-      int value = context_.value(manager_, *step.right);
+      int value = context_.value(manager_, step.right);
       if (value == 2) {
-        const bdd reduced = context_.reduce(manager_, *step.right);
+        const bdd reduced = context_.reduce(manager_, step.right);
         if (product) return !cut(m, reduced, queue);
         const bdd inside = manager_->Bdd_and(reduced, m);
         if (manager_->Bdd_is_zero_tautologic(inside)) {
@@ -183,6 +190,65 @@ class class_search {
 }  // namespace
 
 std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
+  bddpp_manager* manager = wood->manager;
+  const wood_orders& orders = current_orders();
+  // The literals of the state; restricting by a constant leaves a function
+  // unchanged. A state that is no product is left to the copy of the wood.
+  std::vector<int> values(static_cast<std::size_t>(manager->nb_vars), 2);
+  if (!manager->Bdd_is_tautology(state)) {
+    if (!orders.plain || manager->Bdd_is_cube(state) == 0) return sensitivity_by_wood_copy(state);
+    manager->Bdd_to_literals(state, values.data());
+  } else if (!orders.plain) {
+    return sensitivity_by_wood_copy(state);
+  }
+  trace_line("call sensibilite_entrees()");
+
+  // The equations the state makes constant, and those that become constant
+  // once the values of others are known, until nothing changes: each is
+  // evaluated in early order, and again when an equation it reads turns
+  // constant after it (only a cycle brings that about). A constant's value
+  // joins the literals unless the variable is a latch the state fixes.
+  enum : char { unseen, varying, queued, constant };
+  std::vector<char> status(static_cast<std::size_t>(wood->nb_bdd_vars), unseen);
+  std::vector<int> again;
+  const auto settle = [&](int slot) {
+    const int value = manager->Bdd_eval_for_literal(wood->exp_table[slot]->right_member, values.data());
+    if (value == 2) {
+      status[slot] = varying;
+      return;
+    }
+    status[slot] = constant;
+    if (values[slot] == 2) values[slot] = value;
+    for (const int reader : orders.readers[slot]) {
+      if (status[reader] == varying) {
+        status[reader] = queued;
+        again.push_back(reader);
+      }
+    }
+  };
+  bool all_constant = true;
+  for (const int slot : orders.earliest_slots) {
+    settle(slot);
+    while (!again.empty()) {
+      const int reader = again.back();
+      again.pop_back();
+      settle(reader);
+    }
+  }
+  for (const int slot : orders.earliest_slots) all_constant = all_constant && status[slot] == constant;
+  if (all_constant) return {manager->Bdd_one()};
+
+  // The varying equations in late-date order, restricted to the literals.
+  std::vector<examined_equation> order;
+  order.reserve(orders.latest.size());
+  for (const int slot : orders.latest) {
+    if (status[slot] == constant) continue;
+    order.push_back({restricted(manager, wood->exp_table[slot]->right_member, values), slot});
+  }
+  return class_search(manager, std::move(order)).run();
+}
+
+std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {
   trace_line("call sensibilite_entrees()");
 
   bddpp_manager* manager = wood->manager;
@@ -208,7 +274,7 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
             e->right_member.node() == nullptr) {
           continue;
         }
-        order.push_back({&e->right_member, automaton_left_index(manager, *e)});
+        order.push_back({e->right_member, automaton_left_index(manager, *e)});
       }
       classes = class_search(manager, std::move(order)).run();
     }

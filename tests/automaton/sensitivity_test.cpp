@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 
 namespace {
@@ -307,44 +308,76 @@ TEST(sensitivity, repeated_analysis_gives_equal_classes_and_leaves_the_wood_alon
   EXPECT_EQ(wood->shared_manager, flag);
 }
 
+// How random circuits are drawn: at most so many signals of each kind
+// (inputs, locals and outputs at least one), initial values drawn among the
+// first `init_values` of 0, 1, none, and gates among the first `gate_kinds`
+// kinds (the sixth is a constant); with `cycles`, one circuit in three has
+// gates that read any local, later ones included.
+struct circuit_shape {
+  std::size_t inputs, latches, locals, outputs;
+  int init_values;
+  int gate_kinds;
+  bool cycles;
+};
+
+// A circuit drawn with `draw`: gates over inputs, latch outputs and locals.
+std::unique_ptr<small_circuit> random_circuit(std::mt19937& draw, const circuit_shape& shape) {
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(draw() % n); };
+  const std::size_t nin = 1 + pick(shape.inputs), nlatch = pick(shape.latches + 1),
+                    nlocal = 1 + pick(shape.locals), nout = 1 + pick(shape.outputs);
+  std::vector<latch_spec> latches;
+  std::list<std::string> inputs, outputs, locals;
+  for (std::size_t k = 0; k < nlatch; ++k) {
+    latches.push_back({"q" + std::to_string(k), "n" + std::to_string(k),
+                       static_cast<int>(pick(static_cast<std::size_t>(shape.init_values)))});
+  }
+  for (std::size_t k = 0; k < nin; ++k) inputs.push_back("i" + std::to_string(k));
+  for (std::size_t k = 0; k < nout; ++k) outputs.push_back("o" + std::to_string(k));
+  for (std::size_t k = 0; k < nlocal; ++k) locals.push_back("l" + std::to_string(k));
+  auto c = std::make_unique<small_circuit>(latches, inputs, outputs, locals);
+  bddpp_manager* m = c->manager();
+
+  std::vector<bdd> sources;
+  for (const std::string& name : inputs) sources.push_back(c->var(name));
+  for (const latch_spec& latch : latches) sources.push_back(c->var(latch.output));
+  for (const std::string& name : locals) sources.push_back(c->var(name));
+  const bool cyclic = shape.cycles && pick(3) == 0;
+  std::size_t visible = sources.size() - nlocal;  // signals a gate may read
+  const auto gate = [&] {
+    const auto any = [&] { return sources[pick(cyclic ? sources.size() : visible)]; };
+    const bdd x = any(), y = any();
+    const std::size_t kind = pick(static_cast<std::size_t>(shape.gate_kinds));
+    if (kind == 5) return pick(2) == 0 ? m->Bdd_one() : m->Bdd_zero();
+    switch (kind) {
+      case 0: return m->Bdd_and(x, y);
+      case 1: return m->Bdd_or(x, m->Bdd_not(y));
+      case 2: return m->Bdd_xor(x, y);
+      case 3: return m->Bdd_not(x);
+      default: return m->Bdd_ite(x, y, any());
+    }
+  };
+  for (const std::string& name : locals) {
+    c->define(name, gate());
+    ++visible;
+  }
+  for (const std::string& name : outputs) c->define(name, gate());
+  for (const latch_spec& latch : latches) c->define(latch.input, gate());
+  c->build();
+  return c;
+}
+
 // Random circuits of gates over inputs, latch outputs and earlier locals,
 // drawn with a fixed seed; every latch valuation is checked.
 TEST(sensitivity, random_circuits_give_sound_classes) {
   std::mt19937 draw(20240611);
-  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(draw() % n); };
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(testing::Message() << "circuit " << round);
-    const std::size_t nin = 1 + pick(3), nlatch = pick(3), nlocal = 1 + pick(4), nout = 1 + pick(2);
-    std::vector<latch_spec> latches;
-    std::list<std::string> inputs, outputs, locals;
-    for (std::size_t k = 0; k < nlatch; ++k)
-      latches.push_back({"q" + std::to_string(k), "n" + std::to_string(k), static_cast<int>(pick(2))});
-    for (std::size_t k = 0; k < nin; ++k) inputs.push_back("i" + std::to_string(k));
-    for (std::size_t k = 0; k < nout; ++k) outputs.push_back("o" + std::to_string(k));
-    for (std::size_t k = 0; k < nlocal; ++k) locals.push_back("l" + std::to_string(k));
-    small_circuit c(latches, inputs, outputs, locals);
+    const std::unique_ptr<small_circuit> circuit = random_circuit(draw, {3, 2, 4, 2, 2, 5, false});
+    small_circuit& c = *circuit;
     bddpp_manager* m = c.manager();
-
-    std::vector<bdd> sources;
-    for (const std::string& name : inputs) sources.push_back(c.var(name));
-    for (const latch_spec& latch : latches) sources.push_back(c.var(latch.output));
-    const auto gate = [&] {
-      const bdd x = sources[pick(sources.size())], y = sources[pick(sources.size())];
-      switch (pick(5)) {
-        case 0: return m->Bdd_and(x, y);
-        case 1: return m->Bdd_or(x, m->Bdd_not(y));
-        case 2: return m->Bdd_xor(x, y);
-        case 3: return m->Bdd_not(x);
-        default: return m->Bdd_ite(x, y, sources[pick(sources.size())]);
-      }
-    };
-    for (const std::string& name : locals) {
-      c.define(name, gate());
-      sources.push_back(c.var(name));
-    }
-    for (const std::string& name : outputs) c.define(name, gate());
-    for (const latch_spec& latch : latches) c.define(latch.input, gate());
-    b_automaton& aut = c.build();
+    b_automaton& aut = *c.automaton;
+    const std::vector<latch_spec>& latches = c.latches;
+    const std::size_t nlatch = latches.size();
 
     for (std::uint32_t bits = 0; bits < (1u << nlatch); ++bits) {
       SCOPED_TRACE(testing::Message() << "state " << bits);
@@ -355,6 +388,81 @@ TEST(sensitivity, random_circuits_give_sound_classes) {
       }
       expect_sound_classes(c, state, classes_of(aut, state));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The classes and trace of the analysis on a reduced copy of the whole wood.
+std::list<bdd> classes_by_wood_copy(b_automaton& automaton, const bdd& state, std::string* trace) {
+  testing::internal::CaptureStderr();
+  std::list<bdd> classes = automaton.sensitivity_by_wood_copy(state);
+  *trace = testing::internal::GetCapturedStderr();
+  return classes;
+}
+
+// Random circuits whose gates may read any signal, later locals included, so
+// that some hold combinational cycles; states fix every latch, some latches or
+// none. The per-state analysis must find exactly the classes, in the same
+// order, and write exactly the trace of the analysis on a copy of the wood.
+TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
+  std::mt19937 draw(20261214);
+  int compared = 0;
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(testing::Message() << "circuit " << round);
+    const std::unique_ptr<small_circuit> circuit = random_circuit(draw, {4, 3, 6, 3, 3, 6, true});
+    small_circuit& c = *circuit;
+    bddpp_manager* m = c.manager();
+    b_automaton& aut = *c.automaton;
+    const std::vector<latch_spec>& latches = c.latches;
+    const std::size_t nlatch = latches.size();
+
+    // Each latch at 0, at 1 or left free.
+    std::uint32_t states = 1;
+    for (std::size_t k = 0; k < nlatch; ++k) states *= 3;
+    for (std::uint32_t code = 0; code < states; ++code) {
+      SCOPED_TRACE(testing::Message() << "state " << code);
+      bdd state = m->Bdd_one();
+      std::uint32_t rest = code;
+      for (std::size_t k = 0; k < nlatch; ++k, rest /= 3) {
+        const bdd q = c.var(latches[k].output);
+        if (rest % 3 == 1) state = m->Bdd_and(state, q);
+        if (rest % 3 == 2) state = m->Bdd_and(state, m->Bdd_not(q));
+      }
+      std::string trace, reference_trace;
+      const std::list<bdd> classes = classes_of(aut, state, &trace);
+      const std::list<bdd> reference = classes_by_wood_copy(aut, state, &reference_trace);
+      EXPECT_EQ(classes, reference);
+      EXPECT_EQ(trace, reference_trace);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 500);
+
+  // A cycle that the state settles only through its second equation: the
+  // first, examined before it, turns constant later, and then so does the
+  // whole circuit, whose only class is TRUE.
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "l1 defined first" : "l0 defined first");
+    small_circuit c({{"q", "n", 1}}, {"i"}, {"o"}, swapped ? std::list<std::string>{"l1", "l0"}
+                                                           : std::list<std::string>{"l0", "l1"});
+    bddpp_manager* m = c.manager();
+    const bdd q = c.var("q"), i = c.var("i"), l0 = c.var("l0"), l1 = c.var("l1");
+    c.define("l0", m->Bdd_and(m->Bdd_not(l1), i));
+    c.define("l1", m->Bdd_or(l0, q));
+    c.define("o", l0);
+    c.define("n", q);
+    b_automaton& aut = c.build();
+    for (const bdd& state : {q, m->Bdd_not(q)}) {
+      std::string trace, reference_trace;
+      const std::list<bdd> classes = classes_of(aut, state, &trace);
+      EXPECT_EQ(classes, classes_by_wood_copy(aut, state, &reference_trace));
+      EXPECT_EQ(trace, reference_trace);
+    }
+    std::string trace;
+    EXPECT_EQ(classes_of(aut, q, &trace), (std::list<bdd>{m->Bdd_one()}));
   }
 }
 
