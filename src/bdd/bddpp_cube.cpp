@@ -155,14 +155,18 @@ struct cube_memo {
 // Values of [n] met at an absent entry are remembered in `memo`. Both sides
 // of an absent entry are evaluated, the then side first; the nodes waiting
 // for their second side are kept on an explicit stack.
+struct eval_pending {
+  bdd_node* n;  // node of an absent entry
+  int sign;     // sign under which it was reached
+  int stage;    // 0: no side done, 1: then side done
+  int t;        // value of the then side
+};
+
 int eval_walk(bddpp_manager& m, int sign, bdd_node* n, const int* v, bdd_call_memo& memo) {
-  struct pending {
-    bdd_node* n;  // node of an absent entry
-    int sign;     // sign under which it was reached
-    int stage;    // 0: no side done, 1: then side done
-    int t;        // value of the then side
-  };
-  std::vector<pending> stack;
+  // The walk runs once per equation of every reaction: its stack keeps its
+  // room from one walk to the next.
+  thread_local std::vector<eval_pending> stack;
+  stack.clear();
   int ret = 0;
   auto signed_value = [](int value, int s) { return value == 2 || s == 1 ? value : 1 - value; };
   // Walks down sign.[n] through the given entries; answers (into ret) at a
@@ -181,7 +185,7 @@ int eval_walk(bddpp_manager& m, int sign, bdd_node* n, const int* v, bdd_call_me
           ret = signed_value(static_cast<int>(remembered), s);
           return true;
         }
-        stack.push_back({node, s, 0, 0});
+        stack.push_back(eval_pending{node, s, 0, 0});
         return false;
       }
       if (v[i] == 1) {
@@ -245,11 +249,21 @@ bdd bddpp_manager::Bdd_cube_from_literals(std::vector<std::pair<long, int>> lite
       literals.begin(), literals.end(),
       [](const std::pair<long, int>& x, const std::pair<long, int>& y) { return x.first > y.first; });
   bdd cube = Bdd_one();
+  long above = nb_vars;  // every literal so far lies below this index
   for (const auto& [index, value] : literals) {
-    if (value == 1) {
-      cube = Bdd_and(Bdd_var_by_index(index), cube);
-    } else if (value == 0) {
-      cube = Bdd_and(Bdd_not(Bdd_var_by_index(index)), cube);
+    if (value != 0 && value != 1) continue;
+    if (index >= 0 && index < above) {
+      // The literal's variable comes before every variable of the cube: the
+      // conjunction is the one node that tests it, the cube on one side and
+      // FALSE on the other.
+      int sign = 1;
+      bdd_node* node = value == 1 ? Find_or_create_bdd_node(index, cube.link_type(), -1, cube.node(), one_node, sign)
+                                  : Find_or_create_bdd_node(index, -1, cube.link_type(), one_node, cube.node(), sign);
+      cube = bdd(this, sign, node);
+      above = index;
+    } else {
+      const bdd literal = value == 1 ? Bdd_var_by_index(index) : Bdd_not(Bdd_var_by_index(index));
+      cube = Bdd_and(literal, cube);
     }
   }
   return cube;

@@ -9,11 +9,12 @@ namespace vorlisk {
 
 namespace {
 
-// The trace lines not yet written. The trace is long (lines for every input
-// class of every state) and goes out in large writes; everything else that
-// reaches standard error or standard output writes the pending trace first,
-// so the bytes and their order on both streams are those of a trace written
-// line by line.
+// The lines of standard error not yet written: the trace and the
+// diagnostics. The trace is long (lines for every input class of every
+// state), some diagnostics come once per transition, and the lines go out in
+// large writes; everything that reaches standard output, a message box or
+// standard error directly writes the pending lines first, so the bytes and
+// their order on both streams are those of lines written one by one.
 std::string& pending_trace() {
   static std::string pending;
   return pending;
@@ -36,12 +37,13 @@ void write_now(const std::string& text) {
   std::cerr.flush();
 }
 
-// One write per line: each piece written apart would cost a system call on
-// the unbuffered standard error stream.
-void write_line(std::string text) {
-  flush_trace();
-  text += '\n';
-  write_now(text);
+// Adds a line to the pending lines; they go out at once unless the run
+// keeps them, and by the block when it does.
+void queue_line(const std::string& text) {
+  std::string& pending = pending_trace();
+  pending += text;
+  pending += '\n';
+  if (!trace_kept || pending.size() >= trace_block_bytes) flush_trace();
 }
 
 }  // namespace
@@ -54,15 +56,11 @@ void flush_trace() {
 }
 
 void report_line(const std::string& line) {
-  if (quiet_depth == 0) write_line(line);
+  if (quiet_depth == 0) queue_line(line);
 }
 
 void trace_line(std::string text) {
-  if (quiet_depth > 0) return;
-  std::string& pending = pending_trace();
-  pending += text;
-  pending += '\n';
-  if (!trace_kept || pending.size() >= trace_block_bytes) flush_trace();
+  if (quiet_depth == 0) queue_line(text);
 }
 
 void keep_trace(bool keep) {
@@ -71,7 +69,7 @@ void keep_trace(bool keep) {
 }
 
 void fatal(std::initializer_list<std::string> lines, int status) {
-  for (const std::string& line : lines) write_line(line);
+  for (const std::string& line : lines) queue_line(line);
   stop_run(status);
 }
 

@@ -10,12 +10,13 @@
 //   message. Only the driver catches `run_failure`: it closes its streams and
 //   returns the status from `main`, so every stream keeps its last bytes.
 //
-// Report lines reach standard error as soon as they are written. Trace lines
-// may be kept and written in large blocks (keep_trace): `flush_trace` writes what is kept,
-// and every other writer on standard error or standard output calls it first
-// (the reports here, the message channel, the driver's progress and end
-// lines, the end of a run), so that the bytes of both streams and their order
-// are those of a trace written line by line.
+// Report and trace lines reach standard error as soon as they are written,
+// unless the run keeps them (keep_trace): they are then written in large
+// blocks. `flush_trace` writes what is kept, and every other writer on
+// standard error or standard output calls it first (the diagnostic stream,
+// the message channel, the driver's progress and end lines, the end of a
+// run), so that the bytes of both streams and their order are those of lines
+// written one by one.
 #ifndef VORLISK_DIAGNOSTICS_H
 #define VORLISK_DIAGNOSTICS_H
 
@@ -32,7 +33,8 @@ struct run_failure {
   int status;
 };
 
-// Writes `line` and a line feed on standard error.
+// Writes `line` and a line feed on standard error (kept like a trace line
+// while the run keeps them).
 void report_line(const std::string& line);
 
 // Writes `line` as report_line does and returns `neutral`, so that a failure
@@ -47,10 +49,10 @@ T report_line(const std::string& line, T neutral) {
 // next flush_trace or until enough lines are kept).
 void trace_line(std::string text);
 
-// Writes the trace lines kept so far on standard error.
+// Writes the report and trace lines kept so far on standard error.
 void flush_trace();
 
-// With `keep`, trace lines are kept and written in blocks (the owner of the
+// With `keep`, report and trace lines are kept and written in blocks (the owner of the
 // run's streams then calls flush_trace before anything else reaches standard
 // output or standard error); without, each goes out at once (the default).
 void keep_trace(bool keep);
