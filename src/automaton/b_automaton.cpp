@@ -79,6 +79,7 @@ std::list<int> b_automaton::sort() {
   // Undated again, so that a second sort computes the same dates.
   wood->nb_level = 0;
   orders_.built = false;
+  last_state_ = analysed_state();
   nb_dates = static_cast<int>(wood->compute_dates());
   return wood->loop_detection();
 }

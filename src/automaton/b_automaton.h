@@ -21,6 +21,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class b_autom_dec {
@@ -147,6 +148,20 @@ class b_automaton {
     bool plain = false;
     std::vector<int> earliest_slots;
     std::vector<std::vector<int>> readers;
+    // Whether a reaction may start from what the analysis of its state
+    // found: the wood is plain, the early order puts every equation after
+    // the equations it reads (no cycle), and no equation defines a latch
+    // output or an input.
+    bool layered = false;
+  };
+  // What the analysis of the last state found, for the reactions from that
+  // state: its latch values, the values of the equations it makes constant,
+  // and the other equations restricted to it, both in early order.
+  struct analysed_state {
+    bool valid = false;
+    std::vector<int> latches;
+    std::vector<std::pair<int, int>> constants;  // (slot, value)
+    std::vector<std::pair<int, bdd>> varying;    // (slot, restricted right member)
   };
   // The orders of the wood as it stands now.
   const wood_orders& current_orders();
@@ -154,7 +169,14 @@ class b_automaton {
   // Indexes, ascending, of the variables named like an output.
   std::vector<long> find_output_vars() const;
 
+  // The reaction from the last analysed state, when `src` holds that state
+  // and every equation gets a value: dst as the full evaluation writes it.
+  bool reaction_from_analysed_state(const int* src, int* dst) const;
+  // The clock edge: each latch takes the value of its next-state variable.
+  void clock_edge(int* dst);
+
   wood_orders orders_;
+  analysed_state last_state_;
   std::vector<long> output_vars_;  // find_output_vars() at construction
 };
 

@@ -82,7 +82,29 @@ const b_automaton::wood_orders& b_automaton::current_orders() {
       if (index >= 0 && index < wood->nb_bdd_vars) fresh.readers[static_cast<std::size_t>(index)].push_back(slot);
     }
   }
+  if (fresh.plain && fresh.earliest_slots.size() == fresh.earliest.size() && nb_state <= manager->nb_vars) {
+    fresh.layered = true;
+    std::vector<std::size_t> position(fresh.readers.size(), 0);
+    for (std::size_t i = 0; i < fresh.earliest_slots.size(); ++i) {
+      position[static_cast<std::size_t>(fresh.earliest_slots[i])] = i;
+    }
+    std::vector<bool> input(fresh.readers.size(), false);
+    for (const std::string& name : input_names) {
+      const long index = manager->Index_var_by_name(name);
+      if (index >= 0 && index < static_cast<long>(input.size())) input[static_cast<std::size_t>(index)] = true;
+    }
+    for (const int slot : fresh.earliest_slots) {
+      const std::size_t x = static_cast<std::size_t>(slot);
+      bool layered = slot >= nb_state && !input[x];
+      for (const int reader : fresh.readers[x]) layered = layered && position[static_cast<std::size_t>(reader)] > position[x];
+      if (!layered) {
+        fresh.layered = false;
+        break;
+      }
+    }
+  }
   orders_ = std::move(fresh);
+  last_state_ = analysed_state();
   return orders_;
 }
 
@@ -95,7 +117,42 @@ int b_automaton::etat_init(int* v) {
   return count;
 }
 
+bool b_automaton::reaction_from_analysed_state(const int* src, int* dst) const {
+  if (!last_state_.valid || !orders_match_wood() || orders_.earliest.empty()) return false;
+  for (int k = 0; k < nb_state; ++k) {
+    if (src[k] != last_state_.latches[static_cast<std::size_t>(k)]) return false;
+  }
+  bddpp_manager* manager = wood->manager;
+  std::copy(src, src + manager->nb_vars, dst);
+  for (const auto& [slot, value] : last_state_.constants) dst[slot] = value;
+  for (const auto& [slot, right] : last_state_.varying) {
+    const int value = manager->Bdd_eval_for_literal(right, dst);
+    if (value == 2) return false;
+    dst[slot] = value;
+  }
+  return true;
+}
+
+void b_automaton::clock_edge(int* dst) {
+  // Every latch reads its next value before any latch changes, so a latch
+  // fed by another latch gets that latch's old value.
+  const std::vector<long>& source = current_orders().next_source;
+  std::vector<int> next(nb_state, 2);
+  for (int k = 0; k < nb_state; ++k) {
+    if (source[k] >= 0) next[k] = dst[source[k]];
+    else next[k] = dst[k];
+  }
+  for (int k = 0; k < nb_state; ++k) dst[k] = next[k];
+}
+
 int b_automaton::evaluation_etat_suivant(int* src, int report, int* dst) {
+  // From a state just analysed, the equations it makes constant are known
+  // and the others are read restricted to it; a reaction that leaves an
+  // equation without value is evaluated in full, for its diagnostic.
+  if (reaction_from_analysed_state(src, dst)) {
+    clock_edge(dst);
+    return 1;
+  }
   bddpp_manager* manager = wood->manager;
   const long count = manager->nb_vars;
   for (long index = 0; index < count; ++index) dst[index] = src[index];
@@ -141,14 +198,6 @@ int b_automaton::evaluation_etat_suivant(int* src, int report, int* dst) {
     return 0;
   }
 
-  // The clock edge: every latch reads its next value before any latch
-  // changes, so a latch fed by another latch gets that latch's old value.
-  const std::vector<long>& source = orders.next_source;
-  std::vector<int> next(nb_state, 2);
-  for (int k = 0; k < nb_state; ++k) {
-    if (source[k] >= 0) next[k] = dst[source[k]];
-    else next[k] = dst[k];
-  }
-  for (int k = 0; k < nb_state; ++k) dst[k] = next[k];
+  clock_edge(dst);
   return 1;
 }

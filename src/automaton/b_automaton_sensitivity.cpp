@@ -194,6 +194,7 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   const wood_orders& orders = current_orders();
   // The literals of the state; restricting by a constant leaves a function
   // unchanged. A state that is no product is left to the copy of the wood.
+  last_state_.valid = false;
   std::vector<int> values(static_cast<std::size_t>(manager->nb_vars), 2);
   if (!manager->Bdd_is_tautology(state)) {
     if (!orders.plain || manager->Bdd_is_cube(state) == 0) return sensitivity_by_wood_copy(state);
@@ -235,15 +236,31 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
       settle(reader);
     }
   }
-  for (const int slot : orders.earliest_slots) all_constant = all_constant && status[slot] == constant;
+  // The varying equations restricted to the literals; what the reactions
+  // from this state start from.
+  std::vector<bdd> restricted_members(status.size());
+  if (orders.layered) {
+    last_state_.latches.assign(values.begin(), values.begin() + nb_state);
+    last_state_.constants.clear();
+    last_state_.varying.clear();
+  }
+  for (const int slot : orders.earliest_slots) {
+    if (status[slot] == constant) {
+      if (orders.layered) last_state_.constants.emplace_back(slot, values[slot]);
+      continue;
+    }
+    all_constant = false;
+    restricted_members[slot] = restricted(manager, wood->exp_table[slot]->right_member, values);
+    if (orders.layered) last_state_.varying.emplace_back(slot, restricted_members[slot]);
+  }
+  last_state_.valid = orders.layered;
   if (all_constant) return {manager->Bdd_one()};
 
-  // The varying equations in late-date order, restricted to the literals.
+  // The varying equations in late-date order.
   std::vector<examined_equation> order;
   order.reserve(orders.latest.size());
   for (const int slot : orders.latest) {
-    if (status[slot] == constant) continue;
-    order.push_back({restricted(manager, wood->exp_table[slot]->right_member, values), slot});
+    if (status[slot] != constant) order.push_back({restricted_members[slot], slot});
   }
   return class_search(manager, std::move(order)).run();
 }

@@ -437,6 +437,26 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
       EXPECT_EQ(classes, reference);
       EXPECT_EQ(trace, reference_trace);
       ++compared;
+
+      // The reactions from the state just analysed start from what its
+      // analysis found; after a new sort they are evaluated in full. Both
+      // must give the same vectors and the same answers.
+      classes_of(aut, state);
+      const auto reactions = [&] {
+        std::vector<std::vector<int>> vectors;
+        for (const bdd& cls : classes) {
+          std::vector<int> src = c.vector(), dst = c.vector();
+          testing::internal::CaptureStderr();
+          aut.fill_reaction_vector(cls, state, src);
+          dst.push_back(aut.evaluation_etat_suivant(src.data(), 0, dst.data()));
+          testing::internal::GetCapturedStderr();
+          vectors.push_back(dst);
+        }
+        return vectors;
+      };
+      const std::vector<std::vector<int>> from_analysis = reactions();
+      aut.sort();
+      EXPECT_EQ(from_analysis, reactions());
     }
   }
   EXPECT_GT(compared, 500);
