@@ -14,6 +14,7 @@
 #include "diagnostics.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -59,15 +60,51 @@ class shared_manager_scope {
   int saved_;
 };
 
+using literal_list = std::vector<std::pair<long, int>>;
+
 // A candidate class with its text as the trace writes it ("+", ".", "!",
 // mode 2). The trace shows a class when it is queued, taken and retained; its
-// text is computed once.
+// text is computed once. A class that is a product of literals (nearly every
+// one) also keeps its literals in index order: its halves and its context
+// are made from them, and its text is theirs.
 struct candidate {
-  candidate(bddpp_manager* manager, bdd f)
-      : cls(std::move(f)), text(manager->Print_sop_to_String("+", ".", "!", "", cls, 2)) {}
+  candidate(bddpp_manager* manager, bdd f) : cls(std::move(f)) {
+    product = manager->Bdd_cube_literal_list(cls, literals);
+    if (!product) literals.clear();
+    text = product && !literals.empty() ? manager->Print_literals_to_String(".", "!", "", literals)
+                                        : manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
+  }
+  // The product f of `cube`, literals in index order without repetition.
+  candidate(bddpp_manager* manager, bdd f, literal_list cube)
+      : cls(std::move(f)), product(true), literals(std::move(cube)) {
+    text = literals.empty() ? manager->Print_sop_to_String("+", ".", "!", "", cls, 2)
+                            : manager->Print_literals_to_String(".", "!", "", literals);
+  }
   bdd cls;
+  bool product;
+  literal_list literals;
   std::string text;
 };
+
+// The literals of both products, in index order; false when two of them are
+// complementary (the product is FALSE).
+bool merge_literals(const literal_list& a, const literal_list& b, literal_list& merged) {
+  merged.clear();
+  merged.reserve(a.size() + b.size());
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) {
+      merged.push_back(a[i++]);
+    } else if (i == a.size() || b[j].first < a[i].first) {
+      merged.push_back(b[j++]);
+    } else {
+      if (a[i].second != b[j].second) return false;
+      merged.push_back(a[i++]);
+      ++j;
+    }
+  }
+  return true;
+}
 
 // The values found so far, as a literal vector over the variable indexes: the
 // context under which the next equation is reduced. `empty` records that the
@@ -78,10 +115,10 @@ struct context_literals {
   std::vector<int> values;
   bool empty = false;
 
-  void reset(bddpp_manager* manager, const bdd& cube) {
+  void reset(bddpp_manager* manager, const literal_list& cube) {
     values.assign(static_cast<std::size_t>(manager->nb_vars), 2);
     empty = false;
-    if (!manager->Bdd_is_tautology(cube)) manager->Bdd_to_literals(cube, values.data());
+    for (const auto& [index, value] : cube) values[static_cast<std::size_t>(index)] = value;
   }
 
   void conjoin(long index, int value) {
@@ -119,7 +156,7 @@ class class_search {
       const candidate m = std::move(queue.front());
       queue.pop_front();
       trace_line("---> " + std::to_string(queue.size()) + ": " + m.text);
-      if (examine(m.cls, queue)) {
+      if (examine(m, queue)) {
         trace_line("Adding :" + m.text);
         classes.push_back(m.cls);
       }
@@ -131,14 +168,13 @@ class class_search {
   // Values every equation under the candidate m. Returns true when all are
   // constant over m, or when m cannot be cut; otherwise queues the two halves
   // of m and returns false.
-  bool examine(const bdd& m, std::list<candidate>& queue) {
+  bool examine(const candidate& m, std::list<candidate>& queue) {
     // A product m joins the context, and reducing under it is exact. Any
     // other m stays apart: an equation is then reduced under the values found
     // so far only and compared with m as a whole, because a reduction under a
     // context that is not a product may look constant while the function still
     // varies across the context.
-    const bool product = manager_->Bdd_is_cube(m) != 0;
-    context_.reset(manager_, product ? m : manager_->Bdd_one());
+    context_.reset(manager_, m.literals);
     for (const examined_equation& step : order_) {
       // Most equations are constant under the context: the three-valued
       // value says so without building the reduced function, which is
@@ -146,11 +182,11 @@ class class_search {
       int value = context_.value(manager_, step.right);
       if (value == 2) {
         const bdd reduced = context_.reduce(manager_, step.right);
-        if (product) return !cut(m, reduced, queue);
-        const bdd inside = manager_->Bdd_and(reduced, m);
+        if (m.product) return !cut(m, reduced, queue);
+        const bdd inside = manager_->Bdd_and(reduced, m.cls);
         if (manager_->Bdd_is_zero_tautologic(inside)) {
           value = 0;
-        } else if (inside == m) {
+        } else if (inside == m.cls) {
           value = 1;
         } else {
           return !cut(m, inside, queue);
@@ -167,19 +203,38 @@ class class_search {
   // combinational cycle brings that about (the context is contradictory and l
   // is a literal m already holds), and queueing m again would examine it
   // again in the same way, without end. The caller then retains m.
-  bool cut(const bdd& m, const bdd& l, std::list<candidate>& queue) {
+  bool cut(const candidate& m, const bdd& l, std::list<candidate>& queue) {
     // The debug form of l (as Print_debug_bdd writes it).
     trace_line("evaluation impossible pour: " +
                manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0));
     const bdd c = manager_->Bdd_one_implicant(l);
-    const bdd halves[] = {manager_->Bdd_and(c, m), manager_->Bdd_and(manager_->Bdd_not(c), m)};
-    if (halves[0] == m || halves[1] == m) return false;
-    for (const bdd& half : halves) {
+    // The halves m.c and m.!c. Of a product m and a product c, the first is
+    // a product, and so is the second when c is a single literal.
+    const bdd halves[] = {manager_->Bdd_and(c, m.cls), manager_->Bdd_and(manager_->Bdd_not(c), m.cls)};
+    if (halves[0] == m.cls || halves[1] == m.cls) return false;
+    // Of a product m and a product c, the first half is a product, and so is
+    // the second when c is a single literal: their literals are merged.
+    literal_list implicant;
+    const bool merged = m.product && manager_->Bdd_cube_literal_list(c, implicant);
+    for (int k = 0; k < 2; ++k) {
+      const bdd& half = halves[k];
       if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
-      queue.emplace_back(manager_, half);
-      trace_line("   empilement de " + queue.back().text);
+      literal_list literals;
+      if (merged && k == 0 && merge_literals(m.literals, implicant, literals)) {
+        queue_half(queue, candidate(manager_, half, std::move(literals)));
+      } else if (merged && k == 1 && implicant.size() == 1 &&
+                 merge_literals(m.literals, {{implicant[0].first, 1 - implicant[0].second}}, literals)) {
+        queue_half(queue, candidate(manager_, half, std::move(literals)));
+      } else {
+        queue_half(queue, candidate(manager_, half));
+      }
     }
     return true;
+  }
+
+  void queue_half(std::list<candidate>& queue, candidate half) {
+    queue.push_back(std::move(half));
+    trace_line("   empilement de " + queue.back().text);
   }
 
   bddpp_manager* manager_;

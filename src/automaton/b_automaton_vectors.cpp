@@ -36,6 +36,12 @@ void b_automaton::fill_reaction_vector(const bdd& input_class, const bdd& state,
   // class; otherwise the vector is the path that the literal walk of the
   // conjunction takes.
   bddpp_manager* manager = wood->manager;
+  std::fill(values.begin(), values.end(), 2);
+  if (manager->Bdd_cube_into_literals(state, values.data()) &&
+      manager->Bdd_cube_into_literals(input_class, values.data())) {
+    return;
+  }
+  // A state that is no product is read like the class, by its literal walk.
   const std::size_t count = static_cast<std::size_t>(manager->nb_vars);
   if (manager->Bdd_is_cube(input_class) != 0 && !manager->Bdd_is_zero_tautologic(input_class)) {
     std::fill(values.begin(), values.end(), 2);
@@ -61,11 +67,11 @@ bdd b_automaton::emitted_outputs(const int* current, const int* next) const {
   // An output that is also a latch output shows the latch's value in the
   // state the transition leaves, so it is read from the current vector.
   bddpp_manager* manager = wood->manager;
-  bdd actions = manager->Bdd_one();
+  std::vector<std::pair<long, int>> emitted;
   for (const long i : output_vars_) {
     const int value = i < nb_state ? current[i] : next[i];
-    if (value == 1) actions = manager->Bdd_and(actions, manager->Bdd_var_by_index(i));
+    if (value == 1) emitted.emplace_back(i, 1);
   }
-  if (manager->Bdd_is_one_tautologic(actions)) return manager->Bdd_zero();
-  return actions;
+  if (emitted.empty()) return manager->Bdd_zero();
+  return manager->Bdd_cube_from_literals(std::move(emitted));
 }

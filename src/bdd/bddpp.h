@@ -287,15 +287,21 @@ class bddpp_manager {
 
   int Bdd_is_cube(const bdd& f);
   void Bdd_to_literals(const bdd& f, int* v);
+  // When f is a product of literals (TRUE included), writes its literals into
+  // v and returns true; the other entries keep their values. Otherwise
+  // returns false, without a warning; v may then hold some literals of f.
+  bool Bdd_cube_into_literals(const bdd& f, int* v);
+  // The same for a product, its literals as (variable index, value) pairs
+  // in index order, appended to `literals`.
+  bool Bdd_cube_literal_list(const bdd& f, std::vector<std::pair<long, int>>& literals);
   void Bdd_node_to_literals(int sign, bdd_node* node, int* v);
   bdd Literals_to_bdd(const int* v);
   // The cube of the literals, given as (variable index, value) pairs: value 1
   // a positive literal, 0 a negative one, any other value skipped. They are
   // conjoined from the highest index up, literals of one index in the given
-  // order, each as Bdd_and(literal, cube so far): every conjunction puts one
-  // node on top of the cube instead of walking down through it. Returns TRUE
-  // for no literal, FALSE for complementary ones. Creates only the nodes of
-  // the cube's suffixes.
+  // order: each literal above the cube so far is one node put on top of it.
+  // Returns TRUE for no literal, FALSE for complementary ones. Creates only
+  // the nodes of the cube's suffixes.
   bdd Bdd_cube_from_literals(std::vector<std::pair<long, int>> literals);
   int Bdd_OneSat(bdd_node* node, int sign, int* v);
   bdd Bdd_satisfy(const bdd& f);
@@ -309,6 +315,12 @@ class bddpp_manager {
 
   // --- sum-of-products text ----------------------------------------------
 
+  // The product of the literals, (variable index, value) pairs, in the
+  // given order: names joined by and_sep, a negative literal between
+  // not_open and not_close, each name between prefix and suffix.
+  std::string Print_literals_to_String(const char* and_sep, const char* not_open, const char* not_close,
+                                       const std::vector<std::pair<long, int>>& literals,
+                                       const char* prefix = "", const char* suffix = "") const;
   std::string Print_product_to_String_pref_suff(const char* and_sep, const char* not_open,
                                                 const char* not_close, const bdd& cube,
                                                 const char* prefix, const char* suffix);

@@ -7,6 +7,7 @@
 // remembers the value of each node of the call: a repeated sub-call would only
 // find nodes that already exist, so no numbering changes.
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <unordered_map>
 #include <vector>
@@ -224,6 +225,16 @@ int bddpp_manager::Bdd_is_cube(const bdd& f) {
   return for_each_cube_literal(*this, f, [](long, int) {}) != 0 ? 1 : 0;
 }
 
+bool bddpp_manager::Bdd_cube_into_literals(const bdd& f, int* v) {
+  if (f.manager_ref() != this) return false;
+  return for_each_cube_literal(*this, f, [v](long index, int value) { v[index] = value; }) == 1;
+}
+
+bool bddpp_manager::Bdd_cube_literal_list(const bdd& f, std::vector<std::pair<long, int>>& literals) {
+  if (f.manager_ref() != this) return false;
+  return for_each_cube_literal(*this, f, [&](long index, int value) { literals.emplace_back(index, value); }) == 1;
+}
+
 void bddpp_manager::Bdd_to_literals(const bdd& f, int* v) {
   node_to_literals(*this, f.link_type(), f.node(), v);
 }
@@ -245,9 +256,16 @@ bdd bddpp_manager::Literals_to_bdd(const int* v) {
 }
 
 bdd bddpp_manager::Bdd_cube_from_literals(std::vector<std::pair<long, int>> literals) {
-  std::stable_sort(
-      literals.begin(), literals.end(),
-      [](const std::pair<long, int>& x, const std::pair<long, int>& y) { return x.first > y.first; });
+  // Callers mostly give the literals in increasing index order: they are
+  // then taken from the back, without sorting.
+  using literal = std::pair<long, int>;
+  const auto increasing = [](const literal& x, const literal& y) { return x.first < y.first; };
+  if (std::adjacent_find(literals.begin(), literals.end(), std::not_fn(increasing)) == literals.end()) {
+    std::reverse(literals.begin(), literals.end());
+  } else {
+    std::stable_sort(literals.begin(), literals.end(),
+                     [](const literal& x, const literal& y) { return x.first > y.first; });
+  }
   bdd cube = Bdd_one();
   long above = nb_vars;  // every literal so far lies below this index
   for (const auto& [index, value] : literals) {

@@ -2,6 +2,7 @@
 // separators, negation marks and name decorations chosen by the caller.
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -9,43 +10,42 @@
 #include "bddpp_internal.h"
 #include "bddpp_cube_internal.h"
 
-namespace {
-
-// The literals of a cube of m as (index, value) pairs in index order, read
-// along its single path. False when the handle is not a well-formed cube of m:
-// the literal vector then tells (and warns) how it is read.
-bool cube_literals(const bddpp_manager& m, const bdd& c, std::vector<std::pair<long, int>>& literals) {
-  literals.clear();
-  if (c.manager_ref() != &m) return false;
-  const int sign =
-      for_each_cube_literal(m, c, [&](long index, int value) { literals.emplace_back(index, value); });
-  return sign == 1;
-}
-
-}  // namespace
-
 std::string bddpp_manager::Print_product_to_String_pref_suff(const char* and_sep, const char* not_open,
                                                              const char* not_close, const bdd& cube,
                                                              const char* prefix, const char* suffix) {
   if (Bdd_is_zero_tautologic(cube) != 0) return "0";
   if (Bdd_is_one_tautologic(cube) != 0) return "1";
+  // The literals along the cube's single path; a handle that is no
+  // well-formed cube is read by the literal vector, which warns.
   std::vector<std::pair<long, int>> literals;
-  if (!cube_literals(*this, cube, literals)) {
+  if (!Bdd_cube_literal_list(cube, literals)) {
+    literals.clear();
     std::vector<int> v(static_cast<std::size_t>(nb_vars));
     Bdd_to_literals(cube, v.data());
     for (long i = 0; i < nb_vars; ++i)
       if (v[static_cast<std::size_t>(i)] != 2) literals.emplace_back(i, v[static_cast<std::size_t>(i)]);
   }
+  return Print_literals_to_String(and_sep, not_open, not_close, literals, prefix, suffix);
+}
+
+std::string bddpp_manager::Print_literals_to_String(const char* and_sep, const char* not_open,
+                                                    const char* not_close,
+                                                    const std::vector<std::pair<long, int>>& literals,
+                                                    const char* prefix, const char* suffix) const {
+  static const std::string unknown = "?";
+  const std::string_view and_text(and_sep), open_text(not_open), close_text(not_close),
+      prefix_text(prefix), suffix_text(suffix);
   std::string text;
   bool first = true;
   for (const auto& [index, value] : literals) {
-    if (!first) text += and_sep;
+    if (!first) text += and_text;
     first = false;
-    if (value == 0) text += not_open;
-    text += prefix;
-    text += Name_var_by_index(index);
-    text += suffix;
-    if (value == 0) text += not_close;
+    if (value == 0) text += open_text;
+    text += prefix_text;
+    text += index >= 0 && index < nb_vars ? names[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])]
+                                          : unknown;
+    text += suffix_text;
+    if (value == 0) text += close_text;
   }
   return text;
 }
