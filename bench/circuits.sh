@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Runs vorlisk with -doc -oc -tessel on benchmark circuits and prints a
-# Markdown table: states, transitions, output sizes, run time and peak memory,
-# and whether the number of states is the published reachable-state count.
+# Markdown table: states, transitions, output sizes, run time and peak memory
+# (also per state and per transition), and whether the number of states is the
+# published reachable-state count.
 #
-#   bench/circuits.sh [-t SECONDS] [-b VORLISK] [CIRCUIT.blif ...]
+#   bench/circuits.sh [-t SECONDS] [-r RUNS] [-b VORLISK] [CIRCUIT.blif ...]
+#
+# With -r, each circuit runs RUNS times and the table shows the median time
+# and the median peak memory.
 #
 # Without circuits it runs the regular set: every MCNC circuit and the
 # ISCAS'89 circuits whose exploration completes in minutes.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 timeout_s=3600
+runs=1
 vorlisk="$top/build/src/driver/vorlisk"
-while getopts "t:b:" opt; do
+while getopts "t:r:b:" opt; do
   case $opt in
     t) timeout_s=$OPTARG ;;
+    r) runs=$OPTARG ;;
     b) vorlisk=$OPTARG ;;
     *) exit 2 ;;
   esac
@@ -29,10 +35,22 @@ if [ $# -eq 0 ]; then
   done
 fi
 
-echo "| circuit | status | states | published | transitions | .doc bytes | .oc bytes | .tsl bytes | time (s) | peak memory (MiB) |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+# The median of the numbers given, one per line.
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Peak memory divided by a count, in the unit's 1024ths ("-" without a count).
+per() { [ -n "$2" ] && [ "$2" -gt 0 ] 2>/dev/null && awk -v k="$1" -v n="$2" 'BEGIN { printf "%.1f", k * 1024 / n }' || echo "-"; }
+
+echo "| circuit | status | states | published | transitions | .doc bytes | .oc bytes | .tsl bytes | time (s) | peak memory (MiB) | memory per state (KiB) | memory per transition (bytes) |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for circuit in "$@"; do
-  run_circuit "$circuit" -doc -oc -tessel
+  times=""; peaks=""
+  for ((run = 1; run <= runs; run++)); do
+    [ "$run" -gt 1 ] && rm -rf "$work"
+    run_circuit "$circuit" -doc -oc -tessel
+    times+="$seconds"$'\n'; peaks+="$kib"$'\n'
+  done
+  seconds=$(printf "%s" "$times" | median); kib=$(printf "%s" "$peaks" | median)
   states=""; transitions=""
   if [ -f "$work/$name.oc" ]; then
     states=$(sed -n 's/^states: //p' "$work/$name.oc")
@@ -41,6 +59,8 @@ for circuit in "$@"; do
   [ -f "$work/$name.doc" ] && transitions=$(sed -n "s/^nombre de transitions: //p" "$work/$name.doc")
   # A run that did not finish shows how far the exploration got.
   settle_states
-  echo "| $name | $status | ${states:--} | ${published:--} | ${transitions:--} | $(size "$work/$name.doc") | $(size "$work/$name.oc") | $(size "$work/$name.tsl") | $seconds | $((kib / 1024)) |"
+  per_state="-"; [[ "$states" =~ ^[0-9]+$ ]] && per_state=$(per "$kib" "$states" | awk '{ printf "%.1f", $1 / 1024 }')
+  per_transition=$(per "$kib" "$transitions")
+  echo "| $name | $status | ${states:--} | ${published:--} | ${transitions:--} | $(size "$work/$name.doc") | $(size "$work/$name.oc") | $(size "$work/$name.tsl") | $seconds | $((kib / 1024)) | $per_state | $per_transition |"
   rm -rf "$work"
 done
