@@ -85,6 +85,12 @@ class b_automaton {
   // Evaluates one reaction from src into dst; with report set, a failure is
   // shown in a message box. Returns 1 on success, 0 on failure.
   int evaluation_etat_suivant(int* src, int report, int* dst);
+  // The reaction of class k (0-based, in the order old_sensibilite_entrees
+  // gave the classes of the state it analysed last) from src, the vector
+  // fill_reaction_vector wrote for that class and state: the same answer
+  // and vector as evaluation_etat_suivant(src, report, dst). The values the
+  // analysis found for a class that is a product are taken as they are.
+  int evaluation_of_class(std::size_t k, int* src, int report, int* dst);
   // The input classes of a state, in the order they are found.
   std::list<bdd> old_sensibilite_entrees(bdd state);
   // The same classes and trace, found on a copy of the whole wood reduced
@@ -157,11 +163,16 @@ class b_automaton {
   // What the analysis of the last state found, for the reactions from that
   // state: its latch values, the values of the equations it makes constant,
   // and the other equations restricted to it, both in early order.
+  // For each class that is a product, the values the analysis found for the
+  // varying equations, in late-date order, are kept too.
   struct analysed_state {
     bool valid = false;
     std::vector<int> latches;
     std::vector<std::pair<int, int>> constants;  // (slot, value)
     std::vector<std::pair<int, bdd>> varying;    // (slot, restricted right member)
+    std::vector<int> examined_slots;             // the varying slots, late-date order
+    std::vector<std::size_t> class_values;       // by class: start of its values, or npos
+    std::vector<char> values;                    // values of the classes, one run each
   };
   // The orders of the wood as it stands now.
   const wood_orders& current_orders();

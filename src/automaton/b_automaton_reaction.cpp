@@ -145,6 +145,20 @@ void b_automaton::clock_edge(int* dst) {
   for (int k = 0; k < nb_state; ++k) dst[k] = next[k];
 }
 
+int b_automaton::evaluation_of_class(std::size_t k, int* src, int report, int* dst) {
+  const analysed_state& state = last_state_;
+  const bool known = state.valid && orders_match_wood() && !orders_.earliest.empty() &&
+                     k < state.class_values.size() && state.class_values[k] != std::string::npos &&
+                     std::equal(state.latches.begin(), state.latches.end(), src);
+  if (!known) return evaluation_etat_suivant(src, report, dst);
+  std::copy(src, src + wood->manager->nb_vars, dst);
+  for (const auto& [slot, value] : state.constants) dst[slot] = value;
+  const char* values = state.values.data() + state.class_values[k];
+  for (std::size_t i = 0; i < state.examined_slots.size(); ++i) dst[state.examined_slots[i]] = values[i];
+  clock_edge(dst);
+  return 1;
+}
+
 int b_automaton::evaluation_etat_suivant(int* src, int report, int* dst) {
   // From a state just analysed, the equations it makes constant are known
   // and the others are read restricted to it; a reaction that leaves an

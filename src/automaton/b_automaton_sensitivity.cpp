@@ -148,7 +148,10 @@ class class_search {
   class_search(bddpp_manager* manager, std::vector<examined_equation> order)
       : manager_(manager), order_(std::move(order)) {}
 
-  std::list<bdd> run() {
+  // The classes; with `found`, for each class that is a product, where its
+  // values start in found->values (else npos): the value of each equation
+  // of the order over the class, in that order.
+  std::list<bdd> run(std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr) {
     std::list<bdd> classes;
     std::list<candidate> queue;
     queue.emplace_back(manager_, manager_->Bdd_one());
@@ -159,6 +162,15 @@ class class_search {
       if (examine(m, queue)) {
         trace_line("Adding :" + m.text);
         classes.push_back(m.cls);
+        if (starts != nullptr) {
+          // Over a product every equation has the value its context holds.
+          starts->push_back(m.product ? found->size() : std::string::npos);
+          if (m.product) {
+            for (const examined_equation& step : order_) {
+              found->push_back(static_cast<char>(context_.values[static_cast<std::size_t>(step.defined)]));
+            }
+          }
+        }
       }
     }
     return classes;
@@ -309,15 +321,27 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
     if (orders.layered) last_state_.varying.emplace_back(slot, restricted_members[slot]);
   }
   last_state_.valid = orders.layered;
-  if (all_constant) return {manager->Bdd_one()};
+  if (all_constant) {
+    // One class, TRUE, with no equation left to value.
+    last_state_.examined_slots.clear();
+    last_state_.class_values.assign(1, 0);
+    last_state_.values.clear();
+    return {manager->Bdd_one()};
+  }
 
   // The varying equations in late-date order.
   std::vector<examined_equation> order;
   order.reserve(orders.latest.size());
+  last_state_.examined_slots.clear();
   for (const int slot : orders.latest) {
-    if (status[slot] != constant) order.push_back({restricted_members[slot], slot});
+    if (status[slot] == constant) continue;
+    order.push_back({restricted_members[slot], slot});
+    last_state_.examined_slots.push_back(slot);
   }
-  return class_search(manager, std::move(order)).run();
+  last_state_.class_values.clear();
+  last_state_.values.clear();
+  if (!orders.layered) return class_search(manager, std::move(order)).run();
+  return class_search(manager, std::move(order)).run(&last_state_.class_values, &last_state_.values);
 }
 
 std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {

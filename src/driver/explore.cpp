@@ -111,9 +111,10 @@ std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name,
     const int source = known.number_of(state);
 
     const std::list<bdd> classes = automaton.old_sensibilite_entrees(state);
+    std::size_t class_number = 0;
     for (const bdd& input_class : classes) {
       automaton.fill_reaction_vector(input_class, state, current);
-      if (automaton.evaluation_etat_suivant(current.data(), 1, next.data()) == 0) return nullptr;
+      if (automaton.evaluation_of_class(class_number++, current.data(), 1, next.data()) == 0) return nullptr;
 
       const bdd target_state = automaton.state_cube(next.data());
       int target = known.number_of(target_state);

@@ -439,24 +439,29 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
       ++compared;
 
       // The reactions from the state just analysed start from what its
-      // analysis found; after a new sort they are evaluated in full. Both
-      // must give the same vectors and the same answers.
-      classes_of(aut, state);
-      const auto reactions = [&] {
+      // analysis found, by vector or by class; after a new sort they are
+      // evaluated in full. All must give the same vectors and answers.
+      const auto reactions = [&](bool by_class) {
         std::vector<std::vector<int>> vectors;
+        std::size_t k = 0;
         for (const bdd& cls : classes) {
           std::vector<int> src = c.vector(), dst = c.vector();
           testing::internal::CaptureStderr();
           aut.fill_reaction_vector(cls, state, src);
-          dst.push_back(aut.evaluation_etat_suivant(src.data(), 0, dst.data()));
+          dst.push_back(by_class ? aut.evaluation_of_class(k++, src.data(), 0, dst.data())
+                                 : aut.evaluation_etat_suivant(src.data(), 0, dst.data()));
           testing::internal::GetCapturedStderr();
           vectors.push_back(dst);
         }
         return vectors;
       };
-      const std::vector<std::vector<int>> from_analysis = reactions();
+      classes_of(aut, state);
+      const std::vector<std::vector<int>> by_class = reactions(true);
+      const std::vector<std::vector<int>> from_analysis = reactions(false);
       aut.sort();
-      EXPECT_EQ(from_analysis, reactions());
+      const std::vector<std::vector<int>> in_full = reactions(false);
+      EXPECT_EQ(by_class, in_full);
+      EXPECT_EQ(from_analysis, in_full);
     }
   }
   EXPECT_GT(compared, 500);
