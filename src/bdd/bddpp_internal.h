@@ -243,7 +243,9 @@ class bdd_call_memo {
       std::fill(stamps_.begin(), stamps_.end(), 0u);
       generation_ = 1;
     }
-    sparse_.clear();
+    // Clearing a map walks all its buckets, even an empty map's: the
+    // memo begins once per evaluated function.
+    if (!sparse_.empty()) sparse_.clear();
   }
   bool find(const bdd_node* n, bdd_edge& result) const {
     const std::size_t id = n->arena_slot;
