@@ -158,16 +158,19 @@ class class_search {
     while (!queue.empty()) {
       const candidate m = std::move(queue.front());
       queue.pop_front();
-      trace_line("---> " + std::to_string(queue.size()) + ": " + m.text);
+      trace_line({"---> ", std::to_string(queue.size()), ": ", m.text});
       if (examine(m, queue)) {
-        trace_line("Adding :" + m.text);
+        trace_line({"Adding :", m.text});
         classes.push_back(m.cls);
         if (starts != nullptr) {
           // Over a product every equation has the value its context holds.
           starts->push_back(m.product ? found->size() : std::string::npos);
           if (m.product) {
+            const std::size_t start = found->size();
+            found->resize(start + order_.size());
+            char* values = found->data() + start;
             for (const examined_equation& step : order_) {
-              found->push_back(static_cast<char>(context_.values[static_cast<std::size_t>(step.defined)]));
+              *values++ = static_cast<char>(context_.values[static_cast<std::size_t>(step.defined)]);
             }
           }
         }
@@ -217,8 +220,7 @@ class class_search {
   // again in the same way, without end. The caller then retains m.
   bool cut(const candidate& m, const bdd& l, std::list<candidate>& queue) {
     // The debug form of l (as Print_debug_bdd writes it).
-    trace_line("evaluation impossible pour: " +
-               manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0));
+    trace_line({"evaluation impossible pour: ", manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0)});
     const bdd c = manager_->Bdd_one_implicant(l);
     // The halves m.c and m.!c. Of a product m and a product c, the first is
     // a product, and so is the second when c is a single literal.
@@ -246,7 +248,7 @@ class class_search {
 
   void queue_half(std::list<candidate>& queue, candidate half) {
     queue.push_back(std::move(half));
-    trace_line("   empilement de " + queue.back().text);
+    trace_line({"   empilement de ", queue.back().text});
   }
 
   bddpp_manager* manager_;

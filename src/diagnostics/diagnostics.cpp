@@ -39,7 +39,7 @@ void write_now(const std::string& text) {
 
 // Adds a line to the pending lines; they go out at once unless the run
 // keeps them, and by the block when it does.
-void queue_line(const std::string& text) {
+void queue_line(std::string_view text) {
   std::string& pending = pending_trace();
   pending += text;
   pending += '\n';
@@ -61,6 +61,15 @@ void report_line(const std::string& line) {
 
 void trace_line(std::string text) {
   if (quiet_depth == 0) queue_line(text);
+}
+
+void trace_line(std::initializer_list<std::string_view> pieces) {
+  if (quiet_depth > 0) return;
+  if (pieces.size() == 0) return queue_line({});
+  std::string& pending = pending_trace();
+  const auto last = pieces.end() - 1;
+  for (auto piece = pieces.begin(); piece != last; ++piece) pending += *piece;
+  queue_line(*last);
 }
 
 void keep_trace(bool keep) {

@@ -23,6 +23,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace vorlisk {
 
@@ -48,6 +49,8 @@ T report_line(const std::string& line, T neutral) {
 // Writes one trace line and its line feed on standard error (kept until the
 // next flush_trace or until enough lines are kept).
 void trace_line(std::string text);
+// The same for a line made of pieces, written one after the other.
+void trace_line(std::initializer_list<std::string_view> pieces);
 
 // Writes the report and trace lines kept so far on standard error.
 void flush_trace();
