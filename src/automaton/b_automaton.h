@@ -21,6 +21,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -189,6 +190,8 @@ class b_automaton {
   wood_orders orders_;
   analysed_state last_state_;
   std::vector<long> output_vars_;  // find_output_vars() at construction
+  // The cubes state_cube() made, by latch values ('0', '1', '2' each).
+  mutable std::unordered_map<std::string, bdd> state_cubes_;
 };
 
 #endif

@@ -23,10 +23,20 @@ std::size_t b_automaton::value_vector_size() const {
 }
 
 bdd b_automaton::state_cube(const int* values) const {
-  // The cube of the whole vector with every variable past the latches removed.
+  // The cube of the whole vector with every variable past the latches
+  // removed. The exploration asks for the cube of a state once per
+  // transition into it: cubes are kept by latch values.
+  std::string key(static_cast<std::size_t>(std::max(nb_state, 0)), '2');
+  for (int k = 0; k < nb_state; ++k) {
+    if (values[k] == 0 || values[k] == 1) key[static_cast<std::size_t>(k)] = static_cast<char>('0' + values[k]);
+  }
+  const auto known = state_cubes_.find(key);
+  if (known != state_cubes_.end() && known->second.manager_ref() == wood->manager) return known->second;
   std::vector<std::pair<long, int>> literals;
   for (int k = 0; k < nb_state; ++k) literals.emplace_back(k, values[k]);
-  return wood->manager->Bdd_cube_from_literals(std::move(literals));
+  bdd cube = wood->manager->Bdd_cube_from_literals(std::move(literals));
+  state_cubes_[key] = cube;
+  return cube;
 }
 
 void b_automaton::fill_reaction_vector(const bdd& input_class, const bdd& state,
