@@ -39,6 +39,11 @@ int count_states(const std::vector<FSM_transition>& transitions) {
 
 namespace fsm_internal {
 
+machine_heading heading_of(const FSM& m) {
+  return {m.manager,        m.name,         m.inputs,        m.actions,    m.vars_number,
+          m.transitions_number, m.states_number, m.initial_state, m.final_state};
+}
+
 std::string readable_sop(bddpp_manager* manager, const bdd& f) {
   if (!handle_of(f, manager)) return std::string();
   return manager->Print_sop_to_String("+", ".", "!", "", f, 1);
@@ -165,12 +170,9 @@ void FSM::build_decision_trees() {
       targets.push_back(transitions[i].post_state);
       state_actions.push_back(transitions[i].actions);
     }
-    const int n = static_cast<int>(outgoing[s].size());
-    const std::list<long> order =
-        decision_tree_variable_order(manager, n, vars_number, state_conditions.data());
-    decision_trees.emplace_back(decision_tree_construction(s, order, manager, n, vars_number,
-                                                           state_conditions.data(),
-                                                           targets.data(), state_actions.data()));
+    decision_trees.emplace_back(fsm_internal::state_decision_tree(
+        manager, s, static_cast<int>(outgoing[s].size()), vars_number, state_conditions.data(),
+        targets.data(), state_actions.data()));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,6 +239,19 @@ std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
   }
   return build_tree(state, order.begin(), order.end(), manager, live, targets, actions);
 }
+
+namespace fsm_internal {
+
+std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(bddpp_manager* manager, int state,
+                                                         int n, int vars_number,
+                                                         const bdd* conditions,
+                                                         const int* targets, const bdd* actions) {
+  const std::list<long> order = decision_tree_variable_order(manager, n, vars_number, conditions);
+  return decision_tree_construction(state, order, manager, n, vars_number, conditions, targets,
+                                    actions);
+}
+
+}  // namespace fsm_internal
 
 void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager, BTree<FSM_dec_node>& tree,
                              int depth) {
