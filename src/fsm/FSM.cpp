@@ -155,24 +155,14 @@ FSM::FSM(bddpp_manager* manager, std::string name, int initial, int final,
 
 void FSM::build_decision_trees() {
   // Outgoing transitions of each state, in transition order.
-  std::vector<std::vector<int>> outgoing(states_number);
-  for (int i = 0; i < transitions_number; ++i) {
-    const int from = transitions[i].pre_state;
-    if (from >= 0 && from < states_number) outgoing[from].push_back(i);
+  std::vector<std::vector<const FSM_transition*>> outgoing(states_number);
+  for (const FSM_transition& t : transitions) {
+    if (t.pre_state >= 0 && t.pre_state < states_number) outgoing[t.pre_state].push_back(&t);
   }
   decision_trees.reserve(states_number);
   for (int s = 0; s < states_number; ++s) {
-    std::vector<bdd> state_conditions;
-    std::vector<int> targets;
-    std::vector<bdd> state_actions;
-    for (const int i : outgoing[s]) {
-      state_conditions.push_back(conditions[i]);
-      targets.push_back(transitions[i].post_state);
-      state_actions.push_back(transitions[i].actions);
-    }
-    decision_trees.emplace_back(fsm_internal::state_decision_tree(
-        manager, s, static_cast<int>(outgoing[s].size()), vars_number, state_conditions.data(),
-        targets.data(), state_actions.data()));
+    decision_trees.emplace_back(
+        fsm_internal::state_decision_tree(manager, s, vars_number, outgoing[s]));
   }
 }
 

@@ -50,13 +50,12 @@ std::string readable_sop(bddpp_manager* manager, const bdd& f);
 void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree,
                     int depth);
 
-// The decision tree of `state` from the parallel arrays (length n) of its
-// outgoing transitions: decision_tree_variable_order, then
-// decision_tree_construction. Diagnostics as these give them.
-std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(bddpp_manager* manager, int state,
-                                                         int n, int vars_number,
-                                                         const bdd* conditions,
-                                                         const int* targets, const bdd* actions);
+// The decision tree of `state` from its outgoing transitions, in order:
+// decision_tree_variable_order, then decision_tree_construction, with the
+// diagnostics these give.
+std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
+    bddpp_manager* manager, int state, int vars_number,
+    const std::vector<const FSM_transition*>& leaving);
 
 // --- the readable listing (FSM_doc.cpp) ---------------------------------------
 

@@ -242,13 +242,22 @@ std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
 
 namespace fsm_internal {
 
-std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(bddpp_manager* manager, int state,
-                                                         int n, int vars_number,
-                                                         const bdd* conditions,
-                                                         const int* targets, const bdd* actions) {
-  const std::list<long> order = decision_tree_variable_order(manager, n, vars_number, conditions);
-  return decision_tree_construction(state, order, manager, n, vars_number, conditions, targets,
-                                    actions);
+std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
+    bddpp_manager* manager, int state, int vars_number,
+    const std::vector<const FSM_transition*>& leaving) {
+  std::vector<bdd> conditions;
+  std::vector<int> targets;
+  std::vector<bdd> actions;
+  for (const FSM_transition* t : leaving) {
+    conditions.push_back(t->expression_trans);
+    targets.push_back(t->post_state);
+    actions.push_back(t->actions);
+  }
+  const int n = static_cast<int>(leaving.size());
+  const std::list<long> order =
+      decision_tree_variable_order(manager, n, vars_number, conditions.data());
+  return decision_tree_construction(state, order, manager, n, vars_number, conditions.data(),
+                                    targets.data(), actions.data());
 }
 
 }  // namespace fsm_internal
