@@ -119,7 +119,7 @@ void FSM_spool::read_from(std::uint64_t from, Take take) const {
   if (in_memory < used) take(pbase() + in_memory, used - static_cast<std::size_t>(in_memory));
 }
 
-void FSM_spool::put_to(std::ostream& os, std::uint64_t from) {
+void FSM_spool::put_to(std::ostream& os, std::uint64_t from) const {
   read_from(from, [&](const char* data, std::size_t n) {
     os.write(data, static_cast<std::streamsize>(n));
   });
@@ -153,6 +153,7 @@ void FSM_file::flush_buffer() {
 
 FSM_file::int_type FSM_file::overflow(int_type ch) {
   if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  if (fd_ < 0) return traits_type::eof();  // no file is open
   flush_buffer();
   *pptr() = traits_type::to_char_type(ch);
   pbump(1);
@@ -162,11 +163,12 @@ FSM_file::int_type FSM_file::overflow(int_type ch) {
 void FSM_file::append(FSM_spool& spool) {
   flush_buffer();
   if (!spool.good()) good_ = false;
+  if (!good_) return;
   // The part in the temporary file is copied by the kernel, without going
   // through memory; where it cannot (another file system, a device), the
   // rest goes through reads and writes.
   off_t copied = 0;
-  while (good_ && spool.fd_ >= 0 && static_cast<std::uint64_t>(copied) < spool.spilled_) {
+  while (spool.fd_ >= 0 && static_cast<std::uint64_t>(copied) < spool.spilled_) {
     const ssize_t n = ::copy_file_range(spool.fd_, &copied, fd_, nullptr,
                                         static_cast<std::size_t>(spool.spilled_ - copied), 0);
     if (n < 0 && errno == EINTR) continue;

@@ -57,7 +57,7 @@ class FSM_spool : public std::streambuf {
   // False once a byte could not be stored.
   bool good() const { return good_; }
   // Writes the bytes from position `from` to the end on `os`.
-  void put_to(std::ostream& os, std::uint64_t from = 0);
+  void put_to(std::ostream& os, std::uint64_t from = 0) const;
 
  protected:
   int_type overflow(int_type ch) override;
@@ -72,13 +72,13 @@ class FSM_spool : public std::streambuf {
   template <class Take>
   void read_from(std::uint64_t from, Take take) const;
 
-  std::string place_;
-  int fd_ = -1;             // the unnamed temporary file; -1 before it is made or without one
-  bool tried_ = false;      // the temporary file has been asked for
-  bool good_ = true;        // no write to the temporary file has failed
-  std::uint64_t spilled_ = 0;  // bytes in the temporary file
-  std::vector<char> buffer_;   // the bytes after them
-  std::ostream stream_;
+  std::string place_;           // the file beside which the temporary file goes
+  int fd_ = -1;                 // the unnamed temporary file; -1 before it is made or without one
+  bool tried_ = false;          // the temporary file has been asked for
+  bool good_ = true;            // no write to the temporary file has failed
+  std::uint64_t spilled_ = 0;   // bytes in the temporary file
+  std::vector<char> buffer_;    // the memory part: the bytes after them
+  std::ostream stream_;         // writes into this spool
 };
 
 class FSM_file : public std::streambuf {
@@ -107,10 +107,10 @@ class FSM_file : public std::streambuf {
   void write_out(const char* data, std::size_t n);
   void flush_buffer();
 
-  int fd_ = -1;
-  bool good_ = true;
-  std::vector<char> buffer_;
-  std::ostream stream_;
+  int fd_ = -1;                 // the open file; -1 when none is open
+  bool good_ = true;            // every byte so far has been written
+  std::vector<char> buffer_;    // bytes not written yet
+  std::ostream stream_;         // writes into this file
 };
 
 // The files a streamed machine is written to, by name; "" for a format that
@@ -145,9 +145,6 @@ class FSM_stream {
   void write_doc(FSM_file& file);
   void write_oc5(FSM_file& file);
   void write_tessel(FSM_file& file);
-
-  int get_transitions_number() const { return transitions_number; }
-  int get_states_number() const { return states_number; }
 
  private:
   // A spooled part of a file and the diagnostics held while it was written.
