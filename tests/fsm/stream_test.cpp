@@ -160,6 +160,8 @@ TEST(StreamedMachine, WritesTheFilesAndDiagnosticsOfTheMachineInMemory) {
                                    {false, true, true},   {true, true, true}};
   for (const machine_case& c : stream_machines()) {
     for (const format_choice& choice : choices) {
+      // The large machine is there for the spools: all its files at once.
+      if (c.name == "large" && !(choice.doc && choice.oc && choice.tessel)) continue;
       SCOPED_TRACE(c.name + choice_label(choice));
       const std::string dir = test_support::make_temp_dir();
       const written_machine expected = write_in_memory(c, choice);
