@@ -70,7 +70,9 @@ class known_states {
 // The machine's inputs (all pure) and outputs, in the automaton's order.
 std::list<FSM_input> machine_inputs(b_automaton& automaton) {
   std::list<FSM_input> inputs;
-  for (int j = 0; j < automaton.nb_inputs(); ++j) inputs.emplace_back(pure_input, automaton.nom_input(j));
+  for (int j = 0; j < automaton.nb_inputs(); ++j) {
+    inputs.emplace_back(pure_input, automaton.nom_input(j));
+  }
   return inputs;
 }
 
@@ -83,8 +85,8 @@ std::list<std::string> machine_outputs(b_automaton& automaton) {
 // Explores the sorted automaton breadth first. States are numbered when
 // found and taken from a FIFO queue, so they are explored in number order:
 // once a state has been explored, `explored` gets its number and all its
-// transitions, in order. False when a reaction cannot be
-// evaluated. With `states`, also gives the state cubes, by state number - 1.
+// transitions, in order. False when a reaction cannot be evaluated. With
+// `states`, also gives the state cubes, by state number - 1.
 bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
                     const std::function<void(int, const std::vector<FSM_transition>&)>& explored) {
   bddpp_manager* manager = automaton.manager_associe();
