@@ -1,14 +1,17 @@
 // Breadth-first exploration of the reachable states of an automaton: it
 // queues the states, numbers them in discovery order and records one
 // transition per input class. The automaton turns states and classes into
-// value vectors and back.
+// value vectors and back. The transitions either all go into an in-memory
+// machine or are handed, state by state, to a streamed one.
 #include "vorlisk.h"
 
 #include "FSM.h"
+#include "FSM_stream.h"
 #include "b_automaton.h"
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -64,6 +67,70 @@ class known_states {
   std::unordered_map<bdd, int, bdd_hash> index_;
 };
 
+// The machine's inputs (all pure) and outputs, in the automaton's order.
+std::list<FSM_input> machine_inputs(b_automaton& automaton) {
+  std::list<FSM_input> inputs;
+  for (int j = 0; j < automaton.nb_inputs(); ++j) {
+    inputs.emplace_back(pure_input, automaton.nom_input(j));
+  }
+  return inputs;
+}
+
+std::list<std::string> machine_outputs(b_automaton& automaton) {
+  std::list<std::string> outputs;
+  for (int i = 0; i < automaton.nb_outputs(); ++i) outputs.push_back(automaton.nom_output(i));
+  return outputs;
+}
+
+// Explores the sorted automaton breadth first. States are numbered when
+// found and taken from a FIFO queue, so they are explored in number order:
+// once a state has been explored, `explored` gets its number and all its
+// transitions, in order. False when a reaction cannot be evaluated. With
+// `states`, also gives the state cubes, by state number - 1.
+bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
+                    const std::function<void(int, const std::vector<FSM_transition>&)>& explored) {
+  bddpp_manager* manager = automaton.manager_associe();
+  const std::size_t vector_size = automaton.value_vector_size();
+  std::vector<int> current(vector_size, 2);
+  std::vector<int> next(vector_size, 2);
+
+  automaton.etat_init(current.data());
+  known_states known;
+  std::deque<bdd> queue;
+  const bdd initial = manager->Literals_to_bdd(current.data());
+  known.add(initial);
+  queue.push_back(initial);
+
+  std::vector<FSM_transition> transitions;
+  while (!queue.empty()) {
+    manager->Bdd_safe_point();
+    write_progress(known.size(), queue.size());
+    const bdd state = queue.front();
+    queue.pop_front();
+    const int source = known.number_of(state);
+
+    const std::list<bdd> classes = automaton.old_sensibilite_entrees(state);
+    std::size_t class_number = 0;
+    for (const bdd& input_class : classes) {
+      automaton.fill_reaction_vector(input_class, state, current);
+      if (automaton.evaluation_of_class(class_number++, current.data(), 1, next.data()) == 0) return false;
+
+      const bdd target_state = automaton.state_cube(next.data());
+      int target = known.number_of(target_state);
+      if (target == 0) {
+        target = known.add(target_state);
+        queue.push_back(target_state);
+      }
+      transitions.emplace_back(manager, source, target, input_class,
+                               automaton.emitted_outputs(current.data(), next.data()));
+    }
+    explored(source, transitions);
+    transitions.clear();
+  }
+  write_exploration_end();
+  if (states != nullptr) *states = known.states();
+  return true;
+}
 
 }  // namespace
 
@@ -82,53 +149,31 @@ void write_exploration_end() {
 std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name,
                              std::vector<bdd>* states) {
   automaton.sort();
-  bddpp_manager* manager = automaton.manager_associe();
-  const int nb_inputs = automaton.nb_inputs();
-  const int nb_outputs = automaton.nb_outputs();
-
-  const std::size_t vector_size = automaton.value_vector_size();
-  std::vector<int> current(vector_size, 2);
-  std::vector<int> next(vector_size, 2);
-
-  std::list<FSM_input> inputs;
-  for (int j = 0; j < nb_inputs; ++j) inputs.emplace_back(pure_input, automaton.nom_input(j));
-  std::list<std::string> outputs;
-  for (int i = 0; i < nb_outputs; ++i) outputs.push_back(automaton.nom_output(i));
-
-  automaton.etat_init(current.data());
-  known_states known;
-  std::deque<bdd> queue;
-  const bdd initial = manager->Literals_to_bdd(current.data());
-  known.add(initial);
-  queue.push_back(initial);
-
+  const std::list<FSM_input> inputs = machine_inputs(automaton);
+  const std::list<std::string> outputs = machine_outputs(automaton);
   std::list<FSM_transition> transitions;
-  while (!queue.empty()) {
-    manager->Bdd_safe_point();
-    write_progress(known.size(), queue.size());
-    const bdd state = queue.front();
-    queue.pop_front();
-    const int source = known.number_of(state);
+  const bool explored = explore_states(
+      automaton, states, [&](int, const std::vector<FSM_transition>& state_transitions) {
+        transitions.insert(transitions.end(), state_transitions.begin(), state_transitions.end());
+      });
+  if (!explored) return nullptr;
+  return std::make_unique<FSM>(automaton.manager_associe(), name, 1, 0, inputs, outputs,
+                               transitions);
+}
 
-    const std::list<bdd> classes = automaton.old_sensibilite_entrees(state);
-    std::size_t class_number = 0;
-    for (const bdd& input_class : classes) {
-      automaton.fill_reaction_vector(input_class, state, current);
-      if (automaton.evaluation_of_class(class_number++, current.data(), 1, next.data()) == 0) return nullptr;
-
-      const bdd target_state = automaton.state_cube(next.data());
-      int target = known.number_of(target_state);
-      if (target == 0) {
-        target = known.add(target_state);
-        queue.push_back(target_state);
-      }
-      transitions.emplace_back(manager, source, target, input_class,
-                               automaton.emitted_outputs(current.data(), next.data()));
-    }
-  }
-  write_exploration_end();
-  if (states != nullptr) *states = known.states();
-  return std::make_unique<FSM>(manager, name, 1, 0, inputs, outputs, transitions);
+std::unique_ptr<FSM_stream> explore_streamed(b_automaton& automaton, const std::string& name,
+                                             const FSM_stream_files& files) {
+  automaton.sort();
+  auto machine = std::make_unique<FSM_stream>(automaton.manager_associe(), name, 1, 0,
+                                              machine_inputs(automaton),
+                                              machine_outputs(automaton), files);
+  const bool explored = explore_states(
+      automaton, nullptr, [&](int source, const std::vector<FSM_transition>& state_transitions) {
+        machine->add_state(source, state_transitions);
+      });
+  if (!explored) return nullptr;
+  machine->end_exploration();
+  return machine;
 }
 
 }  // namespace vorlisk

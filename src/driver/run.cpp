@@ -4,6 +4,8 @@
 // the writers end their lines with '\n' and never flush; the owner of a
 // stream decides when its bytes go out.
 // - Output files go to the disk by the megabyte and when they are closed.
+//   The parts of a streamed machine wait in spools, kept in memory or in
+//   unnamed temporary files beside the outputs, until their file is written.
 // - The log is closed when the run ends, however it ends, so the characters
 //   the scanner echoed are all there.
 // - Standard output is flushed at each progress line and after the end line,
@@ -13,6 +15,7 @@
 
 #include "FSM.h"
 #include "FSM_compact.h"
+#include "FSM_stream.h"
 #include "formspp.h"
 #include "parse_blif.h"
 
@@ -27,35 +30,21 @@ namespace vorlisk {
 
 namespace {
 
-// A file buffer of one megabyte: on files of gigabytes a system call per
-// few kilobytes would cost more than the writing itself.
-class batched_filebuf : public std::filebuf {
- public:
-  batched_filebuf() : buffer_(1 << 20) {
-    setbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  }
-
- private:
-  std::vector<char> buffer_;
-};
-
 // Writes one output file. A file that cannot be created or written is
 // reported in an alert box; the run goes on and ends with status 1. When the
 // run ends while the file is being written, the file is removed: no output
 // file is left half-written.
-bool write_format(const std::string& file_name, const std::function<void(std::ostream&)>& write) {
-  batched_filebuf file;
-  if (file.open(file_name, std::ios::out | std::ios::trunc) != nullptr) {
-    std::ostream out(&file);
+bool write_format(const std::string& file_name, const std::function<void(FSM_file&)>& write) {
+  FSM_file file;
+  if (file.open(file_name)) {
     try {
-      write(out);
+      write(file);
     } catch (...) {
       file.close();
       std::remove(file_name.c_str());
       throw;
     }
-    const bool closed = file.close() != nullptr;
-    if (closed && !out.fail()) return true;
+    if (file.close()) return true;
   }
   fl_show_Salert("file " + file_name + " cannot be written");
   return false;
@@ -82,31 +71,58 @@ int run_sequence(const command_line& request) {
   const bool designed_formats = request.doc || request.oc || request.tessel;
   std::unique_ptr<compact_machine_writer> compact_writer;
   if (request.kiss || request.dot) compact_writer = make_compact_writer(parser, request.kiss, request.dot);
+  // The designed formats alone are written from the machine streamed state
+  // by state; the compact machine needs the whole machine in memory.
   std::unique_ptr<FSM> machine;
+  std::unique_ptr<FSM_stream> streamed;
   if (request.compact || (compact_writer && !designed_formats)) {
     machine = explore_compact(parser, request.base_name, compact_writer.get(), designed_formats);
-  } else {
+  } else if (compact_writer) {
     std::vector<bdd> states;
-    machine = explore(*parser.automaton, request.base_name, compact_writer ? &states : nullptr);
+    machine = explore(*parser.automaton, request.base_name, &states);
     if (!machine) return 1;
-    if (compact_writer) write_merged(parser, *machine, states, *compact_writer);
+    write_merged(parser, *machine, states, *compact_writer);
+  } else {
+    streamed = explore_streamed(*parser.automaton, request.base_name,
+                                {request.doc ? request.doc_name : "", request.oc ? request.oc_name : "",
+                                 request.tessel ? request.tessel_name : ""});
+    if (!streamed) return 1;
   }
   bool all_written = true;
   if (request.doc) {
-    all_written &= write_format(request.doc_name, [&](std::ostream& out) { out << *machine << '\n'; });
+    all_written &= write_format(request.doc_name, [&](FSM_file& file) {
+      if (streamed) {
+        streamed->write_doc(file);
+      } else {
+        file.stream() << *machine;
+      }
+      file.stream() << '\n';
+    });
   }
   if (request.oc) {
-    all_written &= write_format(request.oc_name, [&](std::ostream& out) { machine->OC5_put(out); });
+    all_written &= write_format(request.oc_name, [&](FSM_file& file) {
+      if (streamed) {
+        streamed->write_oc5(file);
+      } else {
+        machine->OC5_put(file.stream());
+      }
+    });
   }
   if (request.tessel) {
-    all_written &= write_format(request.tessel_name, [&](std::ostream& out) { machine->SCT_put(out); });
+    all_written &= write_format(request.tessel_name, [&](FSM_file& file) {
+      if (streamed) {
+        streamed->write_tessel(file);
+      } else {
+        machine->SCT_put(file.stream());
+      }
+    });
   }
   if (request.kiss) {
-    all_written &= write_format(request.kiss_name, [&](std::ostream& out) { compact_writer->write_kiss(out); });
+    all_written &= write_format(request.kiss_name, [&](FSM_file& file) { compact_writer->write_kiss(file.stream()); });
   }
   if (request.dot) {
-    all_written &= write_format(request.dot_name, [&](std::ostream& out) {
-      compact_writer->write_dot(out, request.base_name);
+    all_written &= write_format(request.dot_name, [&](FSM_file& file) {
+      compact_writer->write_dot(file.stream(), request.base_name);
     });
   }
   vorlisk::flush_trace();

@@ -19,6 +19,8 @@ class b_automaton;
 class class_blif_parser;
 class compact_machine_writer;
 class FSM;
+class FSM_stream;
+struct FSM_stream_files;
 
 namespace vorlisk {
 
@@ -78,6 +80,14 @@ void write_exploration_end();
 // With `states`, also gives the state cubes, by state number - 1.
 std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name,
                              std::vector<bdd>* states = nullptr);
+
+// Explores as `explore` does, and hands each state to a streamed machine as
+// soon as it has been explored, so that what stays in memory depends on the
+// number of states only. The machine writes the formats named in `files`;
+// the diagnostics of its decision trees are written once the exploration is
+// over, as `explore` writes them. Null when a reaction cannot be evaluated.
+std::unique_ptr<FSM_stream> explore_streamed(b_automaton& automaton, const std::string& name,
+                                             const FSM_stream_files& files);
 
 // The writer of the compact machine's files for the parsed circuit: inputs
 // and outputs in the order of its `.inputs` and `.outputs` lines.

@@ -39,6 +39,11 @@ int count_states(const std::vector<FSM_transition>& transitions) {
 
 namespace fsm_internal {
 
+machine_heading heading_of(const FSM& m) {
+  return {m.manager,        m.name,         m.inputs,        m.actions,    m.vars_number,
+          m.transitions_number, m.states_number, m.initial_state, m.final_state};
+}
+
 std::string readable_sop(bddpp_manager* manager, const bdd& f) {
   if (!handle_of(f, manager)) return std::string();
   return manager->Print_sop_to_String("+", ".", "!", "", f, 1);
@@ -150,27 +155,14 @@ FSM::FSM(bddpp_manager* manager, std::string name, int initial, int final,
 
 void FSM::build_decision_trees() {
   // Outgoing transitions of each state, in transition order.
-  std::vector<std::vector<int>> outgoing(states_number);
-  for (int i = 0; i < transitions_number; ++i) {
-    const int from = transitions[i].pre_state;
-    if (from >= 0 && from < states_number) outgoing[from].push_back(i);
+  std::vector<std::vector<const FSM_transition*>> outgoing(states_number);
+  for (const FSM_transition& t : transitions) {
+    if (t.pre_state >= 0 && t.pre_state < states_number) outgoing[t.pre_state].push_back(&t);
   }
   decision_trees.reserve(states_number);
   for (int s = 0; s < states_number; ++s) {
-    std::vector<bdd> state_conditions;
-    std::vector<int> targets;
-    std::vector<bdd> state_actions;
-    for (const int i : outgoing[s]) {
-      state_conditions.push_back(conditions[i]);
-      targets.push_back(transitions[i].post_state);
-      state_actions.push_back(transitions[i].actions);
-    }
-    const int n = static_cast<int>(outgoing[s].size());
-    const std::list<long> order =
-        decision_tree_variable_order(manager, n, vars_number, state_conditions.data());
-    decision_trees.emplace_back(decision_tree_construction(s, order, manager, n, vars_number,
-                                                           state_conditions.data(),
-                                                           targets.data(), state_actions.data()));
+    decision_trees.emplace_back(
+        fsm_internal::state_decision_tree(manager, s, vars_number, outgoing[s]));
   }
 }
 

@@ -1,15 +1,39 @@
 // Helpers shared by the sources of the machine and its writers.
+//
+// Each writer is cut into the sections of its file: a head, the pieces of one
+// transition or one state, and a tail. The in-memory machine (FSM) and the
+// machine streamed state by state (FSM_stream) write their files with the
+// same sections; `machine_heading` gives the sections what they read of a
+// machine besides its transitions and trees.
 #ifndef VORLISK_FSM_INTERNAL_H
 #define VORLISK_FSM_INTERNAL_H
 
 #include "FSM.h"
 #include "bddpp.h"
 
+#include <memory>
 #include <ostream>
-
 #include <string>
+#include <vector>
 
 namespace fsm_internal {
+
+// What the heads and tails of the three files say about a machine. It refers
+// to the data of its owner (an FSM or an FSM_stream) and lives no longer.
+struct machine_heading {
+  bddpp_manager* manager;                  // the run's manager, not owned; may be null
+  const std::string& name;                 // machine name
+  const std::vector<FSM_input>& inputs;    // inputs in order
+  const std::vector<std::string>& actions; // action (output) names in order
+  int vars_number;                         // variables listed by the readable listing
+  int transitions_number;                  // number of transitions
+  int states_number;                       // highest state number used, plus one; 0 for none
+  int initial_state;                       // initial state number
+  int final_state;                         // final state number; 0 for none
+};
+
+// The heading of an in-memory machine.
+machine_heading heading_of(const FSM& m);
 
 // True when `f` is a non-empty handle of `manager` (itself not null): the only
 // handles the machine hands to the manager's operations.
@@ -25,6 +49,61 @@ std::string readable_sop(bddpp_manager* manager, const bdd& f);
 // without one, whose trees are single leaves).
 void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree,
                     int depth);
+
+// The decision tree of `state` from its outgoing transitions, in order:
+// decision_tree_variable_order, then decision_tree_construction, with the
+// diagnostics these give.
+std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
+    bddpp_manager* manager, int state, int vars_number,
+    const std::vector<const FSM_transition*>& leaving);
+
+// --- the readable listing (FSM_doc.cpp) ---------------------------------------
+
+// Name, inputs, outputs, variables, the transition count and the heading of
+// the transition table.
+void doc_put_head(std::ostream& os, const machine_heading& m);
+// Row `number` of the transition table.
+void doc_put_transition(std::ostream& os, int number, const FSM_transition& t);
+// The blank line that ends the transition table and the state line.
+void doc_put_states_heading(std::ostream& os, const machine_heading& m);
+// The number of a state, its decision tree and a blank line.
+void doc_put_state(std::ostream& os, bddpp_manager* manager, int state,
+                   BTree<FSM_dec_node>& tree);
+// The closing line feed.
+void doc_put_end(std::ostream& os);
+
+// --- the OC5 automaton (FSM_oc5.cpp) ------------------------------------------
+
+// Texts and numbers of the signals, found once from the inputs and outputs
+// and read by the sections.
+struct oc5_tables {
+  std::vector<std::string> action_texts;    // by action number: "present: ", "output: ", ...
+  std::vector<std::string> variable_texts;  // by OC5 variable number
+  std::vector<long> input_variables;        // by input: its first OC5 variable number
+  std::vector<long> signal_map;             // by BDD variable index: signal number, 0 when none
+};
+
+oc5_tables oc5_make_tables(const machine_heading& m);
+// Header, signals, variables, actions and the head of the state section.
+void oc5_put_head(std::ostream& os, const machine_heading& m, const oc5_tables& tables);
+// The number of a state and its decision tree, then a blank line.
+void oc5_put_state(std::ostream& os, int state, BTree<FSM_dec_node>& tree,
+                   const oc5_tables& tables);
+// The end of the state section and of the module.
+void oc5_put_end(std::ostream& os);
+
+// --- the tessel automaton (FSM_tessel.cpp) ------------------------------------
+
+// Every section up to the transitions, and their initial line.
+void tessel_put_head(std::ostream& os, const machine_heading& m);
+// The line of transition `number` without its end: for a number above 0 the
+// end of the line before it (",") comes first. `actions` are the machine's
+// action names.
+void tessel_put_transition(std::ostream& os, bddpp_manager* manager,
+                           const std::vector<std::string>& actions, int number,
+                           const FSM_transition& t);
+// The end of the last transition line (";"), when there is one, and a line feed.
+void tessel_put_end(std::ostream& os, int transitions_number);
 
 }  // namespace fsm_internal
 

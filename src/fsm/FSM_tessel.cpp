@@ -9,6 +9,7 @@
 #include <iostream>
 
 using fsm_internal::handle_of;
+using fsm_internal::machine_heading;
 
 namespace {
 
@@ -17,7 +18,7 @@ namespace {
 long tessel_state(int state) { return static_cast<long>(state) - 1; }
 
 // Name, type and the input list, each section closed by ";".
-void put_header(std::ostream& os, const FSM& m) {
+void put_header(std::ostream& os, const machine_heading& m) {
   os << "Name: " << m.name << " : 0;" << '\n';
   os << "Type: " << '\n';
   os << "bool" << '\n';
@@ -25,9 +26,9 @@ void put_header(std::ostream& os, const FSM& m) {
 }
 
 // Entries "name: bool" separated by "," and a line feed.
-void put_inputs(std::ostream& os, const FSM& m) {
+void put_inputs(std::ostream& os, const machine_heading& m) {
   os << "Input: ";
-  for (int i = 0; i < m.inputs_number; ++i) {
+  for (std::size_t i = 0; i < m.inputs.size(); ++i) {
     if (i > 0) os << "," << '\n';
     os << m.inputs[i].name << ": bool";
   }
@@ -36,9 +37,9 @@ void put_inputs(std::ostream& os, const FSM& m) {
 
 // Entries "name: bool" separated by ", " and a line feed; a single line
 // feed closes the list.
-void put_outputs(std::ostream& os, const FSM& m) {
+void put_outputs(std::ostream& os, const machine_heading& m) {
   os << "Output: ";
-  for (int k = 0; k < m.actions_number; ++k) {
+  for (std::size_t k = 0; k < m.actions.size(); ++k) {
     if (k > 0) os << ", " << '\n';
     os << m.actions[k] << ": bool";
   }
@@ -52,7 +53,7 @@ void put_empty_section(std::ostream& os, const char* heading) {
 }
 
 // One line per state number, the last ending with ";", then a line feed.
-void put_states(std::ostream& os, const FSM& m) {
+void put_states(std::ostream& os, const machine_heading& m) {
   os << "Star: " << '\n';
   for (int s = 0; s < m.states_number; ++s) {
     os << "NS: \"state" << s << "\" 1 1 : -1 : " << (s + 1 < m.states_number ? "," : ";")
@@ -63,49 +64,63 @@ void put_states(std::ostream& os, const FSM& m) {
 
 // The label of a condition: "tick" for TRUE, else its sum of products with
 // " or ", " and ", "not ".
-void put_label(std::ostream& os, const FSM& m, const bdd& condition) {
+void put_label(std::ostream& os, bddpp_manager* manager, const bdd& condition) {
   os << "\"";
-  if (handle_of(condition, m.manager)) {
-    if (m.manager->Bdd_is_tautology(condition, 1)) {
+  if (handle_of(condition, manager)) {
+    if (manager->Bdd_is_tautology(condition, 1)) {
       os << "tick";
     } else {
-      m.manager->Print_sop(" or ", " and ", "not ", "", os, condition, 1);
+      manager->Print_sop(" or ", " and ", "not ", "", os, condition, 1);
     }
   }
   os << "\"";
-}
-
-// The initial line, then one line per transition with its label and the
-// numbers of its emitted outputs, the last ending with ";", then a line feed.
-void put_transitions(std::ostream& os, const FSM& m) {
-  os << "Transition:" << '\n';
-  os << "From: -1  To: " << tessel_state(m.initial_state) << " By: 0.0, 0.0 : 0.0 0.0 \"\" / ,"
-     << '\n';
-  for (int j = 0; j < m.transitions_number; ++j) {
-    const FSM_transition& t = m.transitions[j];
-    os << "From: " << tessel_state(t.pre_state) << " To: " << tessel_state(t.post_state)
-       << " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 ";
-    put_label(os, m, t.expression_trans);
-    os << " / ";
-    for (const long k : t.get_ident_actions_list(m.actions_number, m.actions.data())) {
-      os << k << " ";
-    }
-    os << (j + 1 < m.transitions_number ? "," : ";") << '\n';
-  }
-  os << '\n';
 }
 
 }  // namespace
 
-std::ostream& FSM::SCT_put(std::ostream& os) const {
-  put_header(os, *this);
-  put_inputs(os, *this);
+namespace fsm_internal {
+
+void tessel_put_head(std::ostream& os, const machine_heading& m) {
+  put_header(os, m);
+  put_inputs(os, m);
   put_empty_section(os, "Sensor");
-  put_outputs(os, *this);
+  put_outputs(os, m);
   for (const char* heading : {"Local", "Variable", "Run", "Function", "Constant"}) {
     put_empty_section(os, heading);
   }
-  put_states(os, *this);
-  put_transitions(os, *this);
+  put_states(os, m);
+  os << "Transition:" << '\n';
+  os << "From: -1  To: " << tessel_state(m.initial_state) << " By: 0.0, 0.0 : 0.0 0.0 \"\" / ,"
+     << '\n';
+}
+
+// A transition line gives its label and the numbers of its emitted outputs;
+// every line but the last ends with ",".
+void tessel_put_transition(std::ostream& os, bddpp_manager* manager,
+                           const std::vector<std::string>& actions, int number,
+                           const FSM_transition& t) {
+  if (number > 0) os << "," << '\n';
+  os << "From: " << tessel_state(t.pre_state) << " To: " << tessel_state(t.post_state)
+     << " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 ";
+  put_label(os, manager, t.expression_trans);
+  os << " / ";
+  for (const long k : t.get_ident_actions_list(static_cast<int>(actions.size()), actions.data())) {
+    os << k << " ";
+  }
+}
+
+void tessel_put_end(std::ostream& os, int transitions_number) {
+  if (transitions_number > 0) os << ";" << '\n';
+  os << '\n';
+}
+
+}  // namespace fsm_internal
+
+std::ostream& FSM::SCT_put(std::ostream& os) const {
+  fsm_internal::tessel_put_head(os, fsm_internal::heading_of(*this));
+  for (int j = 0; j < transitions_number; ++j) {
+    fsm_internal::tessel_put_transition(os, manager, actions, j, transitions[j]);
+  }
+  fsm_internal::tessel_put_end(os, transitions_number);
   return os;
 }

@@ -5,6 +5,7 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,6 +239,28 @@ std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
   }
   return build_tree(state, order.begin(), order.end(), manager, live, targets, actions);
 }
+
+namespace fsm_internal {
+
+std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
+    bddpp_manager* manager, int state, int vars_number,
+    const std::vector<const FSM_transition*>& leaving) {
+  std::vector<bdd> conditions;
+  std::vector<int> targets;
+  std::vector<bdd> actions;
+  for (const FSM_transition* t : leaving) {
+    conditions.push_back(t->expression_trans);
+    targets.push_back(t->post_state);
+    actions.push_back(t->actions);
+  }
+  const int n = static_cast<int>(leaving.size());
+  const std::list<long> order =
+      decision_tree_variable_order(manager, n, vars_number, conditions.data());
+  return decision_tree_construction(state, order, manager, n, vars_number, conditions.data(),
+                                    targets.data(), actions.data());
+}
+
+}  // namespace fsm_internal
 
 void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager, BTree<FSM_dec_node>& tree,
                              int depth) {

@@ -2,7 +2,8 @@
 // Each fixture holds a "[" that the scanner echoes into the log before the
 // failure is met; whatever ends the run, the log must then hold it, and no
 // output file may be left half-written: an output file is either absent or
-// complete (equal to the one a run without failure writes).
+// complete (equal to the one a run without failure writes), and no other
+// file (a temporary one) may be left.
 //
 // The fatal-error and out-of-memory cases run the binary built with a failure
 // injected at its N-th allocation (fault_main.cpp), for N spread over the
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,19 @@ run_files run_case(const early_exit_case& c, const std::string& binary,
 
 std::string output_of(const run_files& run, const char* part) { return run.dir + "/x." + part; }
 
+// The run leaves no file but its input, its log and its outputs: no
+// temporary file, whatever way it ended.
+void check_no_other_file(const run_files& run) {
+  const std::set<std::string> allowed = {"x.blif", "x.log", "x.doc", "x.oc", "x.tsl"};
+  DIR* dir = opendir(run.dir.c_str());
+  ASSERT_NE(dir, nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    EXPECT_TRUE(name == "." || name == ".." || allowed.count(name) != 0) << name << " left behind";
+  }
+  closedir(dir);
+}
+
 // A run without failure may end early only as the case says.
 void check_plain_run(const early_exit_case& c) {
   const run_files run = run_case(c, VORLISK_BINARY, {});
@@ -83,6 +99,7 @@ void check_plain_run(const early_exit_case& c) {
   EXPECT_EQ(run.result.exit_status, c.status);
   EXPECT_EQ(run.log, c.log);
   EXPECT_TRUE(has_line(run.result.err, c.err_line)) << run.result.err;
+  check_no_other_file(run);
   for (const char* part : output_parts) {
     SCOPED_TRACE(part);
     bool blocked = false;
@@ -112,6 +129,7 @@ bool check_fault_at(const early_exit_case& c, long n, const run_files& complete)
   }
   EXPECT_EQ(run.result.exit_status, c.status);
   EXPECT_EQ(last_line(run.result.err), c.err_line);
+  check_no_other_file(run);
   EXPECT_TRUE(is_prefix(run.result.out, complete.result.out));
   // Once the parse is over the scanner has echoed every character.
   if (run.result.err.find("parsing terminated ...") != std::string::npos) {

@@ -82,20 +82,33 @@ std::set<std::string> product_names(const std::string& text) {
   return names;
 }
 
-built_machine build_machine(const machine_case& c) {
-  built_machine built;
-  built.manager = std::make_unique<bddpp_manager>();
-  bddpp_manager& m = *built.manager;
-  for (const std::string& v : c.variables) m.New_var_last(v);
+std::unique_ptr<bddpp_manager> build_manager(const machine_case& c) {
+  auto manager = std::make_unique<bddpp_manager>();
+  for (const std::string& v : c.variables) manager->New_var_last(v);
+  return manager;
+}
+
+std::list<FSM_input> machine_inputs(const machine_case& c) {
   std::list<FSM_input> inputs;
   for (const auto& input : c.inputs) inputs.emplace_back(input.first, input.second);
-  const std::list<std::string> outputs(c.outputs.begin(), c.outputs.end());
+  return inputs;
+}
+
+std::list<FSM_transition> build_transitions(bddpp_manager& manager, const machine_case& c) {
   std::list<FSM_transition> transitions;
   for (const transition_case& t : c.transitions) {
-    transitions.emplace_back(&m, t.from, t.to, build_bdd(m, t.condition),
-                             build_bdd(m, t.actions));
+    transitions.emplace_back(&manager, t.from, t.to, build_bdd(manager, t.condition),
+                             build_bdd(manager, t.actions));
   }
-  built.fsm = std::make_unique<FSM>(&m, c.name, 1, 0, inputs, outputs, transitions);
+  return transitions;
+}
+
+built_machine build_machine(const machine_case& c) {
+  built_machine built;
+  built.manager = build_manager(c);
+  const std::list<std::string> outputs(c.outputs.begin(), c.outputs.end());
+  built.fsm = std::make_unique<FSM>(built.manager.get(), c.name, 1, 0, machine_inputs(c), outputs,
+                                    build_transitions(*built.manager, c));
   return built;
 }
 

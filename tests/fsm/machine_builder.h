@@ -9,6 +9,7 @@
 #include "FSM.h"
 #include "bddpp.h"
 
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,6 +54,12 @@ struct built_machine {
   std::unique_ptr<bddpp_manager> manager;
   std::unique_ptr<FSM> fsm;
 };
+
+// A manager with the variables of `c`, and the inputs and transitions of `c`
+// over it.
+std::unique_ptr<bddpp_manager> build_manager(const machine_case& c);
+std::list<FSM_input> machine_inputs(const machine_case& c);
+std::list<FSM_transition> build_transitions(bddpp_manager& manager, const machine_case& c);
 
 built_machine build_machine(const machine_case& c);
 

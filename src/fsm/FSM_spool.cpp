@@ -1,0 +1,187 @@
+// Spools and output files of the writers: byte stores kept in memory, then in
+// unnamed temporary files, and output files into which they are copied.
+#include "FSM_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// Bytes a spool keeps in memory before it moves them to its temporary file,
+// and the size of an output file's buffer: on files of gigabytes a system
+// call per few kilobytes would cost more than the writing itself.
+constexpr std::size_t block_bytes = std::size_t{1} << 20;
+// The first memory part of a spool; it doubles up to block_bytes.
+constexpr std::size_t first_bytes = std::size_t{1} << 12;
+
+// Writes the n bytes at `data` on `fd`; false when some could not be written.
+bool write_all(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t written = ::write(fd, data, n);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    n -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// A temporary file made under a name "<stem>.XXXXXX" and unlinked at once,
+// so that it goes away with its descriptor however the run ends; -1 when it
+// cannot be made.
+int unnamed_file(const std::string& stem) {
+  std::string name = stem + ".XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+std::string temporary_folder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+}  // namespace
+
+// --- spools ------------------------------------------------------------------------
+
+FSM_spool::FSM_spool(std::string place) : place_(std::move(place)), stream_(this) {}
+
+FSM_spool::~FSM_spool() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::uint64_t FSM_spool::size() const {
+  return spilled_ + static_cast<std::uint64_t>(pptr() - pbase());
+}
+
+bool FSM_spool::open_file() {
+  if (!tried_) {
+    tried_ = true;
+    if (!place_.empty()) fd_ = unnamed_file(place_);
+    if (fd_ < 0) fd_ = unnamed_file(temporary_folder() + "/vorlisk");
+  }
+  return fd_ >= 0;
+}
+
+void FSM_spool::spill() {
+  const std::size_t used = static_cast<std::size_t>(pptr() - pbase());
+  if (good_ && !write_all(fd_, pbase(), used)) good_ = false;
+  spilled_ += used;
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+FSM_spool::int_type FSM_spool::overflow(int_type ch) {
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  const std::size_t used = static_cast<std::size_t>(pptr() - pbase());
+  if (used >= block_bytes && open_file()) {
+    spill();
+  } else {
+    // Without a temporary file the memory part grows as far as it must.
+    buffer_.resize(std::max(first_bytes, 2 * buffer_.size()));
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    for (std::size_t left = used; left > 0;) {
+      const int step = static_cast<int>(std::min<std::size_t>(left, INT_MAX));
+      pbump(step);
+      left -= static_cast<std::size_t>(step);
+    }
+  }
+  *pptr() = traits_type::to_char_type(ch);
+  pbump(1);
+  return ch;
+}
+
+template <class Take>
+void FSM_spool::read_from(std::uint64_t from, Take take) const {
+  if (from < spilled_ && fd_ >= 0) {
+    std::vector<char> block(
+        static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, spilled_ - from)));
+    while (from < spilled_) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), spilled_ - from));
+      const ssize_t got = ::pread(fd_, block.data(), want, static_cast<off_t>(from));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      take(block.data(), static_cast<std::size_t>(got));
+      from += static_cast<std::uint64_t>(got);
+    }
+  }
+  const std::uint64_t in_memory = std::max(from, spilled_) - spilled_;
+  const std::size_t used = static_cast<std::size_t>(pptr() - pbase());
+  if (in_memory < used) take(pbase() + in_memory, used - static_cast<std::size_t>(in_memory));
+}
+
+void FSM_spool::put_to(std::ostream& os, std::uint64_t from) const {
+  read_from(from, [&](const char* data, std::size_t n) {
+    os.write(data, static_cast<std::streamsize>(n));
+  });
+}
+
+// --- output files ------------------------------------------------------------------
+
+FSM_file::FSM_file() : stream_(this) {}
+
+FSM_file::~FSM_file() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FSM_file::open(const std::string& name) {
+  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
+  good_ = true;
+  buffer_.resize(block_bytes);
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return true;
+}
+
+void FSM_file::write_out(const char* data, std::size_t n) {
+  if (good_ && !write_all(fd_, data, n)) good_ = false;
+}
+
+void FSM_file::flush_buffer() {
+  write_out(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+FSM_file::int_type FSM_file::overflow(int_type ch) {
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  if (fd_ < 0) return traits_type::eof();  // no file is open
+  flush_buffer();
+  *pptr() = traits_type::to_char_type(ch);
+  pbump(1);
+  return ch;
+}
+
+void FSM_file::append(FSM_spool& spool) {
+  flush_buffer();
+  if (!spool.good()) good_ = false;
+  if (!good_) return;
+  // The part in the temporary file is copied by the kernel, without going
+  // through memory; where it cannot (another file system, a device), the
+  // rest goes through reads and writes.
+  off_t copied = 0;
+  while (spool.fd_ >= 0 && static_cast<std::uint64_t>(copied) < spool.spilled_) {
+    const ssize_t n = ::copy_file_range(spool.fd_, &copied, fd_, nullptr,
+                                        static_cast<std::size_t>(spool.spilled_ - copied), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+  }
+  spool.read_from(static_cast<std::uint64_t>(copied),
+                  [&](const char* data, std::size_t n) { write_out(data, n); });
+}
+
+bool FSM_file::close() {
+  if (fd_ < 0) return false;
+  flush_buffer();
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  return good_ && closed;
+}

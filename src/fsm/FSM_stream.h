@@ -1,0 +1,179 @@
+// The machine written while it is explored, and the files it goes through.
+//
+// `FSM_stream` takes the states of an exploration one by one, in number
+// order, each with all its outgoing transitions. It writes at once what the
+// three files say about the state (the rows of the listing, the decision tree
+// in the listing and in the OC5 automaton, the tessel transition lines) into
+// spools, then lets the transitions and the tree go: it keeps nothing per
+// transition. Once the exploration is over it writes each file: the head,
+// which holds the counts, then the spooled parts, then the tail. The files
+// are byte for byte those the in-memory machine (FSM) writes.
+//
+// The diagnostics of that work (decision trees, writers) are held in spools
+// too and reach standard error where those of the in-memory machine would:
+// the tree diagnostics once the exploration is over, those of a file while
+// the file is written, none for a file that cannot be created.
+//
+// `FSM_spool` is a byte store that keeps its first megabyte in memory and
+// the rest in an unnamed temporary file; `FSM_file` is an output file written
+// through a buffer of one megabyte, into which spools are copied by the
+// kernel. Neither leaves a temporary file behind, however the run ends.
+#ifndef VORLISK_FSM_STREAM_H
+#define VORLISK_FSM_STREAM_H
+
+#include "FSM.h"
+#include "bddpp.h"
+#include "bin_tree.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace fsm_internal {
+struct machine_heading;
+struct oc5_tables;
+}  // namespace fsm_internal
+
+class FSM_file;
+
+class FSM_spool : public std::streambuf {
+ public:
+  // An empty spool; its temporary file, made when the memory part is full,
+  // goes beside the file named `place` (in the system's temporary folder
+  // when that fails or `place` is empty). Without any temporary file the
+  // spool stays in memory.
+  explicit FSM_spool(std::string place);
+  FSM_spool(const FSM_spool&) = delete;
+  FSM_spool& operator=(const FSM_spool&) = delete;
+  ~FSM_spool() override;
+
+  std::ostream& stream() { return stream_; }
+  // Number of bytes written so far.
+  std::uint64_t size() const;
+  // False once a byte could not be stored.
+  bool good() const { return good_; }
+  // Writes the bytes from position `from` to the end on `os`.
+  void put_to(std::ostream& os, std::uint64_t from = 0) const;
+
+ protected:
+  int_type overflow(int_type ch) override;
+  // Bytes stay where they are: only the owner reads them back.
+  int sync() override { return 0; }
+
+ private:
+  friend class FSM_file;
+  bool open_file();
+  void spill();
+  // Calls `take(data, n)` for the bytes in order from position `from`.
+  template <class Take>
+  void read_from(std::uint64_t from, Take take) const;
+
+  std::string place_;           // the file beside which the temporary file goes
+  int fd_ = -1;                 // the unnamed temporary file; -1 before it is made or without one
+  bool tried_ = false;          // the temporary file has been asked for
+  bool good_ = true;            // no write to the temporary file has failed
+  std::uint64_t spilled_ = 0;   // bytes in the temporary file
+  std::vector<char> buffer_;    // the memory part: the bytes after them
+  std::ostream stream_;         // writes into this spool
+};
+
+class FSM_file : public std::streambuf {
+ public:
+  FSM_file();
+  FSM_file(const FSM_file&) = delete;
+  FSM_file& operator=(const FSM_file&) = delete;
+  // Closes the file if it is open.
+  ~FSM_file() override;
+
+  // Creates the file `name`, or empties it. False when it cannot.
+  bool open(const std::string& name);
+  std::ostream& stream() { return stream_; }
+  // Appends every byte of `spool`, after what was written so far.
+  void append(FSM_spool& spool);
+  // Writes what is buffered and closes the file. False when some byte could
+  // not be written or the file could not be closed.
+  bool close();
+
+ protected:
+  int_type overflow(int_type ch) override;
+  // Bytes go out by the megabyte and when the file is closed.
+  int sync() override { return 0; }
+
+ private:
+  void write_out(const char* data, std::size_t n);
+  void flush_buffer();
+
+  int fd_ = -1;                 // the open file; -1 when none is open
+  bool good_ = true;            // every byte so far has been written
+  std::vector<char> buffer_;    // bytes not written yet
+  std::ostream stream_;         // writes into this file
+};
+
+// The files a streamed machine is written to, by name; "" for a format that
+// is not asked for. Its spools go beside them.
+struct FSM_stream_files {
+  std::string doc;     // the readable listing
+  std::string oc;      // the OC5 automaton
+  std::string tessel;  // the tessel automaton
+};
+
+class FSM_stream {
+ public:
+  // A machine without state yet, with the same arguments as FSM's
+  // constructor but its transitions.
+  FSM_stream(bddpp_manager* manager, std::string name, int initial, int final,
+             const std::list<FSM_input>& inputs, const std::list<std::string>& actions,
+             const FSM_stream_files& asked);
+  FSM_stream(const FSM_stream&) = delete;
+  FSM_stream& operator=(const FSM_stream&) = delete;
+  ~FSM_stream();
+
+  // Takes state `state`, the one after the state taken before (1 first),
+  // with every transition leaving it, in order. Builds its decision tree and
+  // spools its parts of the files asked for.
+  void add_state(int state, const std::vector<FSM_transition>& transitions);
+  // After the last state: builds the tree of state 0 and writes the held
+  // diagnostics of the decision trees on standard error.
+  void end_exploration();
+
+  // Each writes one whole file on `file`, which must be open, and writes the
+  // held diagnostics of its parts on standard error.
+  void write_doc(FSM_file& file);
+  void write_oc5(FSM_file& file);
+  void write_tessel(FSM_file& file);
+
+ private:
+  // A spooled part of a file and the diagnostics held while it was written.
+  struct part {
+    explicit part(const std::string& place) : text(place), diagnostics(place) {}
+    FSM_spool text;
+    FSM_spool diagnostics;
+  };
+
+  fsm_internal::machine_heading heading() const;
+  // Copies the part into `file`, then writes its diagnostics.
+  void put_part(FSM_file& file, part& p);
+
+  bddpp_manager* manager;                // the run's manager, not owned
+  std::string name;                      // machine name
+  std::vector<FSM_input> inputs;         // inputs in the given order
+  std::vector<std::string> actions;      // action (output) names in the given order
+  int initial_state;                     // initial state number
+  int final_state;                       // final state number; 0 for none
+  int transitions_number = 0;            // transitions taken so far
+  int states_number = 0;                 // highest state number used, plus one; 0 for none
+  int last_state = 0;                    // the state taken last
+  std::unique_ptr<fsm_internal::oc5_tables> oc5;   // signal tables, when the OC5 file is asked
+  std::unique_ptr<BTree<FSM_dec_node>> state_0;   // tree of state 0, after the exploration
+  std::unique_ptr<FSM_spool> tree_diagnostics;    // held while the trees are built
+  std::unique_ptr<part> doc_rows;        // the listing's transition rows
+  std::unique_ptr<part> doc_states;      // the listing's states and trees
+  std::unique_ptr<part> oc5_states;      // the OC5 states
+  std::unique_ptr<part> tessel_lines;    // the tessel transition lines
+};
+
+#endif
