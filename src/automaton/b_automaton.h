@@ -192,6 +192,7 @@ class b_automaton {
   std::vector<long> output_vars_;  // find_output_vars() at construction
   // The cubes state_cube() made, by latch values ('0', '1', '2' each).
   mutable std::unordered_map<std::string, bdd> state_cubes_;
+  mutable std::string state_key_;  // the key being looked up, kept for its room
 };
 
 #endif

@@ -26,7 +26,8 @@ bdd b_automaton::state_cube(const int* values) const {
   // The cube of the whole vector with every variable past the latches
   // removed. The exploration asks for the cube of a state once per
   // transition into it: cubes are kept by latch values.
-  std::string key(static_cast<std::size_t>(std::max(nb_state, 0)), '2');
+  std::string& key = state_key_;
+  key.assign(static_cast<std::size_t>(std::max(nb_state, 0)), '2');
   for (int k = 0; k < nb_state; ++k) {
     if (values[k] == 0 || values[k] == 1) key[static_cast<std::size_t>(k)] = static_cast<char>('0' + values[k]);
   }
