@@ -134,10 +134,12 @@ FSM_file::~FSM_file() {
 }
 
 bool FSM_file::open(const std::string& name) {
+  // The buffer first: once the file exists, nothing that can fail for want
+  // of memory may come before its writer owns it.
+  buffer_.resize(block_bytes);
   fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return false;
   good_ = true;
-  buffer_.resize(block_bytes);
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return true;
 }
