@@ -12,6 +12,8 @@
 #include "bddpp.h"
 
 #include <memory>
+#include <list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,6 +51,13 @@ std::string readable_sop(bddpp_manager* manager, const bdd& f);
 // without one, whose trees are single leaves).
 void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree,
                     int depth);
+
+// decision_tree_construction by cofactoring the conditions at every node,
+// whatever they are: the trees of conditions that are all products are
+// built from their literals instead, and must be the same.
+std::unique_ptr<BTree<FSM_dec_node>> tree_by_cofactors(int state, const std::list<long>& order,
+                                                       bddpp_manager* manager, int n, const bdd* conditions,
+                                                       const int* targets, const bdd* actions);
 
 // The decision tree of `state` from its outgoing transitions, in order:
 // decision_tree_variable_order, then decision_tree_construction, with the

@@ -5,9 +5,11 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <climits>
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using fsm_internal::handle_of;
@@ -225,6 +227,56 @@ std::unique_ptr<BTree<FSM_dec_node>> build_tree(int state, std::list<long>::cons
                                                          leaf_actions.data()));
 }
 
+// Conditions that are all products of literals, each as its literals in
+// index order. The cofactor of a product by a literal of a variable it
+// tests is FALSE or the product without that literal, and the product
+// itself for any other variable, so the tree is built from the literal
+// lists alone: a product lives on a branch while none of its literals
+// contradicts the tests on the way, and at a leaf every living product has
+// had all its variables tested (each is in the order, and one a living
+// product depends on gets a node), so it is TRUE there.
+using literal_list = std::vector<std::pair<long, int>>;
+
+// Value of the literal of v in `cube`, or -1 when it has none.
+int literal_of(const literal_list& cube, long v) {
+  const auto at = std::lower_bound(cube.begin(), cube.end(), std::make_pair(v, INT_MIN));
+  return at != cube.end() && at->first == v ? at->second : -1;
+}
+
+std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(
+    int state, std::list<long>::const_iterator next, std::list<long>::const_iterator end,
+    bddpp_manager* manager, const std::vector<literal_list>& cubes, const std::vector<int>& live,
+    const int* targets, const bdd* actions) {
+  for (; next != end; ++next) {
+    const long v = *next;
+    bool tested = false;
+    for (const int i : live) tested = tested || literal_of(cubes[static_cast<std::size_t>(i)], v) >= 0;
+    if (!tested) continue;  // no condition left depends on v: it gets no node
+    auto tree = std::make_unique<BTree<FSM_dec_node>>(FSM_dec_node(manager, static_cast<int>(v), 0));
+    std::vector<int> sides[2];
+    for (const int i : live) {
+      const int value = literal_of(cubes[static_cast<std::size_t>(i)], v);
+      if (value != 0) sides[1].push_back(i);
+      if (value != 1) sides[0].push_back(i);
+    }
+    const auto right = build_product_tree(state, std::next(next), end, manager, cubes, sides[1], targets, actions);
+    tree->link_right(*right);
+    const auto left = build_product_tree(state, std::next(next), end, manager, cubes, sides[0], targets, actions);
+    tree->link_left(*left);
+    return tree;
+  }
+  const std::vector<bdd> conditions(live.size(), manager->Bdd_one());
+  std::vector<int> leaf_targets;
+  std::vector<bdd> leaf_actions;
+  for (const int i : live) {
+    leaf_targets.push_back(targets[i]);
+    leaf_actions.push_back(actions[i]);
+  }
+  return std::make_unique<BTree<FSM_dec_node>>(leaf_item(state, manager, static_cast<int>(live.size()),
+                                                         conditions.data(), leaf_targets.data(),
+                                                         leaf_actions.data()));
+}
+
 }  // namespace
 
 std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
@@ -237,8 +289,34 @@ std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
       live.push_back({i, conditions[i]});
     }
   }
+  std::vector<literal_list> cubes(static_cast<std::size_t>(std::max(n, 0)));
+  std::vector<int> live_positions;
+  bool products = true;
+  for (const live_condition& c : live) {
+    live_positions.push_back(c.position);
+    products = products && manager->Bdd_cube_literal_list(c.cofactor, cubes[static_cast<std::size_t>(c.position)]);
+  }
+  if (products && !live.empty()) {
+    return build_product_tree(state, order.begin(), order.end(), manager, cubes, live_positions, targets, actions);
+  }
   return build_tree(state, order.begin(), order.end(), manager, live, targets, actions);
 }
+
+namespace fsm_internal {
+
+std::unique_ptr<BTree<FSM_dec_node>> tree_by_cofactors(int state, const std::list<long>& order,
+                                                       bddpp_manager* manager, int n, const bdd* conditions,
+                                                       const int* targets, const bdd* actions) {
+  std::vector<live_condition> live;
+  for (int i = 0; i < n; ++i) {
+    if (handle_of(conditions[i], manager) && !manager->Bdd_is_tautology(conditions[i], 0)) {
+      live.push_back({i, conditions[i]});
+    }
+  }
+  return build_tree(state, order.begin(), order.end(), manager, live, targets, actions);
+}
+
+}  // namespace fsm_internal
 
 namespace fsm_internal {
 

@@ -1,12 +1,14 @@
 // Per-state decision trees: the variable order, the construction by
 // cofactors, the readable and OC5 printing of a tree.
 #include "FSM.h"
+#include "FSM_internal.h"
 #include "machine_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <list>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +110,47 @@ TEST_F(DecisionTreeTest, BuildsOneTestPerUsefulVariable) {
     decision_tree_put_debug(os, m, *tree, 0);
     EXPECT_EQ(os.str(), c.listing);
     EXPECT_EQ(tree->current, root);
+  }
+}
+
+// Conditions that are all products are built into a tree from their
+// literals; the tree, its listing and its diagnostics must be those of the
+// construction by cofactors. Random products over a, b, c, overlapping or
+// not, TRUE among them, in the variable order of the machine or another.
+TEST_F(DecisionTreeTest, ProductConditionsGiveTheTreeOfTheCofactors) {
+  std::mt19937 draw(20261214);
+  const auto pick = [&](unsigned n) { return static_cast<int>(draw() % n); };
+  const bdd x = m.Bdd_var_by_index(3);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const int n = pick(7);
+    std::vector<bdd> conditions, actions;
+    std::vector<int> targets;
+    for (int i = 0; i < n; ++i) {
+      bdd cube = m.Bdd_one();
+      for (long v = 0; v < 3; ++v) {
+        const int literal = pick(3);  // none, positive, negative
+        if (literal == 1) cube = m.Bdd_and(cube, m.Bdd_var_by_index(v));
+        if (literal == 2) cube = m.Bdd_and(cube, m.Bdd_not(m.Bdd_var_by_index(v)));
+      }
+      conditions.push_back(cube);
+      targets.push_back(1 + pick(4));
+      actions.push_back(pick(2) == 0 ? m.Bdd_zero() : x);
+    }
+    std::list<long> order = decision_tree_variable_order(&m, n, m.nb_vars, conditions.data());
+    if (pick(2) == 0) order.reverse();
+    const auto listing = [&](bool by_cofactors) {
+      testing::internal::CaptureStderr();
+      std::unique_ptr<BTree<FSM_dec_node>> tree(
+          by_cofactors ? fsm_internal::tree_by_cofactors(2, order, &m, n, conditions.data(), targets.data(),
+                                                          actions.data())
+                       : decision_tree_construction(2, order, &m, n, m.nb_vars, conditions.data(),
+                                                    targets.data(), actions.data()));
+      std::ostringstream os;
+      decision_tree_put_debug(os, m, *tree, 0);
+      return os.str() + "\n" + testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(listing(false), listing(true));
   }
 }
 
