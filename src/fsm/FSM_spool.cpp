@@ -53,7 +53,12 @@ std::string temporary_folder() {
 
 // --- spools ------------------------------------------------------------------------
 
-FSM_spool::FSM_spool(std::string place) : place_(std::move(place)), stream_(this) {}
+FSM_spool::FSM_spool(std::string place) : place_(std::move(place)), stream_(this) {
+  // A stream swallows what its buffer throws and only marks itself bad; the
+  // lack of memory (or the end of the run) while the memory part grows must
+  // reach the run, not leave the spool short of its bytes.
+  stream_.exceptions(std::ios::badbit);
+}
 
 FSM_spool::~FSM_spool() {
   if (fd_ >= 0) ::close(fd_);

@@ -24,6 +24,14 @@ void hold_diagnostics(FSM_spool& held, Work work) {
   const std::uint64_t from = held.size();
   vorlisk::flush_trace();
   std::streambuf* const standard_error = std::cerr.rdbuf(&held);
+  // What the held spool throws goes through standard error too (giving the
+  // buffer back clears the stream's state).
+  const std::ios::iostate thrown = std::cerr.exceptions();
+  std::cerr.exceptions(std::ios::badbit);
+  const auto give_back = [&] {
+    std::cerr.rdbuf(standard_error);
+    std::cerr.exceptions(thrown);
+  };
   // The diagnostics keep their lines while the run keeps the trace: what
   // the work wrote is sent on before standard error is given back.
   try {
@@ -31,7 +39,7 @@ void hold_diagnostics(FSM_spool& held, Work work) {
     vorlisk::flush_trace();
   } catch (const vorlisk::run_failure&) {
     vorlisk::flush_trace();
-    std::cerr.rdbuf(standard_error);
+    give_back();
     held.put_to(vorlisk::diagnostic_stream(), from);
     throw;
   } catch (...) {
@@ -40,10 +48,10 @@ void hold_diagnostics(FSM_spool& held, Work work) {
       vorlisk::flush_trace();
     } catch (...) {
     }
-    std::cerr.rdbuf(standard_error);
+    give_back();
     throw;
   }
-  std::cerr.rdbuf(standard_error);
+  give_back();
 }
 
 // The tree of a state from its transitions, as the in-memory machine builds it.
