@@ -59,6 +59,12 @@ std::string bddpp_manager::Print_sop_to_String_pref_suff(const char* or_sep, con
                                                          const char* not_open, const char* not_close,
                                                          const bdd& f, const char* prefix, const char* suffix,
                                                          int mode) {
+  // A product of literals is its own cover in every mode: its text is that
+  // of its literals, read along its single path.
+  std::vector<std::pair<long, int>> literals;
+  if (f.node() != one_node && Bdd_cube_literal_list(f, literals)) {
+    return Print_literals_to_String(and_sep, not_open, not_close, literals, prefix, suffix);
+  }
   std::list<bdd> cover;
   Bdd_sop(f, cover, mode);
   if (cover.empty()) return "0";
