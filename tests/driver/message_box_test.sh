@@ -16,17 +16,18 @@ xvfb_pid="" tool_pid=""
 trap 'kill $xvfb_pid $tool_pid 2>/dev/null; [ -n "$xvfb_pid" ] && wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 [ "$fixture" != "-" ] && cp "$fixture" "$work/"
 
-# Find a free display number.
-for n in $(seq 90 190); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# The server picks a free display number itself and writes it once it
+# accepts connections: no other server can take the number in between.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+display=""
 for _ in $(seq 1 300); do
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start on $display"; cat "$work/xvfb.log"; exit 1; }
-  DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+  number=$(head -n 1 "$work/display" 2>/dev/null)
+  [ -n "$number" ] && DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1 && { display=":$number"; break; }
   sleep 0.1
 done
+[ -n "$display" ] || { echo "Xvfb gave no display"; cat "$work/xvfb.log"; exit 1; }
 
 (cd "$work" && DISPLAY=$display exec "$vorlisk" "$@" >"$work/out" 2>"$work/err") &
 tool_pid=$!
