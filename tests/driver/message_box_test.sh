@@ -17,8 +17,10 @@ trap 'kill $xvfb_pid $tool_pid 2>/dev/null; [ -n "$xvfb_pid" ] && wait $xvfb_pid
 [ "$fixture" != "-" ] && cp "$fixture" "$work/"
 
 # The server picks a free display number itself and writes it once it
-# accepts connections: no other server can take the number in between.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# accepts connections: no other server can take the number in between. It
+# must not reset when its last client leaves: the probe below is a client,
+# and the tool would find the server resetting and refusing connections.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
 for _ in $(seq 1 300); do
