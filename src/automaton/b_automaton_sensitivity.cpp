@@ -71,8 +71,7 @@ struct candidate {
   candidate(bddpp_manager* manager, bdd f) : cls(std::move(f)) {
     product = manager->Bdd_cube_literal_list(cls, literals);
     if (!product) literals.clear();
-    text = product && !literals.empty() ? manager->Print_literals_to_String(".", "!", "", literals)
-                                        : manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
+    text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
   }
   // The product f of `cube`, literals in index order without repetition.
   candidate(bddpp_manager* manager, bdd f, literal_list cube)

@@ -32,7 +32,7 @@ bdd b_automaton::state_cube(const int* values) const {
     if (values[k] == 0 || values[k] == 1) key[static_cast<std::size_t>(k)] = static_cast<char>('0' + values[k]);
   }
   const auto known = state_cubes_.find(key);
-  if (known != state_cubes_.end() && known->second.manager_ref() == wood->manager) return known->second;
+  if (known != state_cubes_.end()) return known->second;
   std::vector<std::pair<long, int>> literals;
   for (int k = 0; k < nb_state; ++k) literals.emplace_back(k, values[k]);
   bdd cube = wood->manager->Bdd_cube_from_literals(std::move(literals));

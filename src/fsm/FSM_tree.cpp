@@ -277,18 +277,25 @@ std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(
                                                          leaf_actions.data()));
 }
 
-}  // namespace
-
-std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
-    int state, const std::list<long>& order, bddpp_manager* manager, int n, int /*vars_number*/,
-    const bdd* conditions, const int* targets, const bdd* actions) {
-  if (conditions == nullptr || targets == nullptr || actions == nullptr) n = 0;
+// The conditions that are handles of `manager` and not FALSE, with their
+// positions.
+std::vector<live_condition> live_conditions(bddpp_manager* manager, int n, const bdd* conditions) {
   std::vector<live_condition> live;
   for (int i = 0; i < n; ++i) {
     if (handle_of(conditions[i], manager) && !manager->Bdd_is_tautology(conditions[i], 0)) {
       live.push_back({i, conditions[i]});
     }
   }
+  return live;
+}
+
+}  // namespace
+
+std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
+    int state, const std::list<long>& order, bddpp_manager* manager, int n, int /*vars_number*/,
+    const bdd* conditions, const int* targets, const bdd* actions) {
+  if (conditions == nullptr || targets == nullptr || actions == nullptr) n = 0;
+  const std::vector<live_condition> live = live_conditions(manager, n, conditions);
   std::vector<literal_list> cubes(static_cast<std::size_t>(std::max(n, 0)));
   std::vector<int> live_positions;
   bool products = true;
@@ -307,18 +314,9 @@ namespace fsm_internal {
 std::unique_ptr<BTree<FSM_dec_node>> tree_by_cofactors(int state, const std::list<long>& order,
                                                        bddpp_manager* manager, int n, const bdd* conditions,
                                                        const int* targets, const bdd* actions) {
-  std::vector<live_condition> live;
-  for (int i = 0; i < n; ++i) {
-    if (handle_of(conditions[i], manager) && !manager->Bdd_is_tautology(conditions[i], 0)) {
-      live.push_back({i, conditions[i]});
-    }
-  }
-  return build_tree(state, order.begin(), order.end(), manager, live, targets, actions);
+  return build_tree(state, order.begin(), order.end(), manager, live_conditions(manager, n, conditions),
+                    targets, actions);
 }
-
-}  // namespace fsm_internal
-
-namespace fsm_internal {
 
 std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
     bddpp_manager* manager, int state, int vars_number,
