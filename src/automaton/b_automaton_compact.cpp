@@ -238,30 +238,14 @@ bool compact_reactions::from_functions(const std::string& state, std::vector<com
     std::stable_sort(members.begin(), members.end(), [](bdd_node* a, bdd_node* b) {
       return a->support->size() > b->support->size();
     });
-    std::vector<block> blocks{{m_->Bdd_one(), std::vector<char>(splitters.size(), 0)}};
-    std::vector<block> next_blocks;
-    for (bdd_node* node : members) {
-      const bdd g(m_, 1, node);
-      const std::size_t p = position[node];
-      next_blocks.clear();
-      for (block& b : blocks) {
-        const bdd inside = m_->Bdd_and(b.inputs, g);
-        if (m_->Bdd_is_zero_tautologic(inside)) {
-          b.bits[p] = 0;
-          next_blocks.push_back(std::move(b));
-        } else if (inside == b.inputs) {
-          b.bits[p] = 1;
-          next_blocks.push_back(std::move(b));
-        } else {
-          block outside{m_->Bdd_and(b.inputs, m_->Bdd_not(g)), b.bits};
-          outside.bits[p] = 0;
-          b.inputs = inside;
-          b.bits[p] = 1;
-          next_blocks.push_back(std::move(b));
-          next_blocks.push_back(std::move(outside));
-        }
-      }
-      blocks.swap(next_blocks);
+    // States often give a group the same functions: its partition is kept.
+    const kept_partition& kept = partition_of(members);
+    std::vector<block> blocks;
+    blocks.reserve(kept.blocks.size());
+    for (const auto& [inputs, member_bits] : kept.blocks) {
+      block b{inputs, std::vector<char>(splitters.size(), 0)};
+      for (std::size_t k = 0; k < members.size(); ++k) b.bits[position[members[k]]] = member_bits[k];
+      blocks.push_back(std::move(b));
     }
     return blocks;
   };
@@ -270,13 +254,21 @@ bool compact_reactions::from_functions(const std::string& state, std::vector<com
   // The smallest partitions first keep the partial crossings small.
   std::stable_sort(group_blocks.begin(), group_blocks.end(),
                    [](const std::vector<block>& a, const std::vector<block>& b) { return a.size() < b.size(); });
-  std::vector<block> blocks{{m_->Bdd_one(), std::vector<char>(splitters.size(), 0)}};
+  // Each reaction's condition is the product of one block of every group:
+  // functions of disjoint inputs, kept as factors. Their product is built
+  // only when asked for.
+  struct crossing {
+    std::vector<bdd> factors;
+    std::vector<char> bits;
+  };
+  std::vector<crossing> blocks{{{}, std::vector<char>(splitters.size(), 0)}};
   for (const std::vector<block>& parts : group_blocks) {
-    std::vector<block> crossed;
+    std::vector<crossing> crossed;
     crossed.reserve(blocks.size() * parts.size());
-    for (const block& b : blocks) {
+    for (const crossing& b : blocks) {
       for (const block& part : parts) {
-        block both{m_->Bdd_and(b.inputs, part.inputs), b.bits};
+        crossing both{b.factors, b.bits};
+        if (!m_->Bdd_is_one_tautologic(part.inputs)) both.factors.push_back(part.inputs);
         for (std::size_t p = 0; p < both.bits.size(); ++p) both.bits[p] |= part.bits[p];
         crossed.push_back(std::move(both));
       }
@@ -291,7 +283,7 @@ bool compact_reactions::from_functions(const std::string& state, std::vector<com
   }
 
   out.reserve(blocks.size());
-  for (block& b : blocks) {
+  for (crossing& b : blocks) {
     compact_reaction r;
     const auto value = [&](std::size_t at) -> char {
       const value_of& v = values[at];
@@ -303,10 +295,54 @@ bool compact_reactions::from_functions(const std::string& state, std::vector<com
     for (std::size_t o = 0; o < output_vars_.size(); ++o) {
       r.emitted.push_back(value(static_cast<std::size_t>(nb_state_) + o) == '1' ? 1 : 0);
     }
-    r.condition = std::move(b.inputs);
+    if (b.factors.size() == 1) {
+      r.condition = b.factors.front();
+    } else if (b.factors.empty()) {
+      r.condition = m_->Bdd_one();
+    } else {
+      if (conditions_) {
+        r.condition = m_->Bdd_one();
+        for (const bdd& g : b.factors) r.condition = m_->Bdd_and(r.condition, g);
+      }
+      r.factors = std::move(b.factors);
+    }
     out.push_back(std::move(r));
   }
   return true;
+}
+
+const compact_reactions::kept_partition& compact_reactions::partition_of(const std::vector<bdd_node*>& members) {
+  const auto found = partitions_.find(members);
+  if (found != partitions_.end()) return found->second;
+  if (kept_blocks_ > (std::size_t{1} << 20)) {
+    partitions_.clear();
+    kept_blocks_ = 0;
+  }
+  kept_partition kept;
+  kept.blocks.emplace_back(m_->Bdd_one(), std::vector<char>(members.size(), 0));
+  std::vector<std::pair<bdd, std::vector<char>>> next_blocks;
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    const bdd g(m_, 1, members[k]);
+    kept.members.push_back(g);
+    next_blocks.clear();
+    for (auto& [inputs, bits] : kept.blocks) {
+      const bdd inside = m_->Bdd_and(inputs, g);
+      if (m_->Bdd_is_zero_tautologic(inside)) {
+        next_blocks.emplace_back(std::move(inputs), std::move(bits));
+      } else if (inside == inputs) {
+        bits[k] = 1;
+        next_blocks.emplace_back(std::move(inputs), std::move(bits));
+      } else {
+        std::vector<char> outside_bits = bits;
+        bits[k] = 1;
+        next_blocks.emplace_back(inside, std::move(bits));
+        next_blocks.emplace_back(m_->Bdd_and(inputs, m_->Bdd_not(g)), std::move(outside_bits));
+      }
+    }
+    kept.blocks.swap(next_blocks);
+  }
+  kept_blocks_ += kept.blocks.size();
+  return partitions_.emplace(members, std::move(kept)).first->second;
 }
 
 bool compact_reactions::from_classes(const std::string& state, std::vector<compact_reaction>& out) {
@@ -351,6 +387,6 @@ bool compact_reactions::from_classes(const std::string& state, std::vector<compa
       where->second = m_->Bdd_or(where->second, input_class);
     }
   }
-  for (const auto& key : found_order) out.push_back({key.first, key.second, merged[key]});
+  for (const auto& key : found_order) out.push_back({key.first, key.second, merged[key], {}});
   return true;
 }

@@ -19,6 +19,7 @@
 
 #include "bddpp.h"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,12 +31,20 @@ struct compact_reaction {
   std::string next;  // value of each latch afterwards, by state index: '0', '1', or '2' (none)
   std::vector<char> emitted;  // by output variable of `output_variables()`: 1 when emitted
   bdd condition;     // the input values that lead to this reaction, over the inputs only
+  // When not empty, the condition is the product of these functions of
+  // pairwise disjoint inputs; `condition` is then null unless conditions
+  // are asked for.
+  std::vector<bdd> factors;
 };
 
 class compact_reactions {
  public:
   // The automaton must have been dated by sort().
   explicit compact_reactions(b_automaton& automaton);
+
+  // Whether each reaction's condition is built even when it is kept as
+  // factors (it is by default).
+  void build_conditions(bool build) { conditions_ = build; }
 
   // Indexes, ascending, of the variables named like an output: the order of
   // `compact_reaction::emitted`.
@@ -53,6 +62,21 @@ class compact_reactions {
   bool from_functions(const std::string& state, std::vector<compact_reaction>& out);
   bool from_classes(const std::string& state, std::vector<compact_reaction>& out);
 
+  // The partition of the input space by the values of some functions of the
+  // inputs: its non-empty blocks, each with the value of every function.
+  struct kept_partition {
+    std::vector<bdd> members;  // holds the functions the key names
+    std::vector<std::pair<bdd, std::vector<char>>> blocks;
+  };
+  struct node_list_hash {
+    std::size_t operator()(const std::vector<bdd_node*>& nodes) const {
+      std::size_t h = nodes.size();
+      for (const bdd_node* n : nodes) h = h * 0x9E3779B97F4A7C15ull ^ std::hash<const bdd_node*>()(n);
+      return h;
+    }
+  };
+  const kept_partition& partition_of(const std::vector<bdd_node*>& members);
+
   b_automaton& automaton_;
   bddpp_manager* m_;
   int nb_state_;
@@ -67,9 +91,13 @@ class compact_reactions {
   std::vector<char> substituted_;   // by variable index: 1 when substitute_ holds a function
   std::unordered_map<const bdd_node*, bdd> memo_;  // composed function of each node
   std::vector<bdd> global_;         // by slot of order_: its function of the latches and inputs
+  bool conditions_ = true;          // build the product of a reaction's factors
   bool readable_ = true;            // every right member is a function of the manager
   bool all_determined_ = true;      // every function of global_ reads latches and inputs only
   std::vector<int> state_literals_; // the current state as a literal vector
+  // Partitions by lists of functions (positive sign), with their number of blocks in all.
+  std::unordered_map<std::vector<bdd_node*>, kept_partition, node_list_hash> partitions_;
+  std::size_t kept_blocks_ = 0;
 };
 
 #endif

@@ -142,6 +142,9 @@ std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std:
   bddpp_manager* manager = automaton.manager_associe();
   const int nb_state = automaton.nb_state_vars();
   compact_reactions reactions(automaton);
+  // The writer reads a condition from its factors; the machine kept in
+  // memory needs the conditions themselves.
+  reactions.build_conditions(keep_machine);
   const output_columns columns = outputs_of(parser);
   // Column of each output variable of the reactions in the `.outputs` order.
   const std::vector<long>& output_vars = reactions.output_variables();
@@ -168,6 +171,7 @@ std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std:
   std::vector<std::string> target_values;
   int source = 0;
   while (!numbering.queue().empty()) {
+    manager->Bdd_safe_point();
     write_progress(numbering.size(), numbering.queue().size());
     const std::string state = numbering.queue().front();
     numbering.queue().pop_front();
@@ -189,6 +193,7 @@ std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std:
       }
       edge.actions = manager->Bdd_is_one_tautologic(actions) ? manager->Bdd_zero() : actions;
       edge.condition = std::move(r.condition);
+      edge.factors = std::move(r.factors);
       edges.push_back(std::move(edge));
       target_values.push_back(std::move(r.next));
     }

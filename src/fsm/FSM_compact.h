@@ -12,17 +12,22 @@
 // state leaves free; a machine without latches has the one state "s".
 // Conditions are written as irredundant sums of products: one KISS2 row per
 // product, and in the digraph the products joined with "+", the literals
-// with "." and "!" before a negated input, "1" for the constant true.
+// with "." and "!" before a negated input, "1" for the constant true. A
+// condition that is a product of functions of disjoint inputs is covered by
+// the products of its factors' covers, so the rows do not depend on how the
+// condition was found.
 #ifndef VORLISK_FSM_COMPACT_H
 #define VORLISK_FSM_COMPACT_H
 
 #include "bddpp.h"
+#include "bddpp_factors.h"
 #include "bddpp_isop.h"
 
 #include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One transition of the compact machine.
@@ -31,6 +36,9 @@ struct compact_edge {
   std::string target_name;  // its name (latch values)
   std::string outputs;      // '1' or '0' per output, in the order of the writer's output names
   bdd condition;            // the input values that lead there, over the inputs only
+  // When not empty, the condition is the product of these functions of
+  // pairwise disjoint inputs, and `condition` itself may be left null.
+  std::vector<bdd> factors;
   bdd actions;              // product of the emitted outputs; FALSE when none is
 };
 
@@ -78,8 +86,21 @@ class compact_machine_writer {
   long rows() const { return rows_; }
 
  private:
-  std::vector<std::string> cube_rows(const std::vector<bdd_isop_cube>& cubes) const;
-  std::string condition_text(const std::vector<bdd_isop_cube>& cubes) const;
+  // One product of a condition's cover: its KISS2 input cube, and its
+  // literals by increasing variable index when the digraph is written.
+  struct product {
+    std::string row;
+    bdd_isop_cube literals;
+  };
+  void products_of(const compact_edge& edge, std::vector<product>& out);
+  // The cover of one factor of a condition, with the factor's top variable.
+  struct factor_cover {
+    long top;
+    std::vector<bdd_isop_cube> cubes;
+  };
+  using factor_covers = std::vector<std::shared_ptr<const factor_cover>>;
+  const factor_covers& covers_of(const bdd& g);
+  std::string condition_text(const std::vector<product>& products) const;
 
   bddpp_manager* manager_;
   std::vector<std::string> inputs_;
@@ -91,7 +112,10 @@ class compact_machine_writer {
   long rows_ = 0;
   std::unique_ptr<compact_spool> kiss_rows_;
   std::unique_ptr<compact_spool> dot_edges_;
-  bdd_isop_maker isop_;  // the products of the conditions
+  bdd_isop_maker isop_;  // the products of the conditions' factors
+  bdd_factor_maker factor_maker_;
+  std::unordered_map<bdd, factor_covers, bdd_hash> covers_of_;  // of a condition or a factor of one
+  std::unordered_map<bdd, std::shared_ptr<const factor_cover>, bdd_hash> cover_of_factor_;
 };
 
 #endif

@@ -18,16 +18,17 @@ std::string dot_quoted(const std::string& text) {
 // The condition as the designed texts write a sum of products: products
 // joined with "+", literals with ".", "!" before a negated input, literals in
 // variable order; "1" for TRUE and "0" for FALSE.
-std::string compact_machine_writer::condition_text(const std::vector<bdd_isop_cube>& cubes) const {
-  if (cubes.empty()) return "0";
+std::string compact_machine_writer::condition_text(const std::vector<product>& products) const {
+  if (products.empty()) return "0";
   std::string text;
-  for (std::size_t c = 0; c < cubes.size(); ++c) {
+  for (std::size_t c = 0; c < products.size(); ++c) {
+    const bdd_isop_cube& cube = products[c].literals;
     if (c > 0) text += '+';
-    if (cubes[c].empty()) text += '1';
-    for (std::size_t l = 0; l < cubes[c].size(); ++l) {
+    if (cube.empty()) text += '1';
+    for (std::size_t l = 0; l < cube.size(); ++l) {
       if (l > 0) text += '.';
-      if (cubes[c][l].value == 0) text += '!';
-      text += manager_->Name_var_by_index(cubes[c][l].index);
+      if (cube[l].value == 0) text += '!';
+      text += manager_->Name_var_by_index(cube[l].index);
     }
   }
   return text;

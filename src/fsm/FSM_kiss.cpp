@@ -50,7 +50,8 @@ compact_machine_writer::compact_machine_writer(bddpp_manager* manager, std::vect
       column_of_index_(static_cast<std::size_t>(manager->nb_vars), -1),
       kiss_(kiss),
       dot_(dot),
-      isop_(*manager) {
+      isop_(*manager),
+      factor_maker_(*manager) {
   for (std::size_t c = 0; c < inputs_.size(); ++c) {
     const long index = manager_->Index_var_by_name(inputs_[c]);
     if (index >= 0) column_of_index_[static_cast<std::size_t>(index)] = static_cast<int>(c);
@@ -59,19 +60,61 @@ compact_machine_writer::compact_machine_writer(bddpp_manager* manager, std::vect
   if (dot_) dot_edges_ = std::make_unique<compact_spool>();
 }
 
-// The products of the condition as KISS2 input cubes, sorted.
-std::vector<std::string> compact_machine_writer::cube_rows(const std::vector<bdd_isop_cube>& cubes) const {
-  std::vector<std::string> rows;
-  for (const bdd_isop_cube& cube : cubes) {
-    std::string row(inputs_.size(), '-');
-    for (const bdd_isop_literal& literal : cube) {
-      const int column = column_of_index_[static_cast<std::size_t>(literal.index)];
-      if (column >= 0) row[static_cast<std::size_t>(column)] = literal.value == 1 ? '1' : '0';
-    }
-    rows.push_back(std::move(row));
+// The covers of the factors of g, by their top variable.
+const compact_machine_writer::factor_covers& compact_machine_writer::covers_of(const bdd& g) {
+  const auto found = covers_of_.find(g);
+  if (found != covers_of_.end()) return found->second;
+  if (covers_of_.size() > (std::size_t{1} << 16)) {
+    covers_of_.clear();
+    cover_of_factor_.clear();
   }
-  std::sort(rows.begin(), rows.end());
-  return rows;
+  factor_covers covers;
+  for (const bdd& factor : factor_maker_.factors(g)) {
+    auto& cover = cover_of_factor_[factor];
+    if (!cover) cover = std::make_shared<const factor_cover>(factor_cover{manager_->Bdd_if_index(factor), isop_.cubes(factor)});
+    covers.push_back(cover);
+  }
+  return covers_of_.emplace(g, std::move(covers)).first->second;
+}
+
+// The products of the edge's condition: each combines one cube of the cover
+// of every factor of the condition, the factors taken by their top variable
+// and the cube of the first one varying slowest.
+void compact_machine_writer::products_of(const compact_edge& edge, std::vector<product>& out) {
+  out.clear();
+  std::vector<const factor_cover*> covers;
+  if (edge.factors.empty()) {
+    for (const auto& cover : covers_of(edge.condition)) covers.push_back(cover.get());
+  } else {
+    for (const bdd& g : edge.factors) {
+      for (const auto& cover : covers_of(g)) covers.push_back(cover.get());
+    }
+    std::sort(covers.begin(), covers.end(), [](const factor_cover* a, const factor_cover* b) { return a->top < b->top; });
+  }
+  for (const factor_cover* cover : covers) {
+    if (cover->cubes.empty()) return;  // FALSE
+  }
+  // Every combination, the cube of the first factor varying slowest.
+  std::vector<std::size_t> chosen(covers.size(), 0);
+  for (;;) {
+    product p;
+    p.row.assign(inputs_.size(), '-');
+    for (std::size_t f = 0; f < covers.size(); ++f) {
+      for (const bdd_isop_literal& literal : covers[f]->cubes[chosen[f]]) {
+        const int column = column_of_index_[static_cast<std::size_t>(literal.index)];
+        if (column >= 0) p.row[static_cast<std::size_t>(column)] = literal.value == 1 ? '1' : '0';
+        if (dot_) p.literals.push_back(literal);
+      }
+    }
+    if (dot_ && covers.size() > 1) {
+      std::sort(p.literals.begin(), p.literals.end(),
+                [](const bdd_isop_literal& a, const bdd_isop_literal& b) { return a.index < b.index; });
+    }
+    out.push_back(std::move(p));
+    std::size_t f = covers.size();
+    while (f > 0 && ++chosen[f - 1] == covers[f - 1]->cubes.size()) chosen[--f] = 0;
+    if (f == 0) break;
+  }
 }
 
 void compact_machine_writer::add_state(int number, const std::string& name,
@@ -81,37 +124,44 @@ void compact_machine_writer::add_state(int number, const std::string& name,
   }
   state_names_[static_cast<std::size_t>(number - 1)] = name;
 
-  std::vector<std::vector<bdd_isop_cube>> products;
-  products.reserve(edges.size());
-  for (const compact_edge& edge : edges) products.push_back(isop_.cubes(edge.condition));
-
-  if (kiss_) {
-    std::string text;
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-      const compact_edge& edge = edges[e];
-      for (const std::string& cube : cube_rows(products[e])) {
-        if (!cube.empty()) text += cube + ' ';
-        text += name + ' ' + edge.target_name;
-        if (!edge.outputs.empty()) text += ' ' + edge.outputs;
-        text += '\n';
+  std::string kiss_text;
+  std::string dot_text;
+  std::vector<product> products;
+  std::vector<const std::string*> rows;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    const compact_edge& edge = edges[e];
+    products_of(edge, products);
+    if (kiss_) {
+      rows.clear();
+      for (const product& p : products) rows.push_back(&p.row);
+      std::sort(rows.begin(), rows.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+      for (const std::string* row : rows) {
+        if (!row->empty()) {
+          kiss_text += *row;
+          kiss_text += ' ';
+        }
+        kiss_text += name;
+        kiss_text += ' ';
+        kiss_text += edge.target_name;
+        if (!edge.outputs.empty()) {
+          kiss_text += ' ';
+          kiss_text += edge.outputs;
+        }
+        kiss_text += '\n';
         ++rows_;
       }
     }
-    kiss_rows_->append(text);
-  }
-  if (dot_) {
-    std::string text;
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-      const compact_edge& edge = edges[e];
+    if (dot_) {
       if (e == 0 || edges[e - 1].target != edge.target) {
-        text += "  s" + std::to_string(number) + " -> s" + std::to_string(edge.target) + " [label=\"";
+        dot_text += "  s" + std::to_string(number) + " -> s" + std::to_string(edge.target) + " [label=\"";
       }
-      text += condition_text(products[e]) + " / " +
-              manager_->Print_product_to_String(".", "!", "", edge.actions) + "\\l";
-      if (e + 1 == edges.size() || edges[e + 1].target != edge.target) text += "\"];\n";
+      dot_text += condition_text(products) + " / " +
+                  manager_->Print_product_to_String(".", "!", "", edge.actions) + "\\l";
+      if (e + 1 == edges.size() || edges[e + 1].target != edge.target) dot_text += "\"];\n";
     }
-    dot_edges_->append(text);
   }
+  if (kiss_) kiss_rows_->append(kiss_text);
+  if (dot_) dot_edges_->append(dot_text);
 }
 
 void compact_machine_writer::write_kiss(std::ostream& os) {
