@@ -64,10 +64,6 @@ compact_machine_writer::compact_machine_writer(bddpp_manager* manager, std::vect
 const compact_machine_writer::factor_covers& compact_machine_writer::covers_of(const bdd& g) {
   const auto found = covers_of_.find(g);
   if (found != covers_of_.end()) return found->second;
-  if (covers_of_.size() > (std::size_t{1} << 16)) {
-    covers_of_.clear();
-    cover_of_factor_.clear();
-  }
   factor_covers covers;
   for (const bdd& factor : factor_maker_.factors(g)) {
     auto& cover = cover_of_factor_[factor];
@@ -123,6 +119,12 @@ void compact_machine_writer::add_state(int number, const std::string& name,
     state_names_.resize(static_cast<std::size_t>(number));
   }
   state_names_[static_cast<std::size_t>(number - 1)] = name;
+  // The covers are kept from state to state, up to a bound; the products of
+  // one state point into them.
+  if (covers_of_.size() > (std::size_t{1} << 16)) {
+    covers_of_.clear();
+    cover_of_factor_.clear();
+  }
 
   std::string kiss_text;
   std::string dot_text;
