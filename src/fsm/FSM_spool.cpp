@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -17,8 +18,6 @@ namespace {
 // and the size of an output file's buffer: on files of gigabytes a system
 // call per few kilobytes would cost more than the writing itself.
 constexpr std::size_t block_bytes = std::size_t{1} << 20;
-// The first memory part of a spool; it doubles up to block_bytes.
-constexpr std::size_t first_bytes = std::size_t{1} << 12;
 
 // Writes the n bytes at `data` on `fd`; false when some could not be written.
 bool write_all(int fd, const char* data, std::size_t n) {
@@ -90,8 +89,9 @@ FSM_spool::int_type FSM_spool::overflow(int_type ch) {
   if (used >= block_bytes && open_file()) {
     spill();
   } else {
-    // Without a temporary file the memory part grows as far as it must.
-    buffer_.resize(std::max(first_bytes, 2 * buffer_.size()));
+    // The memory part is made at the first byte; without a temporary file
+    // it grows as far as it must.
+    buffer_.resize(std::max(block_bytes, 2 * buffer_.size()), used);
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     for (std::size_t left = used; left > 0;) {
       const int step = static_cast<int>(std::min<std::size_t>(left, INT_MAX));
@@ -128,6 +128,13 @@ void FSM_spool::put_to(std::ostream& os, std::uint64_t from) const {
   read_from(from, [&](const char* data, std::size_t n) {
     os.write(data, static_cast<std::streamsize>(n));
   });
+}
+
+void FSM_bytes::resize(std::size_t n, std::size_t keep) {
+  std::unique_ptr<char[]> bytes(new char[n]);
+  if (keep > 0) std::memcpy(bytes.get(), bytes_.get(), std::min(keep, n));
+  bytes_ = std::move(bytes);
+  size_ = n;
 }
 
 // --- output files ------------------------------------------------------------------

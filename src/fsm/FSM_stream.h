@@ -40,6 +40,20 @@ struct oc5_tables;
 
 class FSM_file;
 
+// Bytes of a buffer, left uninitialised: a spool or a file writes them before
+// anything reads them, and pages never written are never touched.
+class FSM_bytes {
+ public:
+  char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  // Makes room for n bytes, keeping the first `keep` ones.
+  void resize(std::size_t n, std::size_t keep = 0);
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 class FSM_spool : public std::streambuf {
  public:
   // An empty spool; its temporary file, made when the memory part is full,
@@ -77,7 +91,7 @@ class FSM_spool : public std::streambuf {
   bool tried_ = false;          // the temporary file has been asked for
   bool good_ = true;            // no write to the temporary file has failed
   std::uint64_t spilled_ = 0;   // bytes in the temporary file
-  std::vector<char> buffer_;    // the memory part: the bytes after them
+  FSM_bytes buffer_;            // the memory part: the bytes after them
   std::ostream stream_;         // writes into this spool
 };
 
@@ -109,7 +123,7 @@ class FSM_file : public std::streambuf {
 
   int fd_ = -1;                 // the open file; -1 when none is open
   bool good_ = true;            // every byte so far has been written
-  std::vector<char> buffer_;    // bytes not written yet
+  FSM_bytes buffer_;            // bytes not written yet
   std::ostream stream_;         // writes into this file
 };
 
