@@ -49,6 +49,43 @@ std::string readable_sop(bddpp_manager* manager, const bdd& f) {
   return manager->Print_sop_to_String("+", ".", "!", "", f, 1);
 }
 
+template <class Make>
+const std::string& transition_texts::kept(table& texts, const bdd& f, Make make) {
+  const auto found = texts.find(f);
+  if (found != texts.end()) return found->second;
+  // Up to a bound: a machine whose conditions rarely repeat keeps few.
+  if (texts.size() >= (std::size_t{1} << 16)) texts.clear();
+  return texts.emplace(f, make()).first->second;
+}
+
+const std::string& transition_texts::readable(const bdd& f) {
+  static const std::string none;
+  if (!handle_of(f, manager_)) return none;
+  return kept(readable_, f, [&] { return readable_sop(manager_, f); });
+}
+
+const std::string& transition_texts::label(const bdd& condition) {
+  static const std::string none = "\"\"";
+  if (!handle_of(condition, manager_)) return none;
+  return kept(label_, condition, [&] {
+    if (manager_->Bdd_is_tautology(condition, 1)) return std::string("\"tick\"");
+    return "\"" + manager_->Print_sop_to_String(" or ", " and ", "not ", "", condition, 1) + "\"";
+  });
+}
+
+const std::string& transition_texts::emitted(const FSM_transition& t) {
+  static const std::string none;
+  if (!handle_of(t.actions, manager_)) return none;
+  return kept(emitted_, t.actions, [&] {
+    std::string text;
+    for (const long k : t.get_ident_actions_list(static_cast<int>(actions_.size()), actions_.data())) {
+      text += std::to_string(k);
+      text += ' ';
+    }
+    return text;
+  });
+}
+
 }  // namespace fsm_internal
 
 // --- inputs --------------------------------------------------------------------

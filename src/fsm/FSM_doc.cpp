@@ -66,6 +66,25 @@ void doc_put_transition(std::ostream& os, int number, const FSM_transition& t) {
   os << number << " " << t << '\n';
 }
 
+void doc_put_transition(std::ostream& os, int number, const FSM_transition& t, transition_texts& texts) {
+  if (t.manager != texts.manager()) {
+    doc_put_transition(os, number, t);
+    return;
+  }
+  // The line whole, then written at once.
+  std::string line = std::to_string(number);
+  line += " (";
+  line += std::to_string(t.pre_state);
+  line += ',';
+  line += std::to_string(t.post_state);
+  line += ',';
+  line += texts.readable(t.expression_trans);
+  line += ',';
+  line += texts.readable(t.actions);
+  line += ")\n";
+  os.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
 void doc_put_states_heading(std::ostream& os, const machine_heading& m) {
   os << '\n';
   os << "nombre d'etats: " << m.states_number << " initial: " << m.initial_state

@@ -11,11 +11,11 @@
 #include "FSM.h"
 #include "bddpp.h"
 
-#include <memory>
 #include <list>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fsm_internal {
@@ -73,6 +73,40 @@ std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
 void doc_put_head(std::ostream& os, const machine_heading& m);
 // Row `number` of the transition table.
 void doc_put_transition(std::ostream& os, int number, const FSM_transition& t);
+
+// The texts of transitions' conditions and actions, kept by function: the
+// states of a machine repeat the same conditions and the same actions. Each
+// text is the one the writers give the function; a reference stays good until
+// the next call.
+class transition_texts {
+ public:
+  // `actions` are the machine's output names, in order.
+  transition_texts(bddpp_manager* manager, const std::vector<std::string>& actions)
+      : manager_(manager), actions_(actions) {}
+  // readable_sop(manager, f).
+  const std::string& readable(const bdd& f);
+  // The tessel label of a condition, between its double quotes.
+  const std::string& label(const bdd& condition);
+  // The tessel list of the numbers of the emitted outputs, each followed by
+  // a blank; t is a transition of the same manager.
+  const std::string& emitted(const FSM_transition& t);
+  bddpp_manager* manager() const { return manager_; }
+  const std::vector<std::string>& actions() const { return actions_; }
+
+ private:
+  using table = std::unordered_map<bdd, std::string, bdd_hash>;
+  template <class Make>
+  const std::string& kept(table& texts, const bdd& f, Make make);
+
+  bddpp_manager* manager_;
+  const std::vector<std::string>& actions_;
+  table readable_;
+  table label_;
+  table emitted_;
+};
+
+// doc_put_transition with the texts kept in `texts`.
+void doc_put_transition(std::ostream& os, int number, const FSM_transition& t, transition_texts& texts);
 // The blank line that ends the transition table and the state line.
 void doc_put_states_heading(std::ostream& os, const machine_heading& m);
 // The number of a state, its decision tree and a blank line.
@@ -108,6 +142,9 @@ void tessel_put_head(std::ostream& os, const machine_heading& m);
 // The line of transition `number` without its end: for a number above 0 the
 // end of the line before it (",") comes first. `actions` are the machine's
 // action names.
+// tessel_put_transition with the texts kept in `texts` (of the same manager
+// and output names).
+void tessel_put_transition(std::ostream& os, transition_texts& texts, int number, const FSM_transition& t);
 void tessel_put_transition(std::ostream& os, bddpp_manager* manager,
                            const std::vector<std::string>& actions, int number,
                            const FSM_transition& t);

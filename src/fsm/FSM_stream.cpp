@@ -80,6 +80,7 @@ FSM_stream::FSM_stream(bddpp_manager* manager, std::string name, int initial, in
     if (place.empty()) place = *file;
   }
   tree_diagnostics = std::make_unique<FSM_spool>(place);
+  texts = std::make_unique<fsm_internal::transition_texts>(this->manager, this->actions);
   if (!asked.doc.empty()) {
     doc_rows = std::make_unique<part>(asked.doc);
     doc_states = std::make_unique<part>(asked.doc);
@@ -115,14 +116,14 @@ void FSM_stream::add_state(int state, const std::vector<FSM_transition>& transit
     hold_diagnostics(doc_rows->diagnostics, [&] {
       for (std::size_t i = 0; i < transitions.size(); ++i) {
         fsm_internal::doc_put_transition(doc_rows->text.stream(), first + static_cast<int>(i),
-                                         transitions[i]);
+                                         transitions[i], *texts);
       }
     });
   }
   if (tessel_lines) {
     hold_diagnostics(tessel_lines->diagnostics, [&] {
       for (std::size_t i = 0; i < transitions.size(); ++i) {
-        fsm_internal::tessel_put_transition(tessel_lines->text.stream(), manager, actions,
+        fsm_internal::tessel_put_transition(tessel_lines->text.stream(), *texts,
                                             first + static_cast<int>(i), transitions[i]);
       }
     });

@@ -36,6 +36,7 @@
 namespace fsm_internal {
 struct machine_heading;
 struct oc5_tables;
+class transition_texts;
 }  // namespace fsm_internal
 
 class FSM_file;
@@ -188,6 +189,7 @@ class FSM_stream {
   std::unique_ptr<part> doc_states;      // the listing's states and trees
   std::unique_ptr<part> oc5_states;      // the OC5 states
   std::unique_ptr<part> tessel_lines;    // the tessel transition lines
+  std::unique_ptr<fsm_internal::transition_texts> texts;  // kept texts of conditions and actions
 };
 
 #endif

@@ -109,6 +109,24 @@ void tessel_put_transition(std::ostream& os, bddpp_manager* manager,
   }
 }
 
+void tessel_put_transition(std::ostream& os, transition_texts& texts, int number, const FSM_transition& t) {
+  if (t.manager != texts.manager()) {
+    tessel_put_transition(os, texts.manager(), texts.actions(), number, t);
+    return;
+  }
+  std::string line;
+  if (number > 0) line += ",\n";
+  line += "From: ";
+  line += std::to_string(tessel_state(t.pre_state));
+  line += " To: ";
+  line += std::to_string(tessel_state(t.post_state));
+  line += " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 ";
+  line += texts.label(t.expression_trans);
+  line += " / ";
+  line += texts.emitted(t);
+  os.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
 void tessel_put_end(std::ostream& os, int transitions_number) {
   if (transitions_number > 0) os << ";" << '\n';
   os << '\n';
