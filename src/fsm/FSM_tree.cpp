@@ -59,33 +59,63 @@ std::string variable_name(const bddpp_manager* manager, long index) {
   return manager->Name_var_by_index(index);
 }
 
+// The text kept in `known` for the function f, made by `make` the first time.
+template <class Make>
+const std::string& kept_text(std::vector<std::pair<bdd, std::string>>& known, const bdd& f, Make make) {
+  const auto found =
+      std::find_if(known.begin(), known.end(), [&](const std::pair<bdd, std::string>& e) { return e.first == f; });
+  if (found != known.end()) return found->second;
+  known.emplace_back(f, make());
+  return known.back().second;
+}
+
+// The text of the tree into `text`; `emits` keeps the "emit" texts of the
+// actions met, by function.
+void put_debug_tree_rec(std::string& text, std::vector<std::pair<bdd, std::string>>& emits,
+                        bddpp_manager* manager, BTree<FSM_dec_node>& tree, int depth) {
+  if (tree.current == nullptr) return;
+  const std::size_t indent = 2 * static_cast<std::size_t>(depth);
+  const FSM_dec_node& item = tree.current->item;
+  text.append(indent, ' ');
+  if (handle_of(item.actions, manager) && !manager->Bdd_is_tautology(item.actions)) {
+    text += kept_text(emits, item.actions, [&] {
+      return "emit " + manager->Print_product_to_String(", ", "not ", "", item.actions) + " ";
+    });
+  }
+  if (item.is_leaf()) {
+    text += "goto ";
+    text += std::to_string(item.next_state);
+    return;
+  }
+  text += "if ";
+  text += variable_name(manager, item.var_index);
+  text += " then\n";
+  text.append(indent, ' ');
+  text += "(\n";
+  visit_child(tree, true, [&] { put_debug_tree_rec(text, emits, manager, tree, depth + 1); });
+  text += '\n';
+  text.append(indent, ' ');
+  text += ")\n";
+  text.append(indent, ' ');
+  text += "else\n";
+  text.append(indent, ' ');
+  text += "(\n";
+  visit_child(tree, false, [&] { put_debug_tree_rec(text, emits, manager, tree, depth + 1); });
+  text += '\n';
+  text.append(indent, ' ');
+  text += ')';
+}
+
 }  // namespace
 
 namespace fsm_internal {
 
 void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree,
                     int depth) {
-  if (tree.current == nullptr) return;
-  const std::string ind(2 * static_cast<std::size_t>(depth), ' ');
-  const FSM_dec_node& item = tree.current->item;
-  os << ind;
-  if (handle_of(item.actions, manager) && !manager->Bdd_is_tautology(item.actions)) {
-    os << "emit " << manager->Print_product_to_String(", ", "not ", "", item.actions) << " ";
-  }
-  if (item.is_leaf()) {
-    os << "goto " << item.next_state;
-    return;
-  }
-  os << "if " << variable_name(manager, item.var_index) << " then" << '\n';
-  os << ind << "(" << '\n';
-  visit_child(tree, true, [&] { put_debug_tree(os, manager, tree, depth + 1); });
-  os << '\n';
-  os << ind << ")" << '\n';
-  os << ind << "else" << '\n';
-  os << ind << "(" << '\n';
-  visit_child(tree, false, [&] { put_debug_tree(os, manager, tree, depth + 1); });
-  os << '\n';
-  os << ind << ")";
+  std::string text;
+  std::vector<std::pair<bdd, std::string>> emits;
+  put_debug_tree_rec(text, emits, manager, tree, depth);
+  os.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace fsm_internal
@@ -95,7 +125,7 @@ namespace {
 // The numbers of the actions that emit the node's outputs, each followed by
 // a blank. A node without actions has none; its empty handle is still
 // converted, so the engine reports it on standard error.
-void put_oc5_actions(std::ostream& os, const FSM_dec_node& item, const std::vector<long>& map) {
+void put_oc5_actions(std::string& text, const FSM_dec_node& item, const std::vector<long>& map) {
   bddpp_manager* const manager = item.manager;
   const bdd& actions = item.actions;
   if (manager == nullptr) return;
@@ -107,24 +137,41 @@ void put_oc5_actions(std::ostream& os, const FSM_dec_node& item, const std::vect
   std::vector<int> literals(static_cast<std::size_t>(manager->nb_vars) + 1, 2);
   manager->Bdd_to_literals(actions, literals.data());
   for (long i = 0; i < manager->nb_vars; ++i) {
-    if (literals[i] == 1) os << (i < static_cast<long>(map.size()) ? map[i] : 0) << " ";
+    if (literals[i] == 1) {
+      text += std::to_string(i < static_cast<long>(map.size()) ? map[i] : 0);
+      text += ' ';
+    }
   }
 }
 
-void put_oc5_rec(std::ostream& os, BTree<FSM_dec_node>& tree, const std::vector<long>& map) {
+// The tree in OC5 into `text`; `emits` keeps the action texts of the
+// functions met (an empty handle is converted every time).
+void put_oc5_rec(std::string& text, std::vector<std::pair<bdd, std::string>>& emits, BTree<FSM_dec_node>& tree,
+                 const std::vector<long>& map) {
   if (tree.current == nullptr) return;
   const FSM_dec_node& item = tree.current->item;
-  put_oc5_actions(os, item, map);
+  if (item.actions.node() == nullptr) {
+    put_oc5_actions(text, item, map);
+  } else {
+    text += kept_text(emits, item.actions, [&] {
+      std::string actions_text;
+      put_oc5_actions(actions_text, item, map);
+      return actions_text;
+    });
+  }
   if (item.is_leaf()) {
-    os << "<" << item.next_state << ">";
+    text += '<';
+    text += std::to_string(item.next_state);
+    text += '>';
     return;
   }
   const long test = item.var_index < static_cast<long>(map.size()) ? map[item.var_index] : 0;
-  os << test << " (";
-  visit_child(tree, true, [&] { put_oc5_rec(os, tree, map); });
-  os << ") (";
-  visit_child(tree, false, [&] { put_oc5_rec(os, tree, map); });
-  os << ")";
+  text += std::to_string(test);
+  text += " (";
+  visit_child(tree, true, [&] { put_oc5_rec(text, emits, tree, map); });
+  text += ") (";
+  visit_child(tree, false, [&] { put_oc5_rec(text, emits, tree, map); });
+  text += ')';
 }
 
 }  // namespace
@@ -345,5 +392,8 @@ void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager, BTree<FSM
 
 void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree,
                            const std::vector<long>& map) {
-  put_oc5_rec(os, tree, map);
+  std::string text;
+  std::vector<std::pair<bdd, std::string>> emits;
+  put_oc5_rec(text, emits, tree, map);
+  os.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
