@@ -51,17 +51,29 @@ std::string readable_sop(bddpp_manager* manager, const bdd& f) {
 
 template <class Make>
 const std::string& transition_texts::kept(table& texts, const bdd& f, Make make) {
-  const auto found = texts.find(f);
-  if (found != texts.end()) return found->second;
-  // Up to a bound: a machine whose conditions rarely repeat keeps few.
-  if (texts.size() >= (std::size_t{1} << 16)) texts.clear();
-  return texts.emplace(f, make()).first->second;
+  if (!texts.keep) {
+    texts.scratch = make();
+    return texts.scratch;
+  }
+  const auto found = texts.known.find(f);
+  if (found != texts.known.end()) {
+    ++texts.hits;
+    return found->second;
+  }
+  // Up to a bound; a machine whose texts rarely repeat stops keeping them.
+  if (texts.known.size() >= (std::size_t{1} << 14)) {
+    texts.keep = 2 * texts.hits >= texts.known.size();
+    texts.known.clear();
+    texts.hits = 0;
+    if (!texts.keep) return kept(texts, f, make);
+  }
+  return texts.known.emplace(f, make()).first->second;
 }
 
-const std::string& transition_texts::readable(const bdd& f) {
+const std::string& transition_texts::readable(const bdd& f, bool condition) {
   static const std::string none;
   if (!handle_of(f, manager_)) return none;
-  return kept(readable_, f, [&] { return readable_sop(manager_, f); });
+  return kept(condition ? readable_ : readable_actions_, f, [&] { return readable_sop(manager_, f); });
 }
 
 const std::string& transition_texts::label(const bdd& condition) {

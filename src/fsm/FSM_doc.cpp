@@ -78,9 +78,9 @@ void doc_put_transition(std::ostream& os, int number, const FSM_transition& t, t
   line += ',';
   line += std::to_string(t.post_state);
   line += ',';
-  line += texts.readable(t.expression_trans);
+  line += texts.readable(t.expression_trans, true);
   line += ',';
-  line += texts.readable(t.actions);
+  line += texts.readable(t.actions, false);
   line += ")\n";
   os.write(line.data(), static_cast<std::streamsize>(line.size()));
 }

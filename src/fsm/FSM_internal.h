@@ -83,8 +83,8 @@ class transition_texts {
   // `actions` are the machine's output names, in order.
   transition_texts(bddpp_manager* manager, const std::vector<std::string>& actions)
       : manager_(manager), actions_(actions) {}
-  // readable_sop(manager, f).
-  const std::string& readable(const bdd& f);
+  // readable_sop(manager, f) of a condition, or of actions.
+  const std::string& readable(const bdd& f, bool condition);
   // The tessel label of a condition, between its double quotes.
   const std::string& label(const bdd& condition);
   // The tessel list of the numbers of the emitted outputs, each followed by
@@ -94,13 +94,19 @@ class transition_texts {
   const std::vector<std::string>& actions() const { return actions_; }
 
  private:
-  using table = std::unordered_map<bdd, std::string, bdd_hash>;
+  struct table {
+    std::unordered_map<bdd, std::string, bdd_hash> known;
+    std::size_t hits = 0;  // since `known` was last emptied
+    bool keep = true;      // false once the texts proved not to repeat
+    std::string scratch;   // the last text made when none is kept
+  };
   template <class Make>
   const std::string& kept(table& texts, const bdd& f, Make make);
 
   bddpp_manager* manager_;
   const std::vector<std::string>& actions_;
   table readable_;
+  table readable_actions_;
   table label_;
   table emitted_;
 };

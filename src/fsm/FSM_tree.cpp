@@ -69,11 +69,20 @@ const std::string& kept_text(std::vector<std::pair<bdd, std::string>>& known, co
   return known.back().second;
 }
 
-// The text of the tree into `text`; `emits` keeps the "emit" texts of the
-// actions met, by function.
-void put_debug_tree_rec(std::string& text, std::vector<std::pair<bdd, std::string>>& emits,
+// Writes the text gathered so far once it is large: the tree of a state with
+// many transitions has megabytes of text.
+void put_when_large(std::ostream& os, std::string& text) {
+  if (text.size() < (std::size_t{1} << 16)) return;
+  os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  text.clear();
+}
+
+// The text of the tree into `text`, then `os`; `emits` keeps the "emit"
+// texts of the actions met, by function.
+void put_debug_tree_rec(std::ostream& os, std::string& text, std::vector<std::pair<bdd, std::string>>& emits,
                         bddpp_manager* manager, BTree<FSM_dec_node>& tree, int depth) {
   if (tree.current == nullptr) return;
+  put_when_large(os, text);
   const std::size_t indent = 2 * static_cast<std::size_t>(depth);
   const FSM_dec_node& item = tree.current->item;
   text.append(indent, ' ');
@@ -92,7 +101,7 @@ void put_debug_tree_rec(std::string& text, std::vector<std::pair<bdd, std::strin
   text += " then\n";
   text.append(indent, ' ');
   text += "(\n";
-  visit_child(tree, true, [&] { put_debug_tree_rec(text, emits, manager, tree, depth + 1); });
+  visit_child(tree, true, [&] { put_debug_tree_rec(os, text, emits, manager, tree, depth + 1); });
   text += '\n';
   text.append(indent, ' ');
   text += ")\n";
@@ -100,7 +109,7 @@ void put_debug_tree_rec(std::string& text, std::vector<std::pair<bdd, std::strin
   text += "else\n";
   text.append(indent, ' ');
   text += "(\n";
-  visit_child(tree, false, [&] { put_debug_tree_rec(text, emits, manager, tree, depth + 1); });
+  visit_child(tree, false, [&] { put_debug_tree_rec(os, text, emits, manager, tree, depth + 1); });
   text += '\n';
   text.append(indent, ' ');
   text += ')';
@@ -114,7 +123,7 @@ void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node
                     int depth) {
   std::string text;
   std::vector<std::pair<bdd, std::string>> emits;
-  put_debug_tree_rec(text, emits, manager, tree, depth);
+  put_debug_tree_rec(os, text, emits, manager, tree, depth);
   os.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
@@ -144,11 +153,12 @@ void put_oc5_actions(std::string& text, const FSM_dec_node& item, const std::vec
   }
 }
 
-// The tree in OC5 into `text`; `emits` keeps the action texts of the
-// functions met (an empty handle is converted every time).
-void put_oc5_rec(std::string& text, std::vector<std::pair<bdd, std::string>>& emits, BTree<FSM_dec_node>& tree,
-                 const std::vector<long>& map) {
+// The tree in OC5 into `text`, then `os`; `emits` keeps the action texts of
+// the functions met (an empty handle is converted every time).
+void put_oc5_rec(std::ostream& os, std::string& text, std::vector<std::pair<bdd, std::string>>& emits,
+                 BTree<FSM_dec_node>& tree, const std::vector<long>& map) {
   if (tree.current == nullptr) return;
+  put_when_large(os, text);
   const FSM_dec_node& item = tree.current->item;
   if (item.actions.node() == nullptr) {
     put_oc5_actions(text, item, map);
@@ -168,9 +178,9 @@ void put_oc5_rec(std::string& text, std::vector<std::pair<bdd, std::string>>& em
   const long test = item.var_index < static_cast<long>(map.size()) ? map[item.var_index] : 0;
   text += std::to_string(test);
   text += " (";
-  visit_child(tree, true, [&] { put_oc5_rec(text, emits, tree, map); });
+  visit_child(tree, true, [&] { put_oc5_rec(os, text, emits, tree, map); });
   text += ") (";
-  visit_child(tree, false, [&] { put_oc5_rec(text, emits, tree, map); });
+  visit_child(tree, false, [&] { put_oc5_rec(os, text, emits, tree, map); });
   text += ')';
 }
 
@@ -394,6 +404,6 @@ void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree,
                            const std::vector<long>& map) {
   std::string text;
   std::vector<std::pair<bdd, std::string>> emits;
-  put_oc5_rec(text, emits, tree, map);
+  put_oc5_rec(os, text, emits, tree, map);
   os.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
