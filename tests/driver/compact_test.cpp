@@ -182,7 +182,7 @@ struct circuit_case {
 
 std::vector<circuit_case> lockstep_circuits() {
   std::vector<circuit_case> cases;
-  for (const char* fixture : {"toggle", "shift3", "latch_output", "no_latch", "only_true", "bug_2"}) {
+  for (const char* fixture : {"toggle", "shift3", "latch_output", "no_latch", "only_true", "bug_2", "interleaved"}) {
     cases.push_back({fixture, std::string(VORLISK_FIXTURE_DIR) + "/" + fixture + ".blif"});
   }
   const std::string dir = circuits_dir();
