@@ -50,8 +50,8 @@ std::string readable_sop(bddpp_manager* manager, const bdd& f) {
 }
 
 template <class Make>
-const std::string& transition_texts::kept(table& texts, const bdd& f, Make make) {
-  if (!texts.keep) {
+const std::string& transition_texts::kept(table& texts, const bdd& f, bool keepable, Make make) {
+  if (!keepable || !texts.keep) {
     texts.scratch = make();
     return texts.scratch;
   }
@@ -65,21 +65,24 @@ const std::string& transition_texts::kept(table& texts, const bdd& f, Make make)
     texts.keep = 2 * texts.hits >= texts.known.size();
     texts.known.clear();
     texts.hits = 0;
-    if (!texts.keep) return kept(texts, f, make);
+    if (!texts.keep) return kept(texts, f, keepable, make);
   }
   return texts.known.emplace(f, make()).first->second;
 }
 
-const std::string& transition_texts::readable(const bdd& f, bool condition) {
+const std::string& transition_texts::readable(const FSM_transition& t, bool condition) {
   static const std::string none;
-  if (!handle_of(f, manager_)) return none;
-  return kept(condition ? readable_ : readable_actions_, f, [&] { return readable_sop(manager_, f); });
+  const bdd& f = condition ? t.expression_trans : t.actions;
+  // Only the texts of functions of the machine's manager are kept.
+  const bool ours = t.manager == manager_;
+  if (ours && !handle_of(f, manager_)) return none;
+  return kept(condition ? readable_ : readable_actions_, f, ours, [&] { return readable_sop(t.manager, f); });
 }
 
 const std::string& transition_texts::label(const bdd& condition) {
   static const std::string none = "\"\"";
   if (!handle_of(condition, manager_)) return none;
-  return kept(label_, condition, [&] {
+  return kept(label_, condition, true, [&] {
     if (manager_->Bdd_is_tautology(condition, 1)) return std::string("\"tick\"");
     return "\"" + manager_->Print_sop_to_String(" or ", " and ", "not ", "", condition, 1) + "\"";
   });
@@ -87,8 +90,9 @@ const std::string& transition_texts::label(const bdd& condition) {
 
 const std::string& transition_texts::emitted(const FSM_transition& t) {
   static const std::string none;
-  if (!handle_of(t.actions, manager_)) return none;
-  return kept(emitted_, t.actions, [&] {
+  const bool ours = t.manager == manager_;
+  if (ours && !handle_of(t.actions, manager_)) return none;
+  return kept(emitted_, t.actions, ours, [&] {
     std::string text;
     for (const long k : t.get_ident_actions_list(static_cast<int>(actions_.size()), actions_.data())) {
       text += std::to_string(k);

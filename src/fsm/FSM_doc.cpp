@@ -62,25 +62,17 @@ void doc_put_head(std::ostream& os, const machine_heading& m) {
   os << "table des transitions" << '\n';
 }
 
-void doc_put_transition(std::ostream& os, int number, const FSM_transition& t) {
-  os << number << " " << t << '\n';
-}
-
+// The row as the transition prints itself, built whole, then written at once.
 void doc_put_transition(std::ostream& os, int number, const FSM_transition& t, transition_texts& texts) {
-  if (t.manager != texts.manager()) {
-    doc_put_transition(os, number, t);
-    return;
-  }
-  // The line whole, then written at once.
   std::string line = std::to_string(number);
   line += " (";
   line += std::to_string(t.pre_state);
   line += ',';
   line += std::to_string(t.post_state);
   line += ',';
-  line += texts.readable(t.expression_trans, true);
+  line += texts.readable(t, true);
   line += ',';
-  line += texts.readable(t.actions, false);
+  line += texts.readable(t, false);
   line += ")\n";
   os.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
@@ -105,8 +97,9 @@ void doc_put_end(std::ostream& os) { os << '\n'; }
 std::ostream& operator<<(std::ostream& os, const FSM& m) {
   const machine_heading heading = fsm_internal::heading_of(m);
   fsm_internal::doc_put_head(os, heading);
+  fsm_internal::transition_texts texts(m.manager, m.actions);
   for (int j = 0; j < m.transitions_number; ++j) {
-    fsm_internal::doc_put_transition(os, j, m.transitions[j]);
+    fsm_internal::doc_put_transition(os, j, m.transitions[j], texts);
   }
   fsm_internal::doc_put_states_heading(os, heading);
   for (int k = 0; k < m.states_number; ++k) {

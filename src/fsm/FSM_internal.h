@@ -71,27 +71,24 @@ std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
 // Name, inputs, outputs, variables, the transition count and the heading of
 // the transition table.
 void doc_put_head(std::ostream& os, const machine_heading& m);
-// Row `number` of the transition table.
-void doc_put_transition(std::ostream& os, int number, const FSM_transition& t);
-
 // The texts of transitions' conditions and actions, kept by function: the
 // states of a machine repeat the same conditions and the same actions. Each
 // text is the one the writers give the function; a reference stays good until
-// the next call.
+// the next call. Texts of transitions of another manager are made each time.
 class transition_texts {
  public:
-  // `actions` are the machine's output names, in order.
+  // `manager` and `actions` (the output names, in order) are the machine's.
   transition_texts(bddpp_manager* manager, const std::vector<std::string>& actions)
       : manager_(manager), actions_(actions) {}
-  // readable_sop(manager, f) of a condition, or of actions.
-  const std::string& readable(const bdd& f, bool condition);
-  // The tessel label of a condition, between its double quotes.
+  // The listing's text of t's condition, or of its actions: readable_sop of
+  // them in t's manager.
+  const std::string& readable(const FSM_transition& t, bool condition);
+  // The tessel label of a condition, between double quotes: "tick" for
+  // TRUE, else its sum of products with " or ", " and ", "not ".
   const std::string& label(const bdd& condition);
-  // The tessel list of the numbers of the emitted outputs, each followed by
-  // a blank; t is a transition of the same manager.
+  // The tessel list of the numbers of t's emitted outputs, each followed by
+  // a blank.
   const std::string& emitted(const FSM_transition& t);
-  bddpp_manager* manager() const { return manager_; }
-  const std::vector<std::string>& actions() const { return actions_; }
 
  private:
   struct table {
@@ -100,8 +97,10 @@ class transition_texts {
     bool keep = true;      // false once the texts proved not to repeat
     std::string scratch;   // the last text made when none is kept
   };
+  // The text of f in `texts`, made by `make` when it is not kept there; it is
+  // kept only when `keepable`.
   template <class Make>
-  const std::string& kept(table& texts, const bdd& f, Make make);
+  const std::string& kept(table& texts, const bdd& f, bool keepable, Make make);
 
   bddpp_manager* manager_;
   const std::vector<std::string>& actions_;
@@ -111,7 +110,7 @@ class transition_texts {
   table emitted_;
 };
 
-// doc_put_transition with the texts kept in `texts`.
+// Row `number` of the transition table.
 void doc_put_transition(std::ostream& os, int number, const FSM_transition& t, transition_texts& texts);
 // The blank line that ends the transition table and the state line.
 void doc_put_states_heading(std::ostream& os, const machine_heading& m);
@@ -146,14 +145,8 @@ void oc5_put_end(std::ostream& os);
 // Every section up to the transitions, and their initial line.
 void tessel_put_head(std::ostream& os, const machine_heading& m);
 // The line of transition `number` without its end: for a number above 0 the
-// end of the line before it (",") comes first. `actions` are the machine's
-// action names.
-// tessel_put_transition with the texts kept in `texts` (of the same manager
-// and output names).
+// end of the line before it (",") comes first.
 void tessel_put_transition(std::ostream& os, transition_texts& texts, int number, const FSM_transition& t);
-void tessel_put_transition(std::ostream& os, bddpp_manager* manager,
-                           const std::vector<std::string>& actions, int number,
-                           const FSM_transition& t);
 // The end of the last transition line (";"), when there is one, and a line feed.
 void tessel_put_end(std::ostream& os, int transitions_number);
 

@@ -8,7 +8,6 @@
 
 #include <iostream>
 
-using fsm_internal::handle_of;
 using fsm_internal::machine_heading;
 
 namespace {
@@ -62,20 +61,6 @@ void put_states(std::ostream& os, const machine_heading& m) {
   os << '\n';
 }
 
-// The label of a condition: "tick" for TRUE, else its sum of products with
-// " or ", " and ", "not ".
-void put_label(std::ostream& os, bddpp_manager* manager, const bdd& condition) {
-  os << "\"";
-  if (handle_of(condition, manager)) {
-    if (manager->Bdd_is_tautology(condition, 1)) {
-      os << "tick";
-    } else {
-      manager->Print_sop(" or ", " and ", "not ", "", os, condition, 1);
-    }
-  }
-  os << "\"";
-}
-
 }  // namespace
 
 namespace fsm_internal {
@@ -96,24 +81,7 @@ void tessel_put_head(std::ostream& os, const machine_heading& m) {
 
 // A transition line gives its label and the numbers of its emitted outputs;
 // every line but the last ends with ",".
-void tessel_put_transition(std::ostream& os, bddpp_manager* manager,
-                           const std::vector<std::string>& actions, int number,
-                           const FSM_transition& t) {
-  if (number > 0) os << "," << '\n';
-  os << "From: " << tessel_state(t.pre_state) << " To: " << tessel_state(t.post_state)
-     << " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 ";
-  put_label(os, manager, t.expression_trans);
-  os << " / ";
-  for (const long k : t.get_ident_actions_list(static_cast<int>(actions.size()), actions.data())) {
-    os << k << " ";
-  }
-}
-
 void tessel_put_transition(std::ostream& os, transition_texts& texts, int number, const FSM_transition& t) {
-  if (t.manager != texts.manager()) {
-    tessel_put_transition(os, texts.manager(), texts.actions(), number, t);
-    return;
-  }
   std::string line;
   if (number > 0) line += ",\n";
   line += "From: ";
@@ -136,8 +104,9 @@ void tessel_put_end(std::ostream& os, int transitions_number) {
 
 std::ostream& FSM::SCT_put(std::ostream& os) const {
   fsm_internal::tessel_put_head(os, fsm_internal::heading_of(*this));
+  fsm_internal::transition_texts texts(manager, actions);
   for (int j = 0; j < transitions_number; ++j) {
-    fsm_internal::tessel_put_transition(os, manager, actions, j, transitions[j]);
+    fsm_internal::tessel_put_transition(os, texts, j, transitions[j]);
   }
   fsm_internal::tessel_put_end(os, transitions_number);
   return os;
