@@ -118,11 +118,11 @@ int run_sequence(const command_line& request) {
     });
   }
   if (request.kiss) {
-    all_written &= write_format(request.kiss_name, [&](FSM_file& file) { compact_writer->write_kiss(file.stream()); });
+    all_written &= write_format(request.kiss_name, [&](FSM_file& file) { compact_writer->write_kiss(file); });
   }
   if (request.dot) {
     all_written &= write_format(request.dot_name, [&](FSM_file& file) {
-      compact_writer->write_dot(file.stream(), request.base_name);
+      compact_writer->write_dot(file, request.base_name);
     });
   }
   vorlisk::flush_trace();

@@ -19,11 +19,11 @@
 #ifndef VORLISK_FSM_COMPACT_H
 #define VORLISK_FSM_COMPACT_H
 
+#include "FSM_stream.h"
 #include "bddpp.h"
 #include "bddpp_factors.h"
 #include "bddpp_isop.h"
 
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -46,22 +46,6 @@ struct compact_edge {
 // else for a free latch).
 std::string compact_state_name(const std::string& latch_values);
 
-// Text kept in an anonymous temporary file (in memory when none can be made).
-class compact_spool {
- public:
-  compact_spool();
-  compact_spool(const compact_spool&) = delete;
-  compact_spool& operator=(const compact_spool&) = delete;
-  ~compact_spool();
-  void append(const std::string& text);
-  // Writes everything appended so far to os.
-  void copy_to(std::ostream& os);
-
- private:
-  std::FILE* file_;
-  std::string memory_;
-};
-
 class compact_machine_writer {
  public:
   // `inputs` and `outputs` are the names in the order of the circuit's
@@ -78,10 +62,10 @@ class compact_machine_writer {
   void add_state(int number, const std::string& name, const std::vector<compact_edge>& edges);
 
   // The KISS2 file: .i, .o, .ilb, .ob, .p, .s, .r, one row per product, .e.
-  void write_kiss(std::ostream& os);
+  void write_kiss(FSM_file& file);
   // The digraph named `graph_name`: one node per state, the start state
   // doubly circled, one edge per (source, successor).
-  void write_dot(std::ostream& os, const std::string& graph_name);
+  void write_dot(FSM_file& file, const std::string& graph_name);
 
   long rows() const { return rows_; }
 
@@ -110,8 +94,8 @@ class compact_machine_writer {
   bool dot_;
   std::vector<std::string> state_names_;  // by state number - 1
   long rows_ = 0;
-  std::unique_ptr<compact_spool> kiss_rows_;
-  std::unique_ptr<compact_spool> dot_edges_;
+  std::unique_ptr<FSM_spool> kiss_rows_;  // in the system's temporary folder
+  std::unique_ptr<FSM_spool> dot_edges_;
   bdd_isop_maker isop_;  // the products of the conditions' factors
   bdd_factor_maker factor_maker_;
   std::unordered_map<bdd, factor_covers, bdd_hash> covers_of_;  // of a condition or a factor of one

@@ -34,7 +34,8 @@ std::string compact_machine_writer::condition_text(const std::vector<product>& p
   return text;
 }
 
-void compact_machine_writer::write_dot(std::ostream& os, const std::string& graph_name) {
+void compact_machine_writer::write_dot(FSM_file& file, const std::string& graph_name) {
+  std::ostream& os = file.stream();
   os << "digraph " << dot_quoted(graph_name) << " {\n";
   os << "  rankdir=LR;\n";
   os << "  node [shape=circle];\n";
@@ -43,6 +44,6 @@ void compact_machine_writer::write_dot(std::ostream& os, const std::string& grap
     if (s == 0) os << ", shape=doublecircle";
     os << "];\n";
   }
-  if (dot_edges_) dot_edges_->copy_to(os);
+  if (dot_edges_) file.append(*dot_edges_);
   os << "}\n";
 }

@@ -13,35 +13,6 @@ std::string compact_state_name(const std::string& latch_values) {
   return name;
 }
 
-compact_spool::compact_spool() : file_(std::tmpfile()) {}
-
-compact_spool::~compact_spool() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-void compact_spool::append(const std::string& text) {
-  if (file_ != nullptr) {
-    std::fwrite(text.data(), 1, text.size(), file_);
-  } else {
-    memory_ += text;
-  }
-}
-
-void compact_spool::copy_to(std::ostream& os) {
-  if (file_ == nullptr) {
-    os << memory_;
-    return;
-  }
-  std::fflush(file_);
-  std::rewind(file_);
-  std::vector<char> chunk(1 << 20);
-  std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), file_)) > 0) {
-    os.write(chunk.data(), static_cast<std::streamsize>(got));
-  }
-  std::fseek(file_, 0, SEEK_END);
-}
-
 compact_machine_writer::compact_machine_writer(bddpp_manager* manager, std::vector<std::string> inputs,
                                                std::vector<std::string> outputs, bool kiss, bool dot)
     : manager_(manager),
@@ -56,8 +27,8 @@ compact_machine_writer::compact_machine_writer(bddpp_manager* manager, std::vect
     const long index = manager_->Index_var_by_name(inputs_[c]);
     if (index >= 0) column_of_index_[static_cast<std::size_t>(index)] = static_cast<int>(c);
   }
-  if (kiss_) kiss_rows_ = std::make_unique<compact_spool>();
-  if (dot_) dot_edges_ = std::make_unique<compact_spool>();
+  if (kiss_) kiss_rows_ = std::make_unique<FSM_spool>("");
+  if (dot_) dot_edges_ = std::make_unique<FSM_spool>("");
 }
 
 // The covers of the factors of g, by their top variable.
@@ -162,11 +133,12 @@ void compact_machine_writer::add_state(int number, const std::string& name,
       if (e + 1 == edges.size() || edges[e + 1].target != edge.target) dot_text += "\"];\n";
     }
   }
-  if (kiss_) kiss_rows_->append(kiss_text);
-  if (dot_) dot_edges_->append(dot_text);
+  if (kiss_) kiss_rows_->stream() << kiss_text;
+  if (dot_) dot_edges_->stream() << dot_text;
 }
 
-void compact_machine_writer::write_kiss(std::ostream& os) {
+void compact_machine_writer::write_kiss(FSM_file& file) {
+  std::ostream& os = file.stream();
   os << ".i " << inputs_.size() << '\n';
   os << ".o " << outputs_.size() << '\n';
   os << ".ilb";
@@ -178,6 +150,6 @@ void compact_machine_writer::write_kiss(std::ostream& os) {
   os << ".p " << rows_ << '\n';
   os << ".s " << state_names_.size() << '\n';
   os << ".r " << (state_names_.empty() ? std::string("s") : state_names_.front()) << '\n';
-  if (kiss_rows_) kiss_rows_->copy_to(os);
+  if (kiss_rows_) file.append(*kiss_rows_);
   os << ".e\n";
 }
