@@ -96,23 +96,23 @@ void put_debug_tree_rec(std::ostream& os, std::string& text, std::vector<std::pa
     text += std::to_string(item.next_state);
     return;
   }
+  // A subtree between parentheses on lines of their own.
+  const auto branch = [&](bool right) {
+    text.append(indent, ' ');
+    text += "(\n";
+    visit_child(tree, right, [&] { put_debug_tree_rec(os, text, emits, manager, tree, depth + 1); });
+    text += '\n';
+    text.append(indent, ' ');
+    text += ')';
+  };
   text += "if ";
   text += variable_name(manager, item.var_index);
   text += " then\n";
-  text.append(indent, ' ');
-  text += "(\n";
-  visit_child(tree, true, [&] { put_debug_tree_rec(os, text, emits, manager, tree, depth + 1); });
+  branch(true);
   text += '\n';
-  text.append(indent, ' ');
-  text += ")\n";
   text.append(indent, ' ');
   text += "else\n";
-  text.append(indent, ' ');
-  text += "(\n";
-  visit_child(tree, false, [&] { put_debug_tree_rec(os, text, emits, manager, tree, depth + 1); });
-  text += '\n';
-  text.append(indent, ' ');
-  text += ')';
+  branch(false);
 }
 
 }  // namespace
@@ -250,6 +250,22 @@ std::vector<live_condition> cofactors_of(bddpp_manager* manager,
   return result;
 }
 
+// The leaf where the conditions at `positions` of the state's arrays have
+// the given cofactors.
+std::unique_ptr<BTree<FSM_dec_node>> leaf_tree(int state, bddpp_manager* manager, const std::vector<bdd>& conditions,
+                                               const std::vector<int>& positions, const int* targets,
+                                               const bdd* actions) {
+  std::vector<int> leaf_targets;
+  std::vector<bdd> leaf_actions;
+  for (const int i : positions) {
+    leaf_targets.push_back(targets[i]);
+    leaf_actions.push_back(actions[i]);
+  }
+  return std::make_unique<BTree<FSM_dec_node>>(leaf_item(state, manager, static_cast<int>(positions.size()),
+                                                         conditions.data(), leaf_targets.data(),
+                                                         leaf_actions.data()));
+}
+
 std::unique_ptr<BTree<FSM_dec_node>> build_tree(int state, std::list<long>::const_iterator next,
                                                 std::list<long>::const_iterator end,
                                                 bddpp_manager* manager,
@@ -272,16 +288,12 @@ std::unique_ptr<BTree<FSM_dec_node>> build_tree(int state, std::list<long>::cons
     return tree;
   }
   std::vector<bdd> conditions;
-  std::vector<int> leaf_targets;
-  std::vector<bdd> leaf_actions;
+  std::vector<int> positions;
   for (const live_condition& c : live) {
     conditions.push_back(c.cofactor);
-    leaf_targets.push_back(targets[c.position]);
-    leaf_actions.push_back(actions[c.position]);
+    positions.push_back(c.position);
   }
-  return std::make_unique<BTree<FSM_dec_node>>(leaf_item(state, manager, static_cast<int>(live.size()),
-                                                         conditions.data(), leaf_targets.data(),
-                                                         leaf_actions.data()));
+  return leaf_tree(state, manager, conditions, positions, targets, actions);
 }
 
 // Conditions that are all products of literals, each as its literals in
@@ -322,16 +334,7 @@ std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(
     tree->link_left(*left);
     return tree;
   }
-  const std::vector<bdd> conditions(live.size(), manager->Bdd_one());
-  std::vector<int> leaf_targets;
-  std::vector<bdd> leaf_actions;
-  for (const int i : live) {
-    leaf_targets.push_back(targets[i]);
-    leaf_actions.push_back(actions[i]);
-  }
-  return std::make_unique<BTree<FSM_dec_node>>(leaf_item(state, manager, static_cast<int>(live.size()),
-                                                         conditions.data(), leaf_targets.data(),
-                                                         leaf_actions.data()));
+  return leaf_tree(state, manager, std::vector<bdd>(live.size(), manager->Bdd_one()), live, targets, actions);
 }
 
 // The conditions that are handles of `manager` and not FALSE, with their
