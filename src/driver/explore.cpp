@@ -67,21 +67,6 @@ class known_states {
   std::unordered_map<bdd, int, bdd_hash> index_;
 };
 
-// The machine's inputs (all pure) and outputs, in the automaton's order.
-std::list<FSM_input> machine_inputs(b_automaton& automaton) {
-  std::list<FSM_input> inputs;
-  for (int j = 0; j < automaton.nb_inputs(); ++j) {
-    inputs.emplace_back(pure_input, automaton.nom_input(j));
-  }
-  return inputs;
-}
-
-std::list<std::string> machine_outputs(b_automaton& automaton) {
-  std::list<std::string> outputs;
-  for (int i = 0; i < automaton.nb_outputs(); ++i) outputs.push_back(automaton.nom_output(i));
-  return outputs;
-}
-
 // Explores the sorted automaton breadth first. States are numbered when
 // found and taken from a FIFO queue, so they are explored in number order:
 // once a state has been explored, `explored` gets its number and all its
@@ -133,6 +118,20 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
 }
 
 }  // namespace
+
+std::list<FSM_input> machine_inputs(b_automaton& automaton) {
+  std::list<FSM_input> inputs;
+  for (int j = 0; j < automaton.nb_inputs(); ++j) {
+    inputs.emplace_back(pure_input, automaton.nom_input(j));
+  }
+  return inputs;
+}
+
+std::list<std::string> machine_outputs(b_automaton& automaton) {
+  std::list<std::string> outputs;
+  for (int i = 0; i < automaton.nb_outputs(); ++i) outputs.push_back(automaton.nom_output(i));
+  return outputs;
+}
 
 void write_progress(std::size_t found, std::size_t remaining) {
   flush_trace();

@@ -154,10 +154,8 @@ std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std:
     if (at != output_vars.end()) columns_of_output[static_cast<std::size_t>(at - output_vars.begin())].push_back(c);
   }
 
-  std::list<FSM_input> inputs;
-  for (int j = 0; j < automaton.nb_inputs(); ++j) inputs.emplace_back(pure_input, automaton.nom_input(j));
-  std::list<std::string> outputs;
-  for (int i = 0; i < automaton.nb_outputs(); ++i) outputs.push_back(automaton.nom_output(i));
+  const std::list<FSM_input> inputs = machine_inputs(automaton);
+  const std::list<std::string> outputs = machine_outputs(automaton);
 
   std::vector<int> initial(static_cast<std::size_t>(std::max<long>(manager->nb_vars, nb_state)), 2);
   automaton.etat_init(initial.data());

@@ -19,6 +19,7 @@ class b_automaton;
 class class_blif_parser;
 class compact_machine_writer;
 class FSM;
+class FSM_input;
 class FSM_stream;
 struct FSM_stream_files;
 
@@ -72,6 +73,11 @@ int run_sequence(const command_line& request);
 // next one overwrites it; and the line that ends the exploration.
 void write_progress(std::size_t found, std::size_t remaining);
 void write_exploration_end();
+
+// The inputs (all pure) and outputs of the explicit machine of an
+// automaton, in the automaton's order.
+std::list<FSM_input> machine_inputs(b_automaton& automaton);
+std::list<std::string> machine_outputs(b_automaton& automaton);
 
 // Explores breadth first every state reachable from the initial latch values
 // of a parsed automaton and builds the explicit machine named `name`, with
