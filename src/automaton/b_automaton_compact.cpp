@@ -318,20 +318,13 @@ const compact_reactions::kept_partition& compact_reactions::partition_of(const s
     partitions_.clear();
     kept_blocks_ = 0;
   }
+  // Every block is cut by each function in turn.
   kept_partition kept;
-  for (bdd_node* node : members) kept.members.emplace_back(m_, 1, node);
-  split_block_by_block(members, kept);
-  kept_blocks_ += kept.blocks.size();
-  return partitions_.emplace(members, std::move(kept)).first->second;
-}
-
-// The partition by cutting every block by each function in turn.
-void compact_reactions::split_block_by_block(const std::vector<bdd_node*>& members, kept_partition& kept) {
-  kept.blocks.clear();
   kept.blocks.emplace_back(m_->Bdd_one(), std::vector<char>(members.size(), 0));
   std::vector<std::pair<bdd, std::vector<char>>> next_blocks;
   for (std::size_t k = 0; k < members.size(); ++k) {
     const bdd g(m_, 1, members[k]);
+    kept.members.push_back(g);
     next_blocks.clear();
     for (auto& [inputs, bits] : kept.blocks) {
       const bdd inside = m_->Bdd_and(inputs, g);
@@ -349,6 +342,8 @@ void compact_reactions::split_block_by_block(const std::vector<bdd_node*>& membe
     }
     kept.blocks.swap(next_blocks);
   }
+  kept_blocks_ += kept.blocks.size();
+  return partitions_.emplace(members, std::move(kept)).first->second;
 }
 
 bool compact_reactions::from_classes(const std::string& state, std::vector<compact_reaction>& out) {

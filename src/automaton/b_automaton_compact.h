@@ -76,7 +76,6 @@ class compact_reactions {
     }
   };
   const kept_partition& partition_of(const std::vector<bdd_node*>& members);
-  void split_block_by_block(const std::vector<bdd_node*>& members, kept_partition& kept);
 
   b_automaton& automaton_;
   bddpp_manager* m_;
