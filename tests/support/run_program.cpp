@@ -1,6 +1,7 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace test_support {
 
@@ -17,6 +19,31 @@ std::string slurp_and_remove(const std::string& path) {
   std::string text = read_file(path);
   std::remove(path.c_str());
   return text;
+}
+
+// Directories made by make_temp_dir, removed with all they hold when the test
+// process ends, so that test runs leave nothing in the temporary directory.
+std::vector<std::string>& made_dirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
+int open_up(const char* path, const struct stat*, int type, struct FTW*) {
+  // A test may have taken a directory's rights away to make writing fail.
+  if (type == FTW_D || type == FTW_DNR) chmod(path, 0700);
+  return 0;
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+  std::remove(path);
+  return 0;
+}
+
+void remove_made_dirs() {
+  for (const std::string& dir : made_dirs()) {
+    nftw(dir.c_str(), open_up, 16, FTW_PHYS);
+    nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  }
 }
 
 }  // namespace
@@ -60,6 +87,8 @@ std::string make_temp_dir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/vorlisk-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return std::string();
+  if (made_dirs().empty()) std::atexit(remove_made_dirs);
+  made_dirs().push_back(pattern);
   return pattern;
 }
 

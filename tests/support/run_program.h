@@ -22,7 +22,8 @@ program_result run_program(const std::string& program, const std::vector<std::st
                            const std::string& workdir,
                            const std::vector<std::string>& environment = {});
 
-// A fresh empty directory under the system's temporary directory.
+// A fresh empty directory under the system's temporary directory, removed
+// with its content when the test process ends.
 std::string make_temp_dir();
 
 // Whole content of a file; empty when it cannot be read.
