@@ -1,5 +1,10 @@
 #include "diagnostics.h"
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstddef>
 #include <iostream>
 #include <streambuf>
@@ -9,21 +14,38 @@ namespace vorlisk {
 
 namespace {
 
-// The lines of standard error not yet written: the trace and the
-// diagnostics. The trace is long (lines for every input class of every
-// state), some diagnostics come once per transition, and the lines go out in
-// large writes; everything that reaches standard output, a message box or
-// standard error directly writes the pending lines first, so the bytes and
-// their order on both streams are those of lines written one by one.
-std::string& pending_trace() {
-  static std::string pending;
-  return pending;
+// How the kept bytes of the two streams go out.
+enum class stream_sharing {
+  unknown,   // not looked at yet
+  apart,     // two different files: standard error's bytes first
+  together,  // one open file: all bytes in one buffer, in their order
+  direct,    // one file opened twice: standard output is never kept
+};
+
+// The bytes not yet written: the trace and the diagnostics (standard
+// error), the driver's progress (standard output). The trace is long (lines
+// for every input class of every state), some diagnostics come once per
+// transition, a progress line once per state: they go out in large writes.
+struct kept_bytes {
+  std::string err;  // for standard error; with `together`, for both streams
+  std::string out;  // for standard output, with `apart`
+  stream_sharing sharing = stream_sharing::unknown;
+  std::chrono::steady_clock::time_point last_write = std::chrono::steady_clock::now();
+  unsigned since_clock = 0;  // lines kept since the clock was last read
+};
+
+kept_bytes& kept() {
+  static kept_bytes bytes;
+  return bytes;
 }
 
-constexpr std::size_t trace_block_bytes = std::size_t{1} << 16;
+constexpr std::size_t block_bytes = std::size_t{1} << 16;
+constexpr std::chrono::milliseconds longest_wait{100};
+constexpr unsigned lines_between_clocks = 64;
 
-bool trace_kept = false;  // set by the run's owner; otherwise each line goes out at once
-int quiet_depth = 0;      // live quiet_diagnostics
+bool trace_kept = false;          // set by the run's owner; otherwise each line goes out at once
+int quiet_depth = 0;              // live quiet_diagnostics
+std::ostream* held_sink = nullptr;  // where diagnostics go while they are held
 
 // Swallows everything written to it.
 class null_buffer : public std::streambuf {
@@ -32,44 +54,105 @@ class null_buffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-void write_now(const std::string& text) {
+// Whether the two streams write into one file, and into one open file (one
+// offset): only then may standard output's bytes go out through standard
+// error, in one write with the others.
+stream_sharing sharing_of_streams() {
+  struct stat out_file;
+  struct stat err_file;
+  if (fstat(1, &out_file) != 0 || fstat(2, &err_file) != 0) return stream_sharing::direct;
+  if (out_file.st_dev != err_file.st_dev || out_file.st_ino != err_file.st_ino) return stream_sharing::apart;
+#ifdef SYS_kcmp
+  constexpr int same_open_file = 0;  // KCMP_FILE
+  const long pid = static_cast<long>(getpid());
+  if (syscall(SYS_kcmp, pid, pid, same_open_file, 1L, 2L) == 0) return stream_sharing::together;
+#endif
+  return stream_sharing::direct;
+}
+
+stream_sharing sharing() {
+  kept_bytes& k = kept();
+  if (k.sharing == stream_sharing::unknown) k.sharing = sharing_of_streams();
+  return k.sharing;
+}
+
+void write_error(const std::string& text) {
   std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
   std::cerr.flush();
 }
 
-// Adds a line to the pending lines; they go out at once unless the run
-// keeps them, and by the block when it does.
-void queue_line(std::string_view text) {
-  std::string& pending = pending_trace();
-  pending += text;
+void write_output(std::string_view text) {
+  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::cout.flush();
+}
+
+// Writes what is kept when the run does not keep it, when it is large or
+// when the oldest of it has waited long enough.
+void after_keeping() {
+  kept_bytes& k = kept();
+  if (!trace_kept || k.err.size() + k.out.size() >= block_bytes) {
+    flush_trace();
+  } else if (++k.since_clock >= lines_between_clocks) {
+    k.since_clock = 0;
+    flush_if_due();
+  }
+}
+
+// Adds a line made of `pieces` for standard error: to the held sink while
+// diagnostics are held, else to the kept bytes.
+void queue_line(std::initializer_list<std::string_view> pieces) {
+  if (held_sink != nullptr) {
+    std::string line;
+    for (const std::string_view piece : pieces) line += piece;
+    line += '\n';
+    held_sink->write(line.data(), static_cast<std::streamsize>(line.size()));
+    return;
+  }
+  std::string& pending = kept().err;
+  for (const std::string_view piece : pieces) pending += piece;
   pending += '\n';
-  if (!trace_kept || pending.size() >= trace_block_bytes) flush_trace();
+  after_keeping();
 }
 
 }  // namespace
 
+void output_text(std::string_view text) {
+  kept_bytes& k = kept();
+  if (!trace_kept || sharing() == stream_sharing::direct) {
+    flush_trace();
+    write_output(text);
+    return;
+  }
+  (k.sharing == stream_sharing::together ? k.err : k.out) += text;
+  after_keeping();
+}
+
 void flush_trace() {
-  std::string& pending = pending_trace();
-  if (pending.empty()) return;
-  write_now(pending);
-  pending.clear();
+  kept_bytes& k = kept();
+  if (k.err.empty() && k.out.empty()) return;
+  if (!k.err.empty()) write_error(k.err);
+  k.err.clear();
+  if (!k.out.empty()) write_output(k.out);
+  k.out.clear();
+  k.last_write = std::chrono::steady_clock::now();
+}
+
+void flush_if_due() {
+  kept_bytes& k = kept();
+  if (k.err.empty() && k.out.empty()) return;
+  if (std::chrono::steady_clock::now() - k.last_write >= longest_wait) flush_trace();
 }
 
 void report_line(const std::string& line) {
-  if (quiet_depth == 0) queue_line(line);
+  if (quiet_depth == 0) queue_line({line});
 }
 
 void trace_line(std::string text) {
-  if (quiet_depth == 0) queue_line(text);
+  if (quiet_depth == 0) queue_line({text});
 }
 
 void trace_line(std::initializer_list<std::string_view> pieces) {
-  if (quiet_depth > 0) return;
-  if (pieces.size() == 0) return queue_line({});
-  std::string& pending = pending_trace();
-  const auto last = pieces.end() - 1;
-  for (auto piece = pieces.begin(); piece != last; ++piece) pending += *piece;
-  queue_line(*last);
+  if (quiet_depth == 0) queue_line(pieces);
 }
 
 void keep_trace(bool keep) {
@@ -78,21 +161,25 @@ void keep_trace(bool keep) {
 }
 
 void fatal(std::initializer_list<std::string> lines, int status) {
-  for (const std::string& line : lines) queue_line(line);
+  for (const std::string& line : lines) queue_line({line});
   stop_run(status);
 }
 
 void stop_run(int status) { throw run_failure{status}; }
 
 std::ostream& diagnostic_stream() {
-  flush_trace();
+  if (held_sink == nullptr) flush_trace();
   if (quiet_depth > 0) {
     static null_buffer sink;
     static std::ostream nowhere(&sink);
     return nowhere;
   }
-  return std::cerr;
+  return held_sink != nullptr ? *held_sink : std::cerr;
 }
+
+held_diagnostics::held_diagnostics(std::ostream& sink) : outer_(held_sink) { held_sink = &sink; }
+
+held_diagnostics::~held_diagnostics() { held_sink = outer_; }
 
 quiet_diagnostics::quiet_diagnostics() { ++quiet_depth; }
 

@@ -12,11 +12,16 @@
 //
 // Report and trace lines reach standard error as soon as they are written,
 // unless the run keeps them (keep_trace): they are then written in large
-// blocks. `flush_trace` writes what is kept, and every other writer on
-// standard error or standard output calls it first (the diagnostic stream,
-// the message channel, the driver's progress and end lines, the end of a
-// run), so that the bytes of both streams and their order are those of lines
-// written one by one.
+// blocks, and so is the driver's text on standard output (`output_text`).
+// `flush_trace` writes what is kept, and every other writer on standard error
+// or standard output calls it first (the diagnostic stream, the message
+// channel, the end of a run). Each stream receives the bytes of lines written
+// one by one, and standard error never receives a line later, relative to
+// standard output, than it would then: when both streams write into one open
+// file, everything kept goes out in the order it came; otherwise the kept
+// lines of standard error go out before those of standard output. Kept bytes
+// wait a tenth of a second at the most before a writer flushes them, so the
+// progress on a terminal keeps up.
 #ifndef VORLISK_DIAGNOSTICS_H
 #define VORLISK_DIAGNOSTICS_H
 
@@ -52,8 +57,17 @@ void trace_line(std::string text);
 // The same for a line made of pieces, written one after the other.
 void trace_line(std::initializer_list<std::string_view> pieces);
 
-// Writes the report and trace lines kept so far on standard error.
+// Writes `text` on standard output (kept with the trace while the run keeps
+// it).
+void output_text(std::string_view text);
+
+// Writes the report and trace lines kept so far on standard error, and the
+// text kept for standard output.
 void flush_trace();
+
+// Writes what is kept when it has waited long enough; for a long piece of
+// work that writes nothing meanwhile.
+void flush_if_due();
 
 // With `keep`, report and trace lines are kept and written in blocks (the owner of the
 // run's streams then calls flush_trace before anything else reaches standard
@@ -84,8 +98,24 @@ class quiet_diagnostics {
 };
 
 // The standard error stream, for the multi-line dumps written just before a
-// fatal error; the kept trace is written first.
+// fatal error; the kept trace is written first. While diagnostics are held,
+// the stream that holds them.
 std::ostream& diagnostic_stream();
+
+// While it lives, the report and trace lines and the dumps of
+// diagnostic_stream go to `sink` as they are written, and not to standard
+// error: the owner of the sink writes them later, where they belong. What was
+// kept for standard error before stays kept.
+class held_diagnostics {
+ public:
+  explicit held_diagnostics(std::ostream& sink);
+  held_diagnostics(const held_diagnostics&) = delete;
+  held_diagnostics& operator=(const held_diagnostics&) = delete;
+  ~held_diagnostics();
+
+ private:
+  std::ostream* outer_;
+};
 
 }  // namespace vorlisk
 

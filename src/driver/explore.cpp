@@ -95,6 +95,7 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
     const int source = known.number_of(state);
 
     const std::list<bdd> classes = automaton.old_sensibilite_entrees(state);
+    flush_if_due();
     std::size_t class_number = 0;
     for (const bdd& input_class : classes) {
       automaton.fill_reaction_vector(input_class, state, current);
@@ -134,16 +135,12 @@ std::list<std::string> machine_outputs(b_automaton& automaton) {
 }
 
 void write_progress(std::size_t found, std::size_t remaining) {
-  flush_trace();
-  std::cout << "FINDING STATES: " << found << "  REMAIN STATES: " << remaining << "   \r";
-  std::cout.flush();
+  output_text("FINDING STATES: " + std::to_string(found) + "  REMAIN STATES: " + std::to_string(remaining) +
+              "   \r");
+  flush_if_due();
 }
 
-void write_exploration_end() {
-  flush_trace();
-  std::cout << "EXPLORATION TERMINATED ...                 " << '\n';
-  std::cout.flush();
-}
+void write_exploration_end() { output_text("EXPLORATION TERMINATED ...                 \n"); }
 
 std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name,
                              std::vector<bdd>* states) {

@@ -175,6 +175,7 @@ std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std:
     numbering.queue().pop_front();
     ++source;  // states leave the queue in the order of their numbers
     if (!reactions.of_state(state, found)) stop_run(1);
+    flush_if_due();
 
     edges.clear();
     target_values.clear();

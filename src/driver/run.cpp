@@ -125,9 +125,7 @@ int run_sequence(const command_line& request) {
       compact_writer->write_dot(file, request.base_name);
     });
   }
-  vorlisk::flush_trace();
-  std::cout << "GENERATION TERMINATED ..." << '\n';
-  std::cout.flush();
+  vorlisk::output_text("GENERATION TERMINATED ...\n");
   return all_written ? 0 : 1;
 }
 

@@ -15,43 +15,24 @@ namespace {
 
 // Runs `work` with the lines the diagnostics write on standard error going
 // to `held`, which writes them later, where the in-memory machine writes
-// them. The trace kept so far goes out first: it comes before them. When a
-// fatal error ends the run during the work, the lines of the work (the last
-// of them say why the run ends) go out at once; when the memory runs out,
-// they are dropped: the run never reaches their place.
+// them; what the run kept for standard error before stays kept, it comes
+// before them. When a fatal error ends the run during the work, the lines of
+// the work (the last of them say why the run ends) go out at once; when the
+// memory runs out, they are dropped: the run never reaches their place.
 template <class Work>
 void hold_diagnostics(FSM_spool& held, Work work) {
   const std::uint64_t from = held.size();
-  vorlisk::flush_trace();
-  std::streambuf* const standard_error = std::cerr.rdbuf(&held);
-  // What the held spool throws goes through standard error too (giving the
-  // buffer back clears the stream's state).
-  const std::ios::iostate thrown = std::cerr.exceptions();
-  std::cerr.exceptions(std::ios::badbit);
-  const auto give_back = [&] {
-    std::cerr.rdbuf(standard_error);
-    std::cerr.exceptions(thrown);
-  };
-  // The diagnostics keep their lines while the run keeps the trace: what
-  // the work wrote is sent on before standard error is given back.
+  vorlisk::flush_if_due();
+  std::ostream sink(&held);
+  // What the held spool throws reaches the work's caller.
+  sink.exceptions(std::ios::badbit);
   try {
+    const vorlisk::held_diagnostics holding(sink);
     work();
-    vorlisk::flush_trace();
   } catch (const vorlisk::run_failure&) {
-    vorlisk::flush_trace();
-    give_back();
     held.put_to(vorlisk::diagnostic_stream(), from);
     throw;
-  } catch (...) {
-    // Into the held lines, which are dropped with them.
-    try {
-      vorlisk::flush_trace();
-    } catch (...) {
-    }
-    give_back();
-    throw;
   }
-  give_back();
 }
 
 // The tree of a state from its transitions, as the in-memory machine builds it.
