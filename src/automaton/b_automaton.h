@@ -100,6 +100,12 @@ class b_automaton {
   // (abstract ones, or ones outside the slots in use); the tests hold the two
   // against each other.
   std::list<bdd> sensitivity_by_wood_copy(bdd state);
+  // Whether a candidate class cut from a product resumes its examination at
+  // the equation that cut it, from the values found before it, rather than
+  // from the first equation. Both give the same classes and trace (the
+  // equations before the cut keep their values over a part of the
+  // candidate); the tests hold them against each other.
+  bool resume_after_cut = true;
 
   // --- states, classes and value vectors, for the exploration ---------------
 

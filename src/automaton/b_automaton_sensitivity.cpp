@@ -13,6 +13,7 @@
 #include "b_automaton_internal.h"
 #include "diagnostics.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -83,6 +84,11 @@ struct candidate {
   bool product;
   literal_list literals;
   std::string text;
+  // For a product cut from a product: its examination may start at the
+  // equation `resume_at` of the order, the equations before it having the
+  // values `earlier` (in order).
+  std::size_t resume_at = 0;
+  std::shared_ptr<const std::vector<signed char>> earlier;
 };
 
 // The literals of both products, in index order; false when two of them are
@@ -144,8 +150,8 @@ struct context_literals {
 
 class class_search {
  public:
-  class_search(bddpp_manager* manager, std::vector<examined_equation> order)
-      : manager_(manager), order_(std::move(order)) {}
+  class_search(bddpp_manager* manager, std::vector<examined_equation> order, bool resume = false)
+      : manager_(manager), order_(std::move(order)), resume_(resume) {}
 
   // The classes; with `found`, for each class that is a product, where its
   // values start in found->values (else npos): the value of each equation
@@ -189,21 +195,38 @@ class class_search {
     // context that is not a product may look constant while the function still
     // varies across the context.
     context_.reset(manager_, m.literals);
-    for (const examined_equation& step : order_) {
+    std::size_t first = 0;
+    if (m.resume_at > 0) {
+      // m lies inside the candidate whose examination stopped there, and
+      // holds its literals: over m the equations before keep the constant
+      // values they had over it (the values of a function over a product
+      // narrow as literals join it). Their values join the context as they
+      // would, one by one; a contradiction makes the context FALSE, where
+      // the examination from the first equation values the equations
+      // another way, so it is taken instead.
+      for (std::size_t k = 0; k < m.resume_at; ++k) context_.conjoin(order_[k].defined, (*m.earlier)[k]);
+      if (context_.empty) {
+        context_.reset(manager_, m.literals);
+      } else {
+        first = m.resume_at;
+      }
+    }
+    for (std::size_t at = first; at < order_.size(); ++at) {
+      const examined_equation& step = order_[at];
       // Most equations are constant under the context: the three-valued
       // value says so without building the reduced function, which is
       // needed only for a cut.
       int value = context_.value(manager_, step.right);
       if (value == 2) {
         const bdd reduced = context_.reduce(manager_, step.right);
-        if (m.product) return !cut(m, reduced, queue);
+        if (m.product) return !cut(m, reduced, at, queue);
         const bdd inside = manager_->Bdd_and(reduced, m.cls);
         if (manager_->Bdd_is_zero_tautologic(inside)) {
           value = 0;
         } else if (inside == m.cls) {
           value = 1;
         } else {
-          return !cut(m, inside, queue);
+          return !cut(m, inside, at, queue);
         }
       }
       context_.conjoin(step.defined, value);
@@ -217,7 +240,7 @@ class class_search {
   // combinational cycle brings that about (the context is contradictory and l
   // is a literal m already holds), and queueing m again would examine it
   // again in the same way, without end. The caller then retains m.
-  bool cut(const candidate& m, const bdd& l, std::list<candidate>& queue) {
+  bool cut(const candidate& m, const bdd& l, std::size_t at, std::list<candidate>& queue) {
     // The debug form of l (as Print_debug_bdd writes it).
     trace_line({"evaluation impossible pour: ", manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0)});
     const bdd c = manager_->Bdd_one_implicant(l);
@@ -229,29 +252,47 @@ class class_search {
     // the second when c is a single literal: their literals are merged.
     literal_list implicant;
     const bool merged = m.product && manager_->Bdd_cube_literal_list(c, implicant);
+    // The values of the equations before the cut, for the halves that are
+    // products: they resume there.
+    std::shared_ptr<const std::vector<signed char>> earlier;
+    if (resume_ && merged && !context_.empty && at > 0) {
+      auto values = std::make_shared<std::vector<signed char>>(at);
+      for (std::size_t k = 0; k < at; ++k) {
+        const long defined = order_[k].defined;
+        (*values)[k] = static_cast<signed char>(
+            defined < 0 ? 2 : context_.values[static_cast<std::size_t>(defined)]);
+      }
+      earlier = std::move(values);
+    }
     for (int k = 0; k < 2; ++k) {
       const bdd& half = halves[k];
       if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
       literal_list literals;
       if (merged && k == 0 && merge_literals(m.literals, implicant, literals)) {
-        queue_half(queue, candidate(manager_, half, std::move(literals)));
+        queue_half(queue, candidate(manager_, half, std::move(literals)), at, earlier);
       } else if (merged && k == 1 && implicant.size() == 1 &&
                  merge_literals(m.literals, {{implicant[0].first, 1 - implicant[0].second}}, literals)) {
-        queue_half(queue, candidate(manager_, half, std::move(literals)));
+        queue_half(queue, candidate(manager_, half, std::move(literals)), at, earlier);
       } else {
-        queue_half(queue, candidate(manager_, half));
+        queue_half(queue, candidate(manager_, half), 0, nullptr);
       }
     }
     return true;
   }
 
-  void queue_half(std::list<candidate>& queue, candidate half) {
+  void queue_half(std::list<candidate>& queue, candidate half, std::size_t resume_at,
+                  const std::shared_ptr<const std::vector<signed char>>& earlier) {
+    if (earlier) {
+      half.resume_at = resume_at;
+      half.earlier = earlier;
+    }
     queue.push_back(std::move(half));
     trace_line({"   empilement de ", queue.back().text});
   }
 
   bddpp_manager* manager_;
   std::vector<examined_equation> order_;
+  bool resume_;
   context_literals context_;
 };
 
@@ -341,8 +382,9 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   }
   last_state_.class_values.clear();
   last_state_.values.clear();
-  if (!orders.layered) return class_search(manager, std::move(order)).run();
-  return class_search(manager, std::move(order)).run(&last_state_.class_values, &last_state_.values);
+  class_search search(manager, std::move(order), resume_after_cut);
+  if (!orders.layered) return search.run();
+  return search.run(&last_state_.class_values, &last_state_.values);
 }
 
 std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {

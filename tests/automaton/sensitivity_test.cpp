@@ -406,7 +406,9 @@ std::list<bdd> classes_by_wood_copy(b_automaton& automaton, const bdd& state, st
 // Random circuits whose gates may read any signal, later locals included, so
 // that some hold combinational cycles; states fix every latch, some latches or
 // none. The per-state analysis must find exactly the classes, in the same
-// order, and write exactly the trace of the analysis on a copy of the wood.
+// order, and write exactly the trace of the analysis on a copy of the wood,
+// whether its candidates resume after a cut or are examined from the first
+// equation.
 TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
   std::mt19937 draw(20261214);
   int compared = 0;
@@ -431,11 +433,16 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
         if (rest % 3 == 1) state = m->Bdd_and(state, q);
         if (rest % 3 == 2) state = m->Bdd_and(state, m->Bdd_not(q));
       }
-      std::string trace, reference_trace;
+      std::string trace, reference_trace, from_first_trace;
       const std::list<bdd> classes = classes_of(aut, state, &trace);
       const std::list<bdd> reference = classes_by_wood_copy(aut, state, &reference_trace);
       EXPECT_EQ(classes, reference);
       EXPECT_EQ(trace, reference_trace);
+      // Every candidate examined from the first equation: the same again.
+      aut.resume_after_cut = false;
+      EXPECT_EQ(classes_of(aut, state, &from_first_trace), classes);
+      aut.resume_after_cut = true;
+      EXPECT_EQ(from_first_trace, trace);
       ++compared;
 
       // The reactions from the state just analysed start from what its
