@@ -63,8 +63,8 @@ void doc_put_head(std::ostream& os, const machine_heading& m) {
 }
 
 // The row as the transition prints itself, built whole, then written at once.
-void doc_put_transition(std::ostream& os, int number, const FSM_transition& t, transition_texts& texts) {
-  std::string line = std::to_string(number);
+void doc_put_transition(std::string& line, int number, const FSM_transition& t, transition_texts& texts) {
+  line += std::to_string(number);
   line += " (";
   line += std::to_string(t.pre_state);
   line += ',';
@@ -74,7 +74,6 @@ void doc_put_transition(std::ostream& os, int number, const FSM_transition& t, t
   line += ',';
   line += texts.readable(t, false);
   line += ")\n";
-  os.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void doc_put_states_heading(std::ostream& os, const machine_heading& m) {
@@ -98,9 +97,12 @@ std::ostream& operator<<(std::ostream& os, const FSM& m) {
   const machine_heading heading = fsm_internal::heading_of(m);
   fsm_internal::doc_put_head(os, heading);
   fsm_internal::transition_texts texts(m.manager, m.actions);
+  std::string rows;
   for (int j = 0; j < m.transitions_number; ++j) {
-    fsm_internal::doc_put_transition(os, j, m.transitions[j], texts);
+    fsm_internal::doc_put_transition(rows, j, m.transitions[j], texts);
+    fsm_internal::put_when_large(os, rows);
   }
+  fsm_internal::put_text(os, rows);
   fsm_internal::doc_put_states_heading(os, heading);
   for (int k = 0; k < m.states_number; ++k) {
     fsm_internal::doc_put_state(os, m.manager, k, *m.decision_trees[k]);

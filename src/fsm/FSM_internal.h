@@ -110,8 +110,14 @@ class transition_texts {
   table emitted_;
 };
 
-// Row `number` of the transition table.
-void doc_put_transition(std::ostream& os, int number, const FSM_transition& t, transition_texts& texts);
+// Writes `text` on `os` and empties it.
+void put_text(std::ostream& os, std::string& text);
+// The same once `text` is large: texts are gathered in strings and written
+// by large pieces (a state may have hundreds of thousands of transitions).
+void put_when_large(std::ostream& os, std::string& text);
+
+// Row `number` of the transition table, appended to `text`.
+void doc_put_transition(std::string& text, int number, const FSM_transition& t, transition_texts& texts);
 // The blank line that ends the transition table and the state line.
 void doc_put_states_heading(std::ostream& os, const machine_heading& m);
 // The number of a state, its decision tree and a blank line.
@@ -144,9 +150,9 @@ void oc5_put_end(std::ostream& os);
 
 // Every section up to the transitions, and their initial line.
 void tessel_put_head(std::ostream& os, const machine_heading& m);
-// The line of transition `number` without its end: for a number above 0 the
-// end of the line before it (",") comes first.
-void tessel_put_transition(std::ostream& os, transition_texts& texts, int number, const FSM_transition& t);
+// The line of transition `number` without its end, appended to `text`: for a
+// number above 0 the end of the line before it (",") comes first.
+void tessel_put_transition(std::string& text, transition_texts& texts, int number, const FSM_transition& t);
 // The end of the last transition line (";"), when there is one, and a line feed.
 void tessel_put_end(std::ostream& os, int transitions_number);
 

@@ -23,11 +23,9 @@ template <class Work>
 void hold_diagnostics(FSM_spool& held, Work work) {
   const std::uint64_t from = held.size();
   vorlisk::flush_if_due();
-  std::ostream sink(&held);
-  // What the held spool throws reaches the work's caller.
-  sink.exceptions(std::ios::badbit);
   try {
-    const vorlisk::held_diagnostics holding(sink);
+    // What the held spool throws reaches the work's caller.
+    const vorlisk::held_diagnostics holding(held.stream());
     work();
   } catch (const vorlisk::run_failure&) {
     held.put_to(vorlisk::diagnostic_stream(), from);
@@ -95,18 +93,24 @@ void FSM_stream::add_state(int state, const std::vector<FSM_transition>& transit
   transitions_number += static_cast<int>(transitions.size());
   if (doc_rows) {
     hold_diagnostics(doc_rows->diagnostics, [&] {
+      std::ostream& os = doc_rows->text.stream();
+      std::string rows;
       for (std::size_t i = 0; i < transitions.size(); ++i) {
-        fsm_internal::doc_put_transition(doc_rows->text.stream(), first + static_cast<int>(i),
-                                         transitions[i], *texts);
+        fsm_internal::doc_put_transition(rows, first + static_cast<int>(i), transitions[i], *texts);
+        fsm_internal::put_when_large(os, rows);
       }
+      fsm_internal::put_text(os, rows);
     });
   }
   if (tessel_lines) {
     hold_diagnostics(tessel_lines->diagnostics, [&] {
+      std::ostream& os = tessel_lines->text.stream();
+      std::string lines;
       for (std::size_t i = 0; i < transitions.size(); ++i) {
-        fsm_internal::tessel_put_transition(tessel_lines->text.stream(), *texts,
-                                            first + static_cast<int>(i), transitions[i]);
+        fsm_internal::tessel_put_transition(lines, *texts, first + static_cast<int>(i), transitions[i]);
+        fsm_internal::put_when_large(os, lines);
       }
+      fsm_internal::put_text(os, lines);
     });
   }
   std::unique_ptr<BTree<FSM_dec_node>> tree;

@@ -81,8 +81,7 @@ void tessel_put_head(std::ostream& os, const machine_heading& m) {
 
 // A transition line gives its label and the numbers of its emitted outputs;
 // every line but the last ends with ",".
-void tessel_put_transition(std::ostream& os, transition_texts& texts, int number, const FSM_transition& t) {
-  std::string line;
+void tessel_put_transition(std::string& line, transition_texts& texts, int number, const FSM_transition& t) {
   if (number > 0) line += ",\n";
   line += "From: ";
   line += std::to_string(tessel_state(t.pre_state));
@@ -92,7 +91,6 @@ void tessel_put_transition(std::ostream& os, transition_texts& texts, int number
   line += texts.label(t.expression_trans);
   line += " / ";
   line += texts.emitted(t);
-  os.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void tessel_put_end(std::ostream& os, int transitions_number) {
@@ -105,9 +103,12 @@ void tessel_put_end(std::ostream& os, int transitions_number) {
 std::ostream& FSM::SCT_put(std::ostream& os) const {
   fsm_internal::tessel_put_head(os, fsm_internal::heading_of(*this));
   fsm_internal::transition_texts texts(manager, actions);
+  std::string lines;
   for (int j = 0; j < transitions_number; ++j) {
-    fsm_internal::tessel_put_transition(os, texts, j, transitions[j]);
+    fsm_internal::tessel_put_transition(lines, texts, j, transitions[j]);
+    fsm_internal::put_when_large(os, lines);
   }
+  fsm_internal::put_text(os, lines);
   fsm_internal::tessel_put_end(os, transitions_number);
   return os;
 }

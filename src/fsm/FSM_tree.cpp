@@ -69,13 +69,7 @@ const std::string& kept_text(std::vector<std::pair<bdd, std::string>>& known, co
   return known.back().second;
 }
 
-// Writes the text gathered so far once it is large: the tree of a state with
-// many transitions has megabytes of text.
-void put_when_large(std::ostream& os, std::string& text) {
-  if (text.size() < (std::size_t{1} << 16)) return;
-  os.write(text.data(), static_cast<std::streamsize>(text.size()));
-  text.clear();
-}
+using fsm_internal::put_when_large;
 
 // The text of the tree into `text`, then `os`; `emits` keeps the "emit"
 // texts of the actions met, by function.
@@ -118,6 +112,15 @@ void put_debug_tree_rec(std::ostream& os, std::string& text, std::vector<std::pa
 }  // namespace
 
 namespace fsm_internal {
+
+void put_text(std::ostream& os, std::string& text) {
+  os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  text.clear();
+}
+
+void put_when_large(std::ostream& os, std::string& text) {
+  if (text.size() >= (std::size_t{1} << 16)) put_text(os, text);
+}
 
 void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree,
                     int depth) {
