@@ -119,18 +119,32 @@ bool merge_literals(const literal_list& a, const literal_list& b, literal_list& 
 struct context_literals {
   std::vector<int> values;
   bool empty = false;
+  std::vector<std::size_t> set;  // the entries of `values` that are not 2
 
   void reset(bddpp_manager* manager, const literal_list& cube) {
-    values.assign(static_cast<std::size_t>(manager->nb_vars), 2);
+    // Only the entries set since the last reset go back to 2: a candidate
+    // sets few of them, and there is one candidate per cut.
+    const std::size_t count = static_cast<std::size_t>(manager->nb_vars);
+    if (values.size() != count) {
+      values.assign(count, 2);
+    } else {
+      for (const std::size_t i : set) values[i] = 2;
+    }
+    set.clear();
     empty = false;
-    for (const auto& [index, value] : cube) values[static_cast<std::size_t>(index)] = value;
+    for (const auto& [index, value] : cube) put(static_cast<std::size_t>(index), value);
   }
 
   void conjoin(long index, int value) {
     if (index < 0) return;
-    int& entry = values[static_cast<std::size_t>(index)];
-    if (entry == 2) entry = value;
+    const int entry = values[static_cast<std::size_t>(index)];
+    if (entry == 2) put(static_cast<std::size_t>(index), value);
     else if (entry != value) empty = true;
+  }
+
+  void put(std::size_t index, int value) {
+    if (values[index] == 2) set.push_back(index);
+    values[index] = value;
   }
 
   // 0 or 1 when f reduced under the context is that constant, else 2.
