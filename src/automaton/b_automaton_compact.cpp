@@ -341,6 +341,10 @@ const compact_reactions::kept_partition& compact_reactions::partition_of(const s
       }
     }
     kept.blocks.swap(next_blocks);
+    // The blocks cut are dead: a group of many functions leaves millions of
+    // nodes behind.
+    next_blocks.clear();
+    m_->Bdd_safe_point();
   }
   kept_blocks_ += kept.blocks.size();
   return partitions_.emplace(members, std::move(kept)).first->second;

@@ -56,6 +56,13 @@ class compact_reactions {
   // message, when a reaction of the state cannot be evaluated.
   bool of_state(const std::string& state, std::vector<compact_reaction>& out);
 
+  // Drops the partitions kept for later states, so that their diagrams can
+  // be collected.
+  void forget_partitions() {
+    partitions_.clear();
+    kept_blocks_ = 0;
+  }
+
  private:
   bdd compose(const bdd& f);
   bdd under_state(const bdd& f);

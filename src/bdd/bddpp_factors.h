@@ -26,6 +26,8 @@ class bdd_factor_maker {
   // such a product; they are ordered by their top variable. The decompositions
   // of the sub-diagrams met are kept for the next calls (up to a bound).
   std::vector<bdd> factors(const bdd& f);
+  // Drops the decompositions kept, so that their diagrams can be collected.
+  void forget() { memo_.clear(); }
 
  private:
   const std::vector<bdd>& factors_rec(const bdd& f);

@@ -113,6 +113,11 @@ std::string latch_values(const int* values, int nb_state) {
   return text;
 }
 
+// Nodes of the store above which the partitions and covers kept from state
+// to state are dropped (a node and its share of the tables take about a
+// hundred bytes).
+constexpr std::size_t kept_nodes_bound = std::size_t{1} << 22;
+
 bool latches_are_first_variables(b_automaton& automaton) {
   bddpp_manager* manager = automaton.manager_associe();
   const int nb_state = automaton.nb_state_vars();
@@ -169,6 +174,12 @@ std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std:
   std::vector<std::string> target_values;
   int source = 0;
   while (!numbering.queue().empty()) {
+    // What is kept for later states holds diagrams: past a few million
+    // nodes it goes, so that memory follows the state at hand.
+    if (manager->unique_table.size() > kept_nodes_bound) {
+      reactions.forget_partitions();
+      if (writer != nullptr) writer->forget_covers();
+    }
     manager->Bdd_safe_point();
     write_progress(numbering.size(), numbering.queue().size());
     const std::string state = numbering.queue().front();
@@ -203,6 +214,9 @@ std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std:
         transitions.emplace_back(manager, source, edge.target, edge.condition, edge.actions);
       }
     }
+    // Their diagrams may go at the next safe point.
+    found.clear();
+    edges.clear();
   }
   write_exploration_end();
   if (!keep_machine) return nullptr;

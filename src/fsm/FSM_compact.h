@@ -69,6 +69,10 @@ class compact_machine_writer {
 
   long rows() const { return rows_; }
 
+  // Drops the covers and decompositions kept for later states, so that
+  // their diagrams can be collected.
+  void forget_covers();
+
  private:
   // One product of a condition's cover: its KISS2 input cube, and its
   // literals by increasing variable index when the digraph is written.

@@ -4,6 +4,17 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr std::size_t text_piece_bytes = std::size_t{1} << 16;
+
+void put_text(FSM_spool& spool, std::string& text) {
+  spool.stream().write(text.data(), static_cast<std::streamsize>(text.size()));
+  text.clear();
+}
+
+}  // namespace
+
 std::string compact_state_name(const std::string& latch_values) {
   if (latch_values.empty()) return "s";
   std::string name = latch_values;
@@ -84,6 +95,12 @@ void compact_machine_writer::products_of(const compact_edge& edge, std::vector<p
   }
 }
 
+void compact_machine_writer::forget_covers() {
+  covers_of_.clear();
+  cover_of_factor_.clear();
+  factor_maker_.forget();
+}
+
 void compact_machine_writer::add_state(int number, const std::string& name,
                                        const std::vector<compact_edge>& edges) {
   if (static_cast<std::size_t>(number) > state_names_.size()) {
@@ -92,10 +109,7 @@ void compact_machine_writer::add_state(int number, const std::string& name,
   state_names_[static_cast<std::size_t>(number - 1)] = name;
   // The covers are kept from state to state, up to a bound; the products of
   // one state point into them.
-  if (covers_of_.size() > (std::size_t{1} << 16)) {
-    covers_of_.clear();
-    cover_of_factor_.clear();
-  }
+  if (covers_of_.size() > (std::size_t{1} << 16)) forget_covers();
 
   std::string kiss_text;
   std::string dot_text;
@@ -132,9 +146,12 @@ void compact_machine_writer::add_state(int number, const std::string& name,
                   manager_->Print_product_to_String(".", "!", "", edge.actions) + "\\l";
       if (e + 1 == edges.size() || edges[e + 1].target != edge.target) dot_text += "\"];\n";
     }
+    // A state may have hundreds of thousands of rows: they go by pieces.
+    if (kiss_text.size() >= text_piece_bytes) put_text(*kiss_rows_, kiss_text);
+    if (dot_text.size() >= text_piece_bytes) put_text(*dot_edges_, dot_text);
   }
-  if (kiss_) kiss_rows_->stream() << kiss_text;
-  if (dot_) dot_edges_->stream() << dot_text;
+  if (kiss_) put_text(*kiss_rows_, kiss_text);
+  if (dot_) put_text(*dot_edges_, dot_text);
 }
 
 void compact_machine_writer::write_kiss(FSM_file& file) {
