@@ -195,6 +195,9 @@ class b_automaton {
 
   wood_orders orders_;
   analysed_state last_state_;
+  // Working storage of the per-state analysis, kept from state to state:
+  // the restricted right members by slot (empty between analyses).
+  std::vector<bdd> restricted_members_;
   std::vector<long> output_vars_;  // find_output_vars() at construction
   // The cubes state_cube() made, by latch values ('0', '1', '2' each).
   mutable std::unordered_map<std::string, bdd> state_cubes_;

@@ -360,8 +360,16 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
     }
   }
   // The varying equations restricted to the literals; what the reactions
-  // from this state start from.
-  std::vector<bdd> restricted_members(status.size());
+  // from this state start from. The storage is emptied again on the way out.
+  std::vector<bdd>& restricted_members = restricted_members_;
+  if (restricted_members.size() < status.size()) restricted_members.resize(status.size());
+  struct emptied_on_exit {
+    std::vector<bdd>& members;
+    const std::vector<int>& slots;
+    ~emptied_on_exit() {
+      for (const int slot : slots) members[static_cast<std::size_t>(slot)] = bdd();
+    }
+  } emptied{restricted_members, orders.earliest_slots};
   if (orders.layered) {
     last_state_.latches.assign(values.begin(), values.begin() + nb_state);
     last_state_.constants.clear();
