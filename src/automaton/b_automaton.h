@@ -94,6 +94,10 @@ class b_automaton {
   int evaluation_of_class(std::size_t k, int* src, int report, int* dst);
   // The input classes of a state, in the order they are found.
   std::list<bdd> old_sensibilite_entrees(bdd state);
+  // The same classes and trace for the state whose latch values are
+  // `latches` (entries 0 to nb_state_vars() - 1; a value other than 0 or 1
+  // leaves the latch free), the state state_cube(latches) stands for.
+  std::list<bdd> input_classes_of(const int* latches);
   // The same classes and trace, found on a copy of the whole wood reduced
   // under the state. The analysis above restricts each equation on its own
   // and takes this path only for a wood holding equations it does not handle
@@ -121,6 +125,13 @@ class b_automaton {
   // satisfying path of the conjunction (its warnings go to standard error).
   void fill_reaction_vector(const bdd& input_class, const bdd& state,
                             std::vector<int>& values) const;
+  // The same for the state state_cube(latches).
+  void fill_reaction_vector(const bdd& input_class, const int* latches, std::vector<int>& values) const;
+  // Whether latch values stand for a state as well as its cube does: each
+  // latch is a variable of the manager (every latch k < nb_vars), so that
+  // different values give different cubes. Otherwise the functions above
+  // that take latch values build the cube.
+  bool latch_values_suffice() const { return nb_state <= wood->manager->nb_vars; }
   // The actions of the reaction from `current` to `next`: the product, in
   // variable-index order, of the output variables at 1 (an output that is
   // also a latch output is read from `current`); FALSE when none is at 1.
@@ -181,6 +192,10 @@ class b_automaton {
     std::vector<std::size_t> class_values;       // by class: start of its values, or npos
     std::vector<char> values;                    // values of the classes, one run each
   };
+  // The input classes under the literal vector `values` of a state that is a
+  // product (or TRUE), for plain orders: old_sensibilite_entrees past the
+  // state's literals.
+  std::list<bdd> classes_under(std::vector<int> values);
   // The orders of the wood as it stands now.
   const wood_orders& current_orders();
   bool orders_match_wood() const;

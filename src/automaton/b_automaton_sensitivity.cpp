@@ -325,6 +325,23 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   } else if (!orders.plain) {
     return sensitivity_by_wood_copy(state);
   }
+  return classes_under(std::move(values));
+}
+
+std::list<bdd> b_automaton::input_classes_of(const int* latches) {
+  bddpp_manager* manager = wood->manager;
+  if (!latch_values_suffice() || !current_orders().plain) return old_sensibilite_entrees(state_cube(latches));
+  last_state_.valid = false;
+  std::vector<int> values(static_cast<std::size_t>(manager->nb_vars), 2);
+  for (int k = 0; k < nb_state; ++k) {
+    if (latches[k] == 0 || latches[k] == 1) values[static_cast<std::size_t>(k)] = latches[k];
+  }
+  return classes_under(std::move(values));
+}
+
+std::list<bdd> b_automaton::classes_under(std::vector<int> values) {
+  bddpp_manager* manager = wood->manager;
+  const wood_orders& orders = current_orders();
   trace_line("call sensibilite_entrees()");
 
   // The equations the state makes constant, and those that become constant

@@ -74,6 +74,21 @@ void b_automaton::fill_reaction_vector(const bdd& input_class, const bdd& state,
   }
 }
 
+void b_automaton::fill_reaction_vector(const bdd& input_class, const int* latches,
+                                       std::vector<int>& values) const {
+  // The latch values are those the cube of the state would give; a class
+  // that is no product is read with the cube.
+  bddpp_manager* manager = wood->manager;
+  if (latch_values_suffice()) {
+    std::fill(values.begin(), values.end(), 2);
+    for (int k = 0; k < nb_state; ++k) {
+      if (latches[k] == 0 || latches[k] == 1) values[static_cast<std::size_t>(k)] = latches[k];
+    }
+    if (manager->Bdd_cube_into_literals(input_class, values.data())) return;
+  }
+  fill_reaction_vector(input_class, state_cube(latches), values);
+}
+
 bdd b_automaton::emitted_outputs(const int* current, const int* next) const {
   // An output that is also a latch output shows the latch's value in the
   // state the transition leaves, so it is read from the current vector.

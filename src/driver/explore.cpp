@@ -43,29 +43,58 @@ namespace vorlisk {
 
 namespace {
 
-// The explicit states found so far: the list gives each state its number
-// (its 1-based position), the index finds a state's number without a scan.
+// The explicit states found so far, numbered in the order they are found
+// (from 1), each known by its latch values ('0', '1', '2' for a free latch,
+// in latch order) and found again by them without a scan. When latch values
+// cannot stand for a state (more latches than variables), states are known
+// by their cubes, as the reactions see them.
 class known_states {
  public:
-  // Number of `state`, 0 when it is not known.
-  int number_of(const bdd& state) const {
-    const auto found = index_.find(state);
-    return found == index_.end() ? 0 : found->second;
+  explicit known_states(bool by_values) : by_values_(by_values) {}
+  // Number of the state of `values` (its cube `cube` when states are known
+  // by cubes), 0 when it is not known.
+  int number_of(const std::string& values, const bdd& cube) const {
+    if (by_values_) {
+      const auto found = by_values_index_.find(values);
+      return found == by_values_index_.end() ? 0 : found->second;
+    }
+    const auto found = by_cube_index_.find(cube);
+    return found == by_cube_index_.end() ? 0 : found->second;
   }
   // Appends a new state and returns its number.
-  int add(const bdd& state) {
-    states_.push_back(state);
-    const int number = static_cast<int>(states_.size());
-    index_.emplace(state, number);
+  int add(const std::string& values, const bdd& cube) {
+    values_.push_back(values);
+    const int number = static_cast<int>(values_.size());
+    if (by_values_) {
+      by_values_index_.emplace(values, number);
+    } else {
+      cubes_.push_back(cube);
+      by_cube_index_.emplace(cube, number);
+    }
     return number;
   }
-  std::size_t size() const { return states_.size(); }
-  const std::vector<bdd>& states() const { return states_; }
+  std::size_t size() const { return values_.size(); }
+  bool by_values() const { return by_values_; }
+  // Latch values of state `number`.
+  const std::string& values(int number) const { return values_[static_cast<std::size_t>(number - 1)]; }
+  // Cube of state `number`, when states are known by cubes.
+  const bdd& cube(int number) const { return cubes_[static_cast<std::size_t>(number - 1)]; }
 
  private:
-  std::vector<bdd> states_;
-  std::unordered_map<bdd, int, bdd_hash> index_;
+  bool by_values_;
+  std::vector<std::string> values_;
+  std::unordered_map<std::string, int> by_values_index_;
+  std::vector<bdd> cubes_;
+  std::unordered_map<bdd, int, bdd_hash> by_cube_index_;
 };
+
+// The first `nb_state` entries of a value vector as text ('0', '1', '2').
+void latch_text(const int* values, int nb_state, std::string& text) {
+  text.assign(static_cast<std::size_t>(std::max(nb_state, 0)), '2');
+  for (int k = 0; k < nb_state; ++k) {
+    if (values[k] == 0 || values[k] == 1) text[static_cast<std::size_t>(k)] = static_cast<char>('0' + values[k]);
+  }
+}
 
 // Explores the sorted automaton breadth first. States are numbered when
 // found and taken from a FIFO queue, so they are explored in number order:
@@ -76,36 +105,52 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
                     const std::function<void(int, const std::vector<FSM_transition>&)>& explored) {
   bddpp_manager* manager = automaton.manager_associe();
   const std::size_t vector_size = automaton.value_vector_size();
+  const int nb_state = automaton.nb_state_vars();
   std::vector<int> current(vector_size, 2);
   std::vector<int> next(vector_size, 2);
+  std::vector<int> latches(static_cast<std::size_t>(std::max(nb_state, 0)), 2);
 
   automaton.etat_init(current.data());
-  known_states known;
-  std::deque<bdd> queue;
-  const bdd initial = manager->Literals_to_bdd(current.data());
-  known.add(initial);
-  queue.push_back(initial);
+  known_states known(automaton.latch_values_suffice());
+  std::deque<int> queue;
+  std::string values;
+  latch_text(current.data(), nb_state, values);
+  known.add(values, known.by_values() ? bdd() : manager->Literals_to_bdd(current.data()));
+  queue.push_back(1);
 
   std::vector<FSM_transition> transitions;
   while (!queue.empty()) {
     manager->Bdd_safe_point();
     write_progress(known.size(), queue.size());
-    const bdd state = queue.front();
+    const int source = queue.front();
     queue.pop_front();
-    const int source = known.number_of(state);
 
-    const std::list<bdd> classes = automaton.old_sensibilite_entrees(state);
+    std::list<bdd> classes;
+    bdd state;
+    if (known.by_values()) {
+      const std::string& text = known.values(source);
+      for (int k = 0; k < nb_state; ++k) latches[static_cast<std::size_t>(k)] = text[static_cast<std::size_t>(k)] - '0';
+      classes = automaton.input_classes_of(latches.data());
+    } else {
+      state = known.cube(source);
+      classes = automaton.old_sensibilite_entrees(state);
+    }
     flush_if_due();
     std::size_t class_number = 0;
     for (const bdd& input_class : classes) {
-      automaton.fill_reaction_vector(input_class, state, current);
+      if (known.by_values()) {
+        automaton.fill_reaction_vector(input_class, latches.data(), current);
+      } else {
+        automaton.fill_reaction_vector(input_class, state, current);
+      }
       if (automaton.evaluation_of_class(class_number++, current.data(), 1, next.data()) == 0) return false;
 
-      const bdd target_state = automaton.state_cube(next.data());
-      int target = known.number_of(target_state);
+      latch_text(next.data(), nb_state, values);
+      const bdd target_state = known.by_values() ? bdd() : automaton.state_cube(next.data());
+      int target = known.number_of(values, target_state);
       if (target == 0) {
-        target = known.add(target_state);
-        queue.push_back(target_state);
+        target = known.add(values, target_state);
+        queue.push_back(target);
       }
       transitions.emplace_back(manager, source, target, input_class,
                                automaton.emitted_outputs(current.data(), next.data()));
@@ -114,7 +159,18 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
     transitions.clear();
   }
   write_exploration_end();
-  if (states != nullptr) *states = known.states();
+  if (states != nullptr) {
+    states->clear();
+    for (int number = 1; number <= static_cast<int>(known.size()); ++number) {
+      if (!known.by_values()) {
+        states->push_back(known.cube(number));
+        continue;
+      }
+      const std::string& text = known.values(number);
+      for (int k = 0; k < nb_state; ++k) latches[static_cast<std::size_t>(k)] = text[static_cast<std::size_t>(k)] - '0';
+      states->push_back(automaton.state_cube(latches.data()));
+    }
+  }
   return true;
 }
 

@@ -412,6 +412,7 @@ std::list<bdd> classes_by_wood_copy(b_automaton& automaton, const bdd& state, st
 TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
   std::mt19937 draw(20261214);
   int compared = 0;
+  int by_latch_values = 0;
   for (int round = 0; round < 150; ++round) {
     SCOPED_TRACE(testing::Message() << "circuit " << round);
     const std::unique_ptr<small_circuit> circuit = random_circuit(draw, {4, 3, 6, 3, 3, 6, true});
@@ -445,6 +446,26 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
       EXPECT_EQ(from_first_trace, trace);
       ++compared;
 
+      // The state given by its latch values, as the exploration gives it:
+      // the same classes, trace and reaction vectors.
+      std::vector<int> latch_values(nlatch, 2);
+      rest = code;
+      for (std::size_t k = 0; k < nlatch; ++k, rest /= 3) latch_values[k] = rest % 3 == 1 ? 1 : rest % 3 == 2 ? 0 : 2;
+      if (aut.state_cube(latch_values.data()) == state) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(aut.input_classes_of(latch_values.data()), classes);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), trace);
+        for (const bdd& cls : classes) {
+          std::vector<int> by_cube = c.vector(), by_values = c.vector();
+          testing::internal::CaptureStderr();
+          aut.fill_reaction_vector(cls, state, by_cube);
+          aut.fill_reaction_vector(cls, latch_values.data(), by_values);
+          testing::internal::GetCapturedStderr();
+          EXPECT_EQ(by_values, by_cube);
+        }
+        ++by_latch_values;
+      }
+
       // The reactions from the state just analysed start from what its
       // analysis found, by vector or by class; after a new sort they are
       // evaluated in full. All must give the same vectors and answers.
@@ -472,6 +493,7 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
     }
   }
   EXPECT_GT(compared, 500);
+  EXPECT_GT(by_latch_values, 500);
 
   // A cycle that the state settles only through its second equation: the
   // first, examined before it, turns constant later, and then so does the
