@@ -196,6 +196,10 @@ class b_automaton {
   // product (or TRUE), for plain orders: old_sensibilite_entrees past the
   // state's literals.
   std::list<bdd> classes_under(std::vector<int> values);
+  // Writes the latch values 0 and 1 of `latches` into `values` (entries 0
+  // to nb_state - 1), as the literals of the state's cube; other entries
+  // are left alone.
+  void put_latches(const int* latches, int* values) const;
   // The orders of the wood as it stands now.
   const wood_orders& current_orders();
   bool orders_match_wood() const;

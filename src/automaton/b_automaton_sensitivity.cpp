@@ -333,9 +333,7 @@ std::list<bdd> b_automaton::input_classes_of(const int* latches) {
   if (!latch_values_suffice() || !current_orders().plain) return old_sensibilite_entrees(state_cube(latches));
   last_state_.valid = false;
   std::vector<int> values(static_cast<std::size_t>(manager->nb_vars), 2);
-  for (int k = 0; k < nb_state; ++k) {
-    if (latches[k] == 0 || latches[k] == 1) values[static_cast<std::size_t>(k)] = latches[k];
-  }
+  put_latches(latches, values.data());
   return classes_under(std::move(values));
 }
 

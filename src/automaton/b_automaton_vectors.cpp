@@ -74,6 +74,12 @@ void b_automaton::fill_reaction_vector(const bdd& input_class, const bdd& state,
   }
 }
 
+void b_automaton::put_latches(const int* latches, int* values) const {
+  for (int k = 0; k < nb_state; ++k) {
+    if (latches[k] == 0 || latches[k] == 1) values[k] = latches[k];
+  }
+}
+
 void b_automaton::fill_reaction_vector(const bdd& input_class, const int* latches,
                                        std::vector<int>& values) const {
   // The latch values are those the cube of the state would give; a class
@@ -81,9 +87,7 @@ void b_automaton::fill_reaction_vector(const bdd& input_class, const int* latche
   bddpp_manager* manager = wood->manager;
   if (latch_values_suffice()) {
     std::fill(values.begin(), values.end(), 2);
-    for (int k = 0; k < nb_state; ++k) {
-      if (latches[k] == 0 || latches[k] == 1) values[static_cast<std::size_t>(k)] = latches[k];
-    }
+    put_latches(latches, values.data());
     if (manager->Bdd_cube_into_literals(input_class, values.data())) return;
   }
   fill_reaction_vector(input_class, state_cube(latches), values);

@@ -88,14 +88,6 @@ class known_states {
   std::unordered_map<bdd, int, bdd_hash> by_cube_index_;
 };
 
-// The first `nb_state` entries of a value vector as text ('0', '1', '2').
-void latch_text(const int* values, int nb_state, std::string& text) {
-  text.assign(static_cast<std::size_t>(std::max(nb_state, 0)), '2');
-  for (int k = 0; k < nb_state; ++k) {
-    if (values[k] == 0 || values[k] == 1) text[static_cast<std::size_t>(k)] = static_cast<char>('0' + values[k]);
-  }
-}
-
 // Explores the sorted automaton breadth first. States are numbered when
 // found and taken from a FIFO queue, so they are explored in number order:
 // once a state has been explored, `explored` gets its number and all its
@@ -108,14 +100,18 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
   const int nb_state = automaton.nb_state_vars();
   std::vector<int> current(vector_size, 2);
   std::vector<int> next(vector_size, 2);
+  // The latch values of state `number`, into `latches`.
   std::vector<int> latches(static_cast<std::size_t>(std::max(nb_state, 0)), 2);
+  const auto read_latches = [&](const known_states& known, int number) {
+    const std::string& text = known.values(number);
+    for (int k = 0; k < nb_state; ++k) latches[static_cast<std::size_t>(k)] = text[static_cast<std::size_t>(k)] - '0';
+  };
 
   automaton.etat_init(current.data());
   known_states known(automaton.latch_values_suffice());
   std::deque<int> queue;
-  std::string values;
-  latch_text(current.data(), nb_state, values);
-  known.add(values, known.by_values() ? bdd() : manager->Literals_to_bdd(current.data()));
+  known.add(latch_values(current.data(), nb_state),
+            known.by_values() ? bdd() : manager->Literals_to_bdd(current.data()));
   queue.push_back(1);
 
   std::vector<FSM_transition> transitions;
@@ -128,8 +124,7 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
     std::list<bdd> classes;
     bdd state;
     if (known.by_values()) {
-      const std::string& text = known.values(source);
-      for (int k = 0; k < nb_state; ++k) latches[static_cast<std::size_t>(k)] = text[static_cast<std::size_t>(k)] - '0';
+      read_latches(known, source);
       classes = automaton.input_classes_of(latches.data());
     } else {
       state = known.cube(source);
@@ -145,7 +140,7 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
       }
       if (automaton.evaluation_of_class(class_number++, current.data(), 1, next.data()) == 0) return false;
 
-      latch_text(next.data(), nb_state, values);
+      const std::string values = latch_values(next.data(), nb_state);
       const bdd target_state = known.by_values() ? bdd() : automaton.state_cube(next.data());
       int target = known.number_of(values, target_state);
       if (target == 0) {
@@ -166,8 +161,7 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
         states->push_back(known.cube(number));
         continue;
       }
-      const std::string& text = known.values(number);
-      for (int k = 0; k < nb_state; ++k) latches[static_cast<std::size_t>(k)] = text[static_cast<std::size_t>(k)] - '0';
+      read_latches(known, number);
       states->push_back(automaton.state_cube(latches.data()));
     }
   }
@@ -194,6 +188,12 @@ void write_progress(std::size_t found, std::size_t remaining) {
   output_text("FINDING STATES: " + std::to_string(found) + "  REMAIN STATES: " + std::to_string(remaining) +
               "   \r");
   flush_if_due();
+}
+
+std::string latch_values(const int* values, int nb_state) {
+  std::string text;
+  for (int k = 0; k < nb_state; ++k) text.push_back(values[k] == 0 ? '0' : values[k] == 1 ? '1' : '2');
+  return text;
 }
 
 void write_exploration_end() { output_text("EXPLORATION TERMINATED ...                 \n"); }

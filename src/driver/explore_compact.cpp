@@ -102,22 +102,15 @@ std::unique_ptr<compact_machine_writer> make_compact_writer(const class_blif_par
 
 namespace {
 
-// Whether the first variables of the manager are the latch outputs, one per
-// latch and in latch order, as the compact reactions read them. A circuit
-// that names one latch output on two `.latch` lines has more latches than
-// latch variables, and the variables after the first latch ones are others.
-// The first `nb_state` entries of a value vector as text: '0', '1', '2'.
-std::string latch_values(const int* values, int nb_state) {
-  std::string text;
-  for (int k = 0; k < nb_state; ++k) text.push_back(values[k] == 0 ? '0' : values[k] == 1 ? '1' : '2');
-  return text;
-}
-
 // Nodes of the store above which the partitions and covers kept from state
 // to state are dropped (a node and its share of the tables take about a
 // hundred bytes).
 constexpr std::size_t kept_nodes_bound = std::size_t{1} << 22;
 
+// Whether the first variables of the manager are the latch outputs, one per
+// latch and in latch order, as the compact reactions read them. A circuit
+// that names one latch output on two `.latch` lines has more latches than
+// latch variables, and the variables after the first latch ones are others.
 bool latches_are_first_variables(b_automaton& automaton) {
   bddpp_manager* manager = automaton.manager_associe();
   const int nb_state = automaton.nb_state_vars();

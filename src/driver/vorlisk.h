@@ -74,6 +74,10 @@ int run_sequence(const command_line& request);
 void write_progress(std::size_t found, std::size_t remaining);
 void write_exploration_end();
 
+// The first `nb_state` entries of a value vector as text, one character per
+// latch: '0', '1', and '2' for any other value (a free latch).
+std::string latch_values(const int* values, int nb_state);
+
 // The inputs (all pure) and outputs of the explicit machine of an
 // automaton, in the automaton's order.
 std::list<FSM_input> machine_inputs(b_automaton& automaton);
