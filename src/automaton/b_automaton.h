@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <list>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -96,8 +97,13 @@ class b_automaton {
   std::list<bdd> old_sensibilite_entrees(bdd state);
   // The same classes and trace for the state whose latch values are
   // `latches` (entries 0 to nb_state_vars() - 1; a value other than 0 or 1
-  // leaves the latch free), the state state_cube(latches) stands for.
-  std::list<bdd> input_classes_of(const int* latches);
+  // leaves the latch free), the state state_cube(latches) stands for. With
+  // `products`, also the literals of each class that is a product, by class
+  // (none for the others), and such a class may come back as an empty
+  // handle: its literals stand for it. `products` is left empty when the
+  // analysis does not give them (every class is then a function).
+  std::list<bdd> input_classes_of(const int* latches,
+                                  std::vector<std::optional<bdd_literal_list>>* products = nullptr);
   // The same classes and trace, found on a copy of the whole wood reduced
   // under the state. The analysis above restricts each equation on its own
   // and takes this path only for a wood holding equations it does not handle
@@ -127,6 +133,9 @@ class b_automaton {
                             std::vector<int>& values) const;
   // The same for the state state_cube(latches).
   void fill_reaction_vector(const bdd& input_class, const int* latches, std::vector<int>& values) const;
+  // The same for a class that is the product of `literals`, when
+  // latch_values_suffice().
+  void fill_reaction_vector(const bdd_literal_list& literals, const int* latches, std::vector<int>& values) const;
   // Whether latch values stand for a state as well as its cube does: each
   // latch is a variable of the manager (every latch k < nb_vars), so that
   // different values give different cubes. Otherwise the functions above
@@ -195,7 +204,9 @@ class b_automaton {
   // The input classes under the literal vector `values` of a state that is a
   // product (or TRUE), for plain orders: old_sensibilite_entrees past the
   // state's literals.
-  std::list<bdd> classes_under(std::vector<int> values);
+  // With `products`, the literals of the classes too.
+  std::list<bdd> classes_under(std::vector<int> values,
+                               std::vector<std::optional<bdd_literal_list>>* products = nullptr);
   // Writes the latch values 0 and 1 of `latches` into `values` (entries 0
   // to nb_state - 1), as the literals of the state's cube; other entries
   // are left alone.

@@ -14,6 +14,7 @@
 #include "diagnostics.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -67,20 +68,26 @@ using literal_list = std::vector<std::pair<long, int>>;
 // mode 2). The trace shows a class when it is queued, taken and retained; its
 // text is computed once. A class that is a product of literals (nearly every
 // one) also keeps its literals in index order: its halves and its context
-// are made from them, and its text is theirs.
+// are made from them, and its text is theirs. The function of a product cut
+// from a product is made only when it is asked for: most candidates are cut
+// again, and their halves need only the literals.
 struct candidate {
   candidate(bddpp_manager* manager, bdd f) : cls(std::move(f)) {
     product = manager->Bdd_cube_literal_list(cls, literals);
     if (!product) literals.clear();
     text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
   }
-  // The product f of `cube`, literals in index order without repetition.
-  candidate(bddpp_manager* manager, bdd f, literal_list cube)
-      : cls(std::move(f)), product(true), literals(std::move(cube)) {
-    text = literals.empty() ? manager->Print_sop_to_String("+", ".", "!", "", cls, 2)
-                            : manager->Print_literals_to_String(".", "!", "", literals);
+  // The product of `cube`, literals in index order without repetition, at
+  // least one.
+  candidate(bddpp_manager* manager, literal_list cube) : product(true), literals(std::move(cube)) {
+    text = manager->Print_literals_to_String(".", "!", "", literals);
   }
-  bdd cls;
+  // The class as a function.
+  const bdd& function(bddpp_manager* manager) {
+    if (cls.node() == nullptr) cls = manager->Bdd_cube_from_literals(literals);
+    return cls;
+  }
+  bdd cls;  // empty for a product whose function is not made yet
   bool product;
   literal_list literals;
   std::string text;
@@ -167,20 +174,24 @@ class class_search {
   class_search(bddpp_manager* manager, std::vector<examined_equation> order, bool resume = false)
       : manager_(manager), order_(std::move(order)), resume_(resume) {}
 
-  // The classes; with `found`, for each class that is a product, where its
+  // The classes; with `products`, for each class its literals when it is a
+  // product, and a product's function only when it was made on the way (an
+  // empty handle otherwise: its literals stand for it); with `found`, for each class that is a product, where its
   // values start in found->values (else npos): the value of each equation
   // of the order over the class, in that order.
-  std::list<bdd> run(std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr) {
+  std::list<bdd> run(std::vector<std::optional<literal_list>>* products = nullptr,
+                     std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr) {
     std::list<bdd> classes;
     std::list<candidate> queue;
     queue.emplace_back(manager_, manager_->Bdd_one());
+    if (products != nullptr) products->clear();
     while (!queue.empty()) {
-      const candidate m = std::move(queue.front());
+      candidate m = std::move(queue.front());
       queue.pop_front();
       trace_line({"---> ", std::to_string(queue.size()), ": ", m.text});
       if (examine(m, queue)) {
         trace_line({"Adding :", m.text});
-        classes.push_back(m.cls);
+        classes.push_back(products != nullptr && m.product ? m.cls : m.function(manager_));
         if (starts != nullptr) {
           // Over a product every equation has the value its context holds.
           starts->push_back(m.product ? found->size() : std::string::npos);
@@ -193,6 +204,9 @@ class class_search {
             }
           }
         }
+        if (products != nullptr) {
+          products->push_back(m.product ? std::optional<literal_list>(std::move(m.literals)) : std::nullopt);
+        }
       }
     }
     return classes;
@@ -202,7 +216,7 @@ class class_search {
   // Values every equation under the candidate m. Returns true when all are
   // constant over m, or when m cannot be cut; otherwise queues the two halves
   // of m and returns false.
-  bool examine(const candidate& m, std::list<candidate>& queue) {
+  bool examine(candidate& m, std::list<candidate>& queue) {
     // A product m joins the context, and reducing under it is exact. Any
     // other m stays apart: an equation is then reduced under the values found
     // so far only and compared with m as a whole, because a reduction under a
@@ -254,22 +268,36 @@ class class_search {
   // combinational cycle brings that about (the context is contradictory and l
   // is a literal m already holds), and queueing m again would examine it
   // again in the same way, without end. The caller then retains m.
-  bool cut(const candidate& m, const bdd& l, std::size_t at, std::list<candidate>& queue) {
+  bool cut(candidate& m, const bdd& l, std::size_t at, std::list<candidate>& queue) {
     // The debug form of l (as Print_debug_bdd writes it).
     trace_line({"evaluation impossible pour: ", manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0)});
     const bdd c = manager_->Bdd_one_implicant(l);
-    // The halves m.c and m.!c. Of a product m and a product c, the first is
-    // a product, and so is the second when c is a single literal.
-    const bdd halves[] = {manager_->Bdd_and(c, m.cls), manager_->Bdd_and(manager_->Bdd_not(c), m.cls)};
-    if (halves[0] == m.cls || halves[1] == m.cls) return false;
-    // Of a product m and a product c, the first half is a product, and so is
-    // the second when c is a single literal: their literals are merged.
     literal_list implicant;
-    const bool merged = m.product && manager_->Bdd_cube_literal_list(c, implicant);
+    if (m.product && manager_->Bdd_cube_literal_list(c, implicant)) return cut_product(m, c, implicant, at, queue);
+    // The halves m.c and m.!c.
+    const bdd& whole = m.function(manager_);
+    const bdd halves[] = {manager_->Bdd_and(c, whole), manager_->Bdd_and(manager_->Bdd_not(c), whole)};
+    if (halves[0] == whole || halves[1] == whole) return false;
+    for (const bdd& half : halves) {
+      if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
+      queue_half(queue, candidate(manager_, half), 0, nullptr);
+    }
+    return true;
+  }
+
+  // cut() of a product m by a product c, whose literals are `implicant`.
+  // The half m.c is the product of the literals of both, and so is m.!c when
+  // c is a single literal; both are made from the literals. m.c is m when
+  // the literals of c are all m's (m.!c is then FALSE), and FALSE when one
+  // contradicts m (m.!c is then m): neither splits m.
+  bool cut_product(candidate& m, const bdd& c, const literal_list& implicant, std::size_t at,
+                   std::list<candidate>& queue) {
+    literal_list inside;
+    if (!merge_literals(m.literals, implicant, inside) || inside.size() == m.literals.size()) return false;
     // The values of the equations before the cut, for the halves that are
     // products: they resume there.
     std::shared_ptr<const std::vector<signed char>> earlier;
-    if (resume_ && merged && !context_.empty && at > 0) {
+    if (resume_ && !context_.empty && at > 0) {
       auto values = std::make_shared<std::vector<signed char>>(at);
       for (std::size_t k = 0; k < at; ++k) {
         const long defined = order_[k].defined;
@@ -278,18 +306,17 @@ class class_search {
       }
       earlier = std::move(values);
     }
-    for (int k = 0; k < 2; ++k) {
-      const bdd& half = halves[k];
-      if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
-      literal_list literals;
-      if (merged && k == 0 && merge_literals(m.literals, implicant, literals)) {
-        queue_half(queue, candidate(manager_, half, std::move(literals)), at, earlier);
-      } else if (merged && k == 1 && implicant.size() == 1 &&
-                 merge_literals(m.literals, {{implicant[0].first, 1 - implicant[0].second}}, literals)) {
-        queue_half(queue, candidate(manager_, half, std::move(literals)), at, earlier);
-      } else {
-        queue_half(queue, candidate(manager_, half), 0, nullptr);
-      }
+    queue_half(queue, candidate(manager_, std::move(inside)), at, earlier);
+    if (implicant.size() == 1) {
+      // The literal of c is not in m (m.c would be m), so m.!c adds its
+      // complement to m.
+      literal_list outside;
+      merge_literals(m.literals, {{implicant[0].first, 1 - implicant[0].second}}, outside);
+      queue_half(queue, candidate(manager_, std::move(outside)), at, earlier);
+    } else {
+      // Not FALSE: m does not hold every literal of c.
+      queue_half(queue, candidate(manager_, manager_->Bdd_and(manager_->Bdd_not(c), m.function(manager_))), 0,
+                 nullptr);
     }
     return true;
   }
@@ -328,16 +355,19 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   return classes_under(std::move(values));
 }
 
-std::list<bdd> b_automaton::input_classes_of(const int* latches) {
+std::list<bdd> b_automaton::input_classes_of(const int* latches,
+                                             std::vector<std::optional<bdd_literal_list>>* products) {
   bddpp_manager* manager = wood->manager;
+  if (products != nullptr) products->clear();
   if (!latch_values_suffice() || !current_orders().plain) return old_sensibilite_entrees(state_cube(latches));
   last_state_.valid = false;
   std::vector<int> values(static_cast<std::size_t>(manager->nb_vars), 2);
   put_latches(latches, values.data());
-  return classes_under(std::move(values));
+  return classes_under(std::move(values), products);
 }
 
-std::list<bdd> b_automaton::classes_under(std::vector<int> values) {
+std::list<bdd> b_automaton::classes_under(std::vector<int> values,
+                                          std::vector<std::optional<bdd_literal_list>>* products) {
   bddpp_manager* manager = wood->manager;
   const wood_orders& orders = current_orders();
   trace_line("call sensibilite_entrees()");
@@ -405,6 +435,7 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values) {
     last_state_.examined_slots.clear();
     last_state_.class_values.assign(1, 0);
     last_state_.values.clear();
+    if (products != nullptr) products->assign(1, bdd_literal_list());
     return {manager->Bdd_one()};
   }
 
@@ -420,8 +451,8 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values) {
   last_state_.class_values.clear();
   last_state_.values.clear();
   class_search search(manager, std::move(order), resume_after_cut);
-  if (!orders.layered) return search.run();
-  return search.run(&last_state_.class_values, &last_state_.values);
+  if (!orders.layered) return search.run(products);
+  return search.run(products, &last_state_.class_values, &last_state_.values);
 }
 
 std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {

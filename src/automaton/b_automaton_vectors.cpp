@@ -93,6 +93,13 @@ void b_automaton::fill_reaction_vector(const bdd& input_class, const int* latche
   fill_reaction_vector(input_class, state_cube(latches), values);
 }
 
+void b_automaton::fill_reaction_vector(const bdd_literal_list& literals, const int* latches,
+                                       std::vector<int>& values) const {
+  std::fill(values.begin(), values.end(), 2);
+  put_latches(latches, values.data());
+  for (const auto& [index, value] : literals) values[static_cast<std::size_t>(index)] = value;
+}
+
 bdd b_automaton::emitted_outputs(const int* current, const int* next) const {
   // An output that is also a latch output shows the latch's value in the
   // state the transition leaves, so it is read from the current vector.

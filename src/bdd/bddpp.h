@@ -33,6 +33,10 @@ struct bddpp_internals;  // node storage, support sets and computed table (bddpp
 // interns them, so a node holds a pointer to its set.
 using bdd_support = std::vector<long>;
 
+// The literals of a product, as (variable index, value) pairs in increasing
+// index order: value 1 a positive literal, 0 a negative one.
+using bdd_literal_list = std::vector<std::pair<long, int>>;
+
 // The support set of a node, read like a pointer to it (`*n->support`,
 // `n->support->size()`). It is computed from the children's sets the first
 // time it is read and kept: nodes never change, and most intermediate nodes
@@ -302,7 +306,7 @@ class bddpp_manager {
   // order: each literal above the cube so far is one node put on top of it.
   // Returns TRUE for no literal, FALSE for complementary ones. Creates only
   // the nodes of the cube's suffixes.
-  bdd Bdd_cube_from_literals(std::vector<std::pair<long, int>> literals);
+  bdd Bdd_cube_from_literals(const std::vector<std::pair<long, int>>& literals);
   int Bdd_OneSat(bdd_node* node, int sign, int* v);
   bdd Bdd_satisfy(const bdd& f);
   // Three-valued value of f under v: 0, 1, or 2 when it depends on absent entries.
@@ -321,6 +325,10 @@ class bddpp_manager {
   std::string Print_literals_to_String(const char* and_sep, const char* not_open, const char* not_close,
                                        const std::vector<std::pair<long, int>>& literals,
                                        const char* prefix = "", const char* suffix = "") const;
+  // The same text appended to `text`.
+  void Put_literals(std::string& text, const char* and_sep, const char* not_open, const char* not_close,
+                    const std::vector<std::pair<long, int>>& literals, const char* prefix = "",
+                    const char* suffix = "") const;
   std::string Print_product_to_String_pref_suff(const char* and_sep, const char* not_open,
                                                 const char* not_close, const bdd& cube,
                                                 const char* prefix, const char* suffix);

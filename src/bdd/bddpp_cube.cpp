@@ -255,36 +255,48 @@ bdd bddpp_manager::Literals_to_bdd(const int* v) {
   return cube;
 }
 
-bdd bddpp_manager::Bdd_cube_from_literals(std::vector<std::pair<long, int>> literals) {
-  // Callers mostly give the literals in increasing index order: they are
-  // then taken from the back, without sorting.
-  using literal = std::pair<long, int>;
-  const auto increasing = [](const literal& x, const literal& y) { return x.first < y.first; };
-  if (std::adjacent_find(literals.begin(), literals.end(), std::not_fn(increasing)) == literals.end()) {
-    std::reverse(literals.begin(), literals.end());
-  } else {
-    std::stable_sort(literals.begin(), literals.end(),
-                     [](const literal& x, const literal& y) { return x.first > y.first; });
-  }
-  bdd cube = Bdd_one();
-  long above = nb_vars;  // every literal so far lies below this index
-  for (const auto& [index, value] : literals) {
+namespace {
+
+// The cube of literals given in decreasing index order (any value other than
+// 0 and 1 skipped), built from the bottom up.
+template <class Iterator>
+bdd cube_from_decreasing(bddpp_manager& m, Iterator first, Iterator last) {
+  bdd cube = m.Bdd_one();
+  long above = m.nb_vars;  // every literal so far lies below this index
+  for (; first != last; ++first) {
+    const auto& [index, value] = *first;
     if (value != 0 && value != 1) continue;
     if (index >= 0 && index < above) {
       // The literal's variable comes before every variable of the cube: the
       // conjunction is the one node that tests it, the cube on one side and
       // FALSE on the other.
       int sign = 1;
-      bdd_node* node = value == 1 ? Find_or_create_bdd_node(index, cube.link_type(), -1, cube.node(), one_node, sign)
-                                  : Find_or_create_bdd_node(index, -1, cube.link_type(), one_node, cube.node(), sign);
-      cube = bdd(this, sign, node);
+      bdd_node* node = value == 1 ? m.Find_or_create_bdd_node(index, cube.link_type(), -1, cube.node(), m.one_node, sign)
+                                  : m.Find_or_create_bdd_node(index, -1, cube.link_type(), m.one_node, cube.node(), sign);
+      cube = bdd(&m, sign, node);
       above = index;
     } else {
-      const bdd literal = value == 1 ? Bdd_var_by_index(index) : Bdd_not(Bdd_var_by_index(index));
-      cube = Bdd_and(literal, cube);
+      const bdd literal = value == 1 ? m.Bdd_var_by_index(index) : m.Bdd_not(m.Bdd_var_by_index(index));
+      cube = m.Bdd_and(literal, cube);
     }
   }
   return cube;
+}
+
+}  // namespace
+
+bdd bddpp_manager::Bdd_cube_from_literals(const std::vector<std::pair<long, int>>& literals) {
+  // Callers mostly give the literals in increasing index order: they are
+  // then taken from the back, without a copy.
+  using literal = std::pair<long, int>;
+  const auto increasing = [](const literal& x, const literal& y) { return x.first < y.first; };
+  if (std::adjacent_find(literals.begin(), literals.end(), std::not_fn(increasing)) != literals.end()) {
+    std::vector<literal> decreasing(literals);
+    std::stable_sort(decreasing.begin(), decreasing.end(),
+                     [](const literal& x, const literal& y) { return x.first > y.first; });
+    return cube_from_decreasing(*this, decreasing.begin(), decreasing.end());
+  }
+  return cube_from_decreasing(*this, literals.rbegin(), literals.rend());
 }
 
 // The then branch is tried first. It fails only when it is the constant

@@ -1,5 +1,6 @@
 // Sum-of-products text of functions: one product per cube of a cover, with
 // separators, negation marks and name decorations chosen by the caller.
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -32,22 +33,46 @@ std::string bddpp_manager::Print_literals_to_String(const char* and_sep, const c
                                                     const char* not_close,
                                                     const std::vector<std::pair<long, int>>& literals,
                                                     const char* prefix, const char* suffix) const {
+  std::string text;
+  Put_literals(text, and_sep, not_open, not_close, literals, prefix, suffix);
+  return text;
+}
+
+void bddpp_manager::Put_literals(std::string& text, const char* and_sep, const char* not_open,
+                                 const char* not_close, const std::vector<std::pair<long, int>>& literals,
+                                 const char* prefix, const char* suffix) const {
   static const std::string unknown = "?";
   const std::string_view and_text(and_sep), open_text(not_open), close_text(not_close),
       prefix_text(prefix), suffix_text(suffix);
-  std::string text;
+  const auto name_of = [&](long index) -> const std::string& {
+    return index >= 0 && index < nb_vars ? names[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])]
+                                         : unknown;
+  };
+  // The length first, then the bytes in place: a text is made for every
+  // class and transition.
+  std::size_t size = 0;
+  for (const auto& [index, value] : literals) {
+    size += name_of(index).size() + prefix_text.size() + suffix_text.size();
+    if (value == 0) size += open_text.size() + close_text.size();
+  }
+  if (!literals.empty()) size += (literals.size() - 1) * and_text.size();
+  const std::size_t start = text.size();
+  text.resize(start + size);
+  char* at = text.data() + start;
+  const auto put = [&at](std::string_view part) {
+    if (!part.empty()) std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  };
   bool first = true;
   for (const auto& [index, value] : literals) {
-    if (!first) text += and_text;
+    if (!first) put(and_text);
     first = false;
-    if (value == 0) text += open_text;
-    text += prefix_text;
-    text += index >= 0 && index < nb_vars ? names[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])]
-                                          : unknown;
-    text += suffix_text;
-    if (value == 0) text += close_text;
+    if (value == 0) put(open_text);
+    put(prefix_text);
+    put(name_of(index));
+    put(suffix_text);
+    if (value == 0) put(close_text);
   }
-  return text;
 }
 
 std::string bddpp_manager::Print_product_to_String(const char* and_sep, const char* not_open,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,10 +92,15 @@ class known_states {
 // Explores the sorted automaton breadth first. States are numbered when
 // found and taken from a FIFO queue, so they are explored in number order:
 // once a state has been explored, `explored` gets its number and all its
-// transitions, in order. False when a reaction cannot be evaluated. With
-// `states`, also gives the state cubes, by state number - 1.
-bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
-                    const std::function<void(int, const std::vector<FSM_transition>&)>& explored) {
+// transitions, in order. With `by_literals`, also the literals of each
+// condition that is a product (none for the others; an empty list when the
+// analysis did not give them), and such a condition may then be an empty
+// handle: its literals stand for it. False when a reaction cannot be
+// evaluated. With `states`, also gives the state cubes, by state number - 1.
+using state_explored = std::function<void(int, const std::vector<FSM_transition>&,
+                                          const std::vector<std::optional<bdd_literal_list>>&)>;
+bool explore_states(b_automaton& automaton, bool by_literals, std::vector<bdd>* states,
+                    const state_explored& explored) {
   bddpp_manager* manager = automaton.manager_associe();
   const std::size_t vector_size = automaton.value_vector_size();
   const int nb_state = automaton.nb_state_vars();
@@ -115,6 +121,7 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
   queue.push_back(1);
 
   std::vector<FSM_transition> transitions;
+  std::vector<std::optional<bdd_literal_list>> products;
   while (!queue.empty()) {
     manager->Bdd_safe_point();
     write_progress(known.size(), queue.size());
@@ -125,15 +132,20 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
     bdd state;
     if (known.by_values()) {
       read_latches(known, source);
-      classes = automaton.input_classes_of(latches.data());
+      classes = automaton.input_classes_of(latches.data(), by_literals ? &products : nullptr);
+      if (!by_literals) products.clear();
     } else {
       state = known.cube(source);
       classes = automaton.old_sensibilite_entrees(state);
+      products.clear();
     }
+    const bool with_products = products.size() == classes.size();
     flush_if_due();
     std::size_t class_number = 0;
     for (const bdd& input_class : classes) {
-      if (known.by_values()) {
+      if (with_products && products[class_number]) {
+        automaton.fill_reaction_vector(*products[class_number], latches.data(), current);
+      } else if (known.by_values()) {
         automaton.fill_reaction_vector(input_class, latches.data(), current);
       } else {
         automaton.fill_reaction_vector(input_class, state, current);
@@ -150,7 +162,8 @@ bool explore_states(b_automaton& automaton, std::vector<bdd>* states,
       transitions.emplace_back(manager, source, target, input_class,
                                automaton.emitted_outputs(current.data(), next.data()));
     }
-    explored(source, transitions);
+    if (!with_products) products.clear();
+    explored(source, transitions, products);
     transitions.clear();
   }
   write_exploration_end();
@@ -205,7 +218,9 @@ std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name,
   const std::list<std::string> outputs = machine_outputs(automaton);
   std::list<FSM_transition> transitions;
   const bool explored = explore_states(
-      automaton, states, [&](int, const std::vector<FSM_transition>& state_transitions) {
+      automaton, false, states,
+      [&](int, const std::vector<FSM_transition>& state_transitions,
+          const std::vector<std::optional<bdd_literal_list>>&) {
         transitions.insert(transitions.end(), state_transitions.begin(), state_transitions.end());
       });
   if (!explored) return nullptr;
@@ -220,8 +235,10 @@ std::unique_ptr<FSM_stream> explore_streamed(b_automaton& automaton, const std::
                                               machine_inputs(automaton),
                                               machine_outputs(automaton), files);
   const bool explored = explore_states(
-      automaton, nullptr, [&](int source, const std::vector<FSM_transition>& state_transitions) {
-        machine->add_state(source, state_transitions);
+      automaton, true, nullptr,
+      [&](int source, const std::vector<FSM_transition>& state_transitions,
+          const std::vector<std::optional<bdd_literal_list>>& products) {
+        machine->add_state(source, state_transitions, products);
       });
   if (!explored) return nullptr;
   machine->end_exploration();

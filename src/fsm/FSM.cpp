@@ -88,6 +88,26 @@ const std::string& transition_texts::label(const bdd& condition) {
   });
 }
 
+// A product's sum of products is its literals; TRUE has its own text.
+void transition_texts::put_readable(std::string& text, const bdd_literal_list& literals) {
+  if (literals.empty()) {
+    if (readable_true_.empty()) readable_true_ = readable_sop(manager_, manager_->Bdd_one());
+    text += readable_true_;
+    return;
+  }
+  manager_->Put_literals(text, ".", "!", "", literals);
+}
+
+void transition_texts::put_label(std::string& text, const bdd_literal_list& literals) {
+  if (literals.empty()) {
+    text += "\"tick\"";
+    return;
+  }
+  text += '"';
+  manager_->Put_literals(text, " and ", "not ", "", literals);
+  text += '"';
+}
+
 const std::string& transition_texts::emitted(const FSM_transition& t) {
   static const std::string none;
   const bool ours = t.manager == manager_;

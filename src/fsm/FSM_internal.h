@@ -13,6 +13,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -52,6 +53,10 @@ std::string readable_sop(bddpp_manager* manager, const bdd& f);
 void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree,
                     int depth);
 
+// The variables used (uses[j] > 0, j a variable index), most used first,
+// ties in increasing index: the order in which a decision tree tests them.
+std::list<long> order_by_uses(const std::vector<int>& uses);
+
 // decision_tree_construction by cofactoring the conditions at every node,
 // whatever they are: the trees of conditions that are all products are
 // built from their literals instead, and must be the same.
@@ -61,10 +66,14 @@ std::unique_ptr<BTree<FSM_dec_node>> tree_by_cofactors(int state, const std::lis
 
 // The decision tree of `state` from its outgoing transitions, in order:
 // decision_tree_variable_order, then decision_tree_construction, with the
-// diagnostics these give.
+// diagnostics these give. `products`, when it is not empty, holds by
+// transition the literals of its condition when that is a product of the
+// manager; when every condition is one, the tree is built from them, and
+// the conditions may be empty handles.
 std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
     bddpp_manager* manager, int state, int vars_number,
-    const std::vector<const FSM_transition*>& leaving);
+    const std::vector<const FSM_transition*>& leaving,
+    const std::vector<std::optional<bdd_literal_list>>& products = {});
 
 // --- the readable listing (FSM_doc.cpp) ---------------------------------------
 
@@ -86,6 +95,10 @@ class transition_texts {
   // The tessel label of a condition, between double quotes: "tick" for
   // TRUE, else its sum of products with " or ", " and ", "not ".
   const std::string& label(const bdd& condition);
+  // The same two texts of a condition of the machine's manager that is the
+  // product of `literals` (TRUE for none), appended to `text`.
+  void put_readable(std::string& text, const bdd_literal_list& literals);
+  void put_label(std::string& text, const bdd_literal_list& literals);
   // The tessel list of the numbers of t's emitted outputs, each followed by
   // a blank.
   const std::string& emitted(const FSM_transition& t);
@@ -108,6 +121,7 @@ class transition_texts {
   table readable_actions_;
   table label_;
   table emitted_;
+  std::string readable_true_;  // readable_sop of TRUE, once made
 };
 
 // Writes `text` on `os` and empties it.
@@ -116,8 +130,11 @@ void put_text(std::ostream& os, std::string& text);
 // by large pieces (a state may have hundreds of thousands of transitions).
 void put_when_large(std::ostream& os, std::string& text);
 
-// Row `number` of the transition table, appended to `text`.
-void doc_put_transition(std::string& text, int number, const FSM_transition& t, transition_texts& texts);
+// Row `number` of the transition table, appended to `text`. `literals`, when
+// given, are those of t's condition, a product of the machine's manager:
+// they stand for the condition, which may then be an empty handle.
+void doc_put_transition(std::string& text, int number, const FSM_transition& t, transition_texts& texts,
+                        const bdd_literal_list* literals = nullptr);
 // The blank line that ends the transition table and the state line.
 void doc_put_states_heading(std::ostream& os, const machine_heading& m);
 // The number of a state, its decision tree and a blank line.
@@ -151,8 +168,10 @@ void oc5_put_end(std::ostream& os);
 // Every section up to the transitions, and their initial line.
 void tessel_put_head(std::ostream& os, const machine_heading& m);
 // The line of transition `number` without its end, appended to `text`: for a
-// number above 0 the end of the line before it (",") comes first.
-void tessel_put_transition(std::string& text, transition_texts& texts, int number, const FSM_transition& t);
+// number above 0 the end of the line before it (",") comes first. `literals`
+// as for doc_put_transition.
+void tessel_put_transition(std::string& text, transition_texts& texts, int number, const FSM_transition& t,
+                           const bdd_literal_list* literals = nullptr);
 // The end of the last transition line (";"), when there is one, and a line feed.
 void tessel_put_end(std::ostream& os, int transitions_number);
 

@@ -35,12 +35,13 @@ void hold_diagnostics(FSM_spool& held, Work work) {
 
 // The tree of a state from its transitions, as the in-memory machine builds it.
 std::unique_ptr<BTree<FSM_dec_node>> tree_of(bddpp_manager* manager, int state,
-                                             const std::vector<FSM_transition>& transitions) {
+                                             const std::vector<FSM_transition>& transitions,
+                                             const std::vector<std::optional<bdd_literal_list>>& products) {
   std::vector<const FSM_transition*> leaving;
   leaving.reserve(transitions.size());
   for (const FSM_transition& t : transitions) leaving.push_back(&t);
   const int vars_number = manager != nullptr ? static_cast<int>(manager->nb_vars) : 0;
-  return fsm_internal::state_decision_tree(manager, state, vars_number, leaving);
+  return fsm_internal::state_decision_tree(manager, state, vars_number, leaving, products);
 }
 
 }  // namespace
@@ -79,8 +80,13 @@ fsm_internal::machine_heading FSM_stream::heading() const {
           transitions_number, states_number, initial_state, final_state};
 }
 
-void FSM_stream::add_state(int state, const std::vector<FSM_transition>& transitions) {
+void FSM_stream::add_state(int state, const std::vector<FSM_transition>& transitions,
+                           const std::vector<std::optional<bdd_literal_list>>& products) {
   assert(state == last_state + 1);
+  const bool with_products = products.size() == transitions.size();
+  const auto literals = [&](std::size_t i) -> const bdd_literal_list* {
+    return with_products && products[i] ? &*products[i] : nullptr;
+  };
   last_state = state;
   for (const FSM_transition& t : transitions) {
     // A number that cannot be raised by one (INT_MAX) is not counted, as
@@ -96,7 +102,7 @@ void FSM_stream::add_state(int state, const std::vector<FSM_transition>& transit
       std::ostream& os = doc_rows->text.stream();
       std::string rows;
       for (std::size_t i = 0; i < transitions.size(); ++i) {
-        fsm_internal::doc_put_transition(rows, first + static_cast<int>(i), transitions[i], *texts);
+        fsm_internal::doc_put_transition(rows, first + static_cast<int>(i), transitions[i], *texts, literals(i));
         fsm_internal::put_when_large(os, rows);
       }
       fsm_internal::put_text(os, rows);
@@ -107,14 +113,15 @@ void FSM_stream::add_state(int state, const std::vector<FSM_transition>& transit
       std::ostream& os = tessel_lines->text.stream();
       std::string lines;
       for (std::size_t i = 0; i < transitions.size(); ++i) {
-        fsm_internal::tessel_put_transition(lines, *texts, first + static_cast<int>(i), transitions[i]);
+        fsm_internal::tessel_put_transition(lines, *texts, first + static_cast<int>(i), transitions[i],
+                                            literals(i));
         fsm_internal::put_when_large(os, lines);
       }
       fsm_internal::put_text(os, lines);
     });
   }
   std::unique_ptr<BTree<FSM_dec_node>> tree;
-  hold_diagnostics(*tree_diagnostics, [&] { tree = tree_of(manager, state, transitions); });
+  hold_diagnostics(*tree_diagnostics, [&] { tree = tree_of(manager, state, transitions, products); });
   if (doc_states) {
     hold_diagnostics(doc_states->diagnostics, [&] {
       fsm_internal::doc_put_state(doc_states->text.stream(), manager, state, *tree);
@@ -132,7 +139,7 @@ void FSM_stream::add_state(int state, const std::vector<FSM_transition>& transit
 void FSM_stream::end_exploration() {
   if (states_number == 0) return;
   assert(states_number == last_state + 1);
-  state_0 = tree_of(manager, 0, {});
+  state_0 = tree_of(manager, 0, {}, {});
   tree_diagnostics->put_to(vorlisk::diagnostic_stream());
 }
 

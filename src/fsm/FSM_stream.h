@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -149,8 +150,11 @@ class FSM_stream {
 
   // Takes state `state`, the one after the state taken before (1 first),
   // with every transition leaving it, in order. Builds its decision tree and
-  // spools its parts of the files asked for.
-  void add_state(int state, const std::vector<FSM_transition>& transitions);
+  // spools its parts of the files asked for. `products`, when it is not
+  // empty, holds by transition the literals of its condition when that is a
+  // product (none otherwise): the texts and the tree are made from them.
+  void add_state(int state, const std::vector<FSM_transition>& transitions,
+                 const std::vector<std::optional<bdd_literal_list>>& products = {});
   // After the last state: builds the tree of state 0 and writes the held
   // diagnostics of the decision trees on standard error.
   void end_exploration();

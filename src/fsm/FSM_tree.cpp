@@ -207,6 +207,22 @@ FSM_dec_node& FSM_dec_node::operator=(const FSM_dec_node& other) {
   return *this;
 }
 
+namespace fsm_internal {
+
+std::list<long> order_by_uses(const std::vector<int>& uses) {
+  std::vector<long> used;
+  for (std::size_t j = 0; j < uses.size(); ++j) {
+    if (uses[j] > 0) used.push_back(static_cast<long>(j));
+  }
+  // Most used first; the stable sort keeps ties in increasing index.
+  std::stable_sort(used.begin(), used.end(), [&](long a, long b) {
+    return uses[static_cast<std::size_t>(a)] > uses[static_cast<std::size_t>(b)];
+  });
+  return std::list<long>(used.begin(), used.end());
+}
+
+}  // namespace fsm_internal
+
 std::list<long> decision_tree_variable_order(bddpp_manager* manager, int n, int vars_number,
                                              const bdd* conditions) {
   std::list<long> order;
@@ -218,15 +234,7 @@ std::list<long> decision_tree_variable_order(bddpp_manager* manager, int n, int 
       if (index >= 0 && index < vars_number) ++uses[index];
     }
   }
-  std::vector<long> used;
-  for (long j = 0; j < vars_number; ++j) {
-    if (uses[j] > 0) used.push_back(j);
-  }
-  // Most used first; the stable sort keeps ties in increasing index.
-  std::stable_sort(used.begin(), used.end(),
-                   [&](long a, long b) { return uses[a] > uses[b]; });
-  order.assign(used.begin(), used.end());
-  return order;
+  return fsm_internal::order_by_uses(uses);
 }
 
 namespace {
@@ -317,17 +325,17 @@ int literal_of(const literal_list& cube, long v) {
 
 std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(
     int state, std::list<long>::const_iterator next, std::list<long>::const_iterator end,
-    bddpp_manager* manager, const std::vector<literal_list>& cubes, const std::vector<int>& live,
+    bddpp_manager* manager, const std::vector<const literal_list*>& cubes, const std::vector<int>& live,
     const int* targets, const bdd* actions) {
   for (; next != end; ++next) {
     const long v = *next;
     bool tested = false;
-    for (const int i : live) tested = tested || literal_of(cubes[static_cast<std::size_t>(i)], v) >= 0;
+    for (const int i : live) tested = tested || literal_of(*cubes[static_cast<std::size_t>(i)], v) >= 0;
     if (!tested) continue;  // no condition left depends on v: it gets no node
     auto tree = std::make_unique<BTree<FSM_dec_node>>(FSM_dec_node(manager, static_cast<int>(v), 0));
     std::vector<int> sides[2];
     for (const int i : live) {
-      const int value = literal_of(cubes[static_cast<std::size_t>(i)], v);
+      const int value = literal_of(*cubes[static_cast<std::size_t>(i)], v);
       if (value != 0) sides[1].push_back(i);
       if (value != 1) sides[0].push_back(i);
     }
@@ -360,17 +368,54 @@ std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
   if (conditions == nullptr || targets == nullptr || actions == nullptr) n = 0;
   const std::vector<live_condition> live = live_conditions(manager, n, conditions);
   std::vector<literal_list> cubes(static_cast<std::size_t>(std::max(n, 0)));
+  std::vector<const literal_list*> cube_of(cubes.size(), nullptr);
   std::vector<int> live_positions;
   bool products = true;
   for (const live_condition& c : live) {
+    const std::size_t at = static_cast<std::size_t>(c.position);
     live_positions.push_back(c.position);
-    products = products && manager->Bdd_cube_literal_list(c.cofactor, cubes[static_cast<std::size_t>(c.position)]);
+    cube_of[at] = &cubes[at];
+    products = products && manager->Bdd_cube_literal_list(c.cofactor, cubes[at]);
   }
   if (products && !live.empty()) {
-    return build_product_tree(state, order.begin(), order.end(), manager, cubes, live_positions, targets, actions);
+    return build_product_tree(state, order.begin(), order.end(), manager, cube_of, live_positions, targets, actions);
   }
   return build_tree(state, order.begin(), order.end(), manager, live, targets, actions);
 }
+
+namespace {
+
+// state_decision_tree of conditions that are all products of the manager,
+// from their literals: the variable order counts the literals (the
+// variables a product depends on), and no product is FALSE.
+std::unique_ptr<BTree<FSM_dec_node>> product_decision_tree(
+    bddpp_manager* manager, int state, int vars_number, const std::vector<const FSM_transition*>& leaving,
+    const std::vector<std::optional<bdd_literal_list>>& products) {
+  const std::size_t n = leaving.size();
+  std::vector<int> uses(static_cast<std::size_t>(std::max(vars_number, 0)), 0);
+  std::vector<const literal_list*> cubes(n);
+  std::vector<int> live;
+  std::vector<int> targets;
+  std::vector<bdd> actions;
+  targets.reserve(n);
+  actions.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    targets.push_back(leaving[i]->post_state);
+    actions.push_back(leaving[i]->actions);
+    cubes[i] = &*products[i];
+    live.push_back(static_cast<int>(i));
+    for (const auto& literal : *products[i]) {
+      if (literal.first >= 0 && literal.first < vars_number) ++uses[static_cast<std::size_t>(literal.first)];
+    }
+  }
+  const std::list<long> order = fsm_internal::order_by_uses(uses);
+  if (live.empty()) {
+    return decision_tree_construction(state, order, manager, 0, vars_number, nullptr, nullptr, nullptr);
+  }
+  return build_product_tree(state, order.begin(), order.end(), manager, cubes, live, targets.data(), actions.data());
+}
+
+}  // namespace
 
 namespace fsm_internal {
 
@@ -383,12 +428,21 @@ std::unique_ptr<BTree<FSM_dec_node>> tree_by_cofactors(int state, const std::lis
 
 std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
     bddpp_manager* manager, int state, int vars_number,
-    const std::vector<const FSM_transition*>& leaving) {
+    const std::vector<const FSM_transition*>& leaving,
+    const std::vector<std::optional<bdd_literal_list>>& products) {
+  if (manager != nullptr && !leaving.empty() && products.size() == leaving.size() &&
+      std::all_of(products.begin(), products.end(), [](const auto& p) { return p.has_value(); })) {
+    return product_decision_tree(manager, state, vars_number, leaving, products);
+  }
   std::vector<bdd> conditions;
   std::vector<int> targets;
   std::vector<bdd> actions;
-  for (const FSM_transition* t : leaving) {
-    conditions.push_back(t->expression_trans);
+  const bool with_products = products.size() == leaving.size();
+  for (std::size_t i = 0; i < leaving.size(); ++i) {
+    const FSM_transition* t = leaving[i];
+    // A product given by its literals alone gets its function back.
+    const bool by_literals = manager != nullptr && with_products && products[i] && t->expression_trans.node() == nullptr;
+    conditions.push_back(by_literals ? manager->Bdd_cube_from_literals(*products[i]) : t->expression_trans);
     targets.push_back(t->post_state);
     actions.push_back(t->actions);
   }

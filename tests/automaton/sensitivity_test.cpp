@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -413,6 +414,7 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
   std::mt19937 draw(20261214);
   int compared = 0;
   int by_latch_values = 0;
+  int products_compared = 0;
   for (int round = 0; round < 150; ++round) {
     SCOPED_TRACE(testing::Message() << "circuit " << round);
     const std::unique_ptr<small_circuit> circuit = random_circuit(draw, {4, 3, 6, 3, 3, 6, true});
@@ -455,6 +457,15 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(aut.input_classes_of(latch_values.data()), classes);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), trace);
+        // With the literals of the products, which then may stand for
+        // their functions.
+        std::vector<std::optional<bdd_literal_list>> products;
+        testing::internal::CaptureStderr();
+        const std::list<bdd> by_literals = aut.input_classes_of(latch_values.data(), &products);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), trace);
+        ASSERT_EQ(products.size(), classes.size());
+        auto given = by_literals.begin();
+        std::size_t k = 0;
         for (const bdd& cls : classes) {
           std::vector<int> by_cube = c.vector(), by_values = c.vector();
           testing::internal::CaptureStderr();
@@ -462,6 +473,20 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
           aut.fill_reaction_vector(cls, latch_values.data(), by_values);
           testing::internal::GetCapturedStderr();
           EXPECT_EQ(by_values, by_cube);
+          if (products[k]) {
+            EXPECT_EQ(m->Bdd_cube_from_literals(*products[k]), cls);
+            if (given->node() != nullptr) {
+              EXPECT_EQ(*given, cls);
+            }
+            std::vector<int> by_product = c.vector();
+            aut.fill_reaction_vector(*products[k], latch_values.data(), by_product);
+            EXPECT_EQ(by_product, by_cube);
+            ++products_compared;
+          } else {
+            EXPECT_EQ(*given, cls);
+          }
+          ++given;
+          ++k;
         }
         ++by_latch_values;
       }
@@ -494,6 +519,7 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
   }
   EXPECT_GT(compared, 500);
   EXPECT_GT(by_latch_values, 500);
+  EXPECT_GT(products_compared, 1000);
 
   // A cycle that the state settles only through its second equation: the
   // first, examined before it, turns constant later, and then so does the

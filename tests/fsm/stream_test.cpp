@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <list>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -53,6 +54,13 @@ std::vector<machine_case> stream_machines() {
                       {{pure_input, "a"}, {pure_input, "b"}},
                       {"x"},
                       {{1, 2, "a", "x"}, {1, 1, "a.b", "0"}, {1, 1, "!a", "0"}, {2, 3, "b", "x"}}});
+  // State 1 has a condition that is no product beside products; state 2
+  // has TRUE alone.
+  machines.push_back({"mixed",
+                      {"s", "d", "a", "b", "x"},
+                      {{pure_input, "a"}, {pure_input, "b"}},
+                      {"x"},
+                      {{1, 2, "a+b", "x"}, {1, 1, "!a.!b", "0"}, {2, 1, "1", "x"}}});
   // A thousand states of 32 transitions each: the parts of the listing and
   // of the tessel file, and the diagnostics of the OC5 file, pass a megabyte.
   machine_case large{"large", {"s", "d", "a0", "a1", "a2", "a3", "a4", "x", "y"}, {}, {"x", "y"}, {}};
@@ -106,9 +114,11 @@ written_machine write_in_memory(const machine_case& c, const format_choice& choi
 }
 
 // The transitions handed state by state, as the exploration hands them,
-// then each file written on a file of `dir` as the run writes it.
+// then each file written on a file of `dir` as the run writes it. With
+// `by_literals`, each condition that is a product is handed as its literals
+// too, and every other one of them as its literals alone (an empty handle).
 written_machine write_streamed(const machine_case& c, const format_choice& choice,
-                               const std::string& dir) {
+                               const std::string& dir, bool by_literals = false) {
   written_machine result;
   const std::string base = dir + "/" + c.name;
   const FSM_stream_files files{choice.doc ? base + ".doc" : "", choice.oc ? base + ".oc" : "",
@@ -123,11 +133,20 @@ written_machine write_streamed(const machine_case& c, const format_choice& choic
     for (const FSM_transition& t : transitions) last = std::max({last, t.pre_state, t.post_state});
     for (int state = 1; state <= last; ++state) {
       std::vector<FSM_transition> leaving;
+      std::vector<std::optional<bdd_literal_list>> products;
       while (!transitions.empty() && transitions.front().pre_state == state) {
         leaving.push_back(transitions.front());
         transitions.pop_front();
+        bdd_literal_list literals;
+        FSM_transition& t = leaving.back();
+        if (by_literals && manager->Bdd_cube_literal_list(t.expression_trans, literals)) {
+          if (products.size() % 2 == 1) t.expression_trans = bdd();
+          products.emplace_back(std::move(literals));
+        } else {
+          products.emplace_back();
+        }
       }
-      machine.add_state(state, leaving);
+      machine.add_state(state, leaving, by_literals ? products : std::vector<std::optional<bdd_literal_list>>{});
     }
     EXPECT_TRUE(transitions.empty()) << "transitions not in state order";
     machine.end_exploration();
@@ -168,6 +187,10 @@ TEST(StreamedMachine, WritesTheFilesAndDiagnosticsOfTheMachineInMemory) {
       const written_machine streamed = write_streamed(c, choice, dir);
       EXPECT_EQ(streamed.files, expected.files);
       EXPECT_EQ(streamed.err, expected.err);
+      for (const auto& file : streamed.files) std::remove((dir + "/" + c.name + "." + file.first).c_str());
+      const written_machine by_literals = write_streamed(c, choice, dir, true);
+      EXPECT_EQ(by_literals.files, expected.files);
+      EXPECT_EQ(by_literals.err, expected.err);
       std::set<std::string> left;
       for (const auto& file : streamed.files) left.insert(c.name + "." + file.first);
       EXPECT_EQ(entries(dir), left);
