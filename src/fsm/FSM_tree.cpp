@@ -317,35 +317,69 @@ std::unique_ptr<BTree<FSM_dec_node>> build_tree(int state, std::list<long>::cons
 // product depends on gets a node), so it is TRUE there.
 using literal_list = std::vector<std::pair<long, int>>;
 
-// Value of the literal of v in `cube`, or -1 when it has none.
-int literal_of(const literal_list& cube, long v) {
-  const auto at = std::lower_bound(cube.begin(), cube.end(), std::make_pair(v, INT_MIN));
-  return at != cube.end() && at->first == v ? at->second : -1;
-}
+// The products and the order of the tested variables, read by position: the
+// value of the literal of the variable at position d of the order in
+// product i, or -1 when the product has none.
+class product_table {
+ public:
+  product_table(const std::list<long>& order, const std::vector<const literal_list*>& cubes)
+      : order_(order.begin(), order.end()), values_(cubes.size() * order_.size(), -1) {
+    long highest = -1;
+    for (const long v : order_) highest = std::max(highest, v);
+    std::vector<long> position(static_cast<std::size_t>(highest + 1), -1);
+    for (std::size_t d = 0; d < order_.size(); ++d) {
+      if (order_[d] >= 0) position[static_cast<std::size_t>(order_[d])] = static_cast<long>(d);
+    }
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+      if (cubes[i] == nullptr) continue;
+      for (const auto& [index, value] : *cubes[i]) {
+        if (index < 0 || index > highest || position[static_cast<std::size_t>(index)] < 0) continue;
+        values_[i * order_.size() + static_cast<std::size_t>(position[static_cast<std::size_t>(index)])] =
+            static_cast<signed char>(value);
+      }
+    }
+  }
+  std::size_t depth() const { return order_.size(); }
+  long variable(std::size_t d) const { return order_[d]; }
+  int value(int i, std::size_t d) const { return values_[static_cast<std::size_t>(i) * order_.size() + d]; }
 
-std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(
-    int state, std::list<long>::const_iterator next, std::list<long>::const_iterator end,
-    bddpp_manager* manager, const std::vector<const literal_list*>& cubes, const std::vector<int>& live,
-    const int* targets, const bdd* actions) {
-  for (; next != end; ++next) {
-    const long v = *next;
+ private:
+  std::vector<long> order_;
+  std::vector<signed char> values_;
+};
+
+std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(int state, std::size_t d, bddpp_manager* manager,
+                                                        const product_table& table, const std::vector<int>& live,
+                                                        const int* targets, const bdd* actions) {
+  for (; d < table.depth(); ++d) {
+    const long v = table.variable(d);
     bool tested = false;
-    for (const int i : live) tested = tested || literal_of(*cubes[static_cast<std::size_t>(i)], v) >= 0;
+    for (const int i : live) tested = tested || table.value(i, d) >= 0;
     if (!tested) continue;  // no condition left depends on v: it gets no node
     auto tree = std::make_unique<BTree<FSM_dec_node>>(FSM_dec_node(manager, static_cast<int>(v), 0));
     std::vector<int> sides[2];
     for (const int i : live) {
-      const int value = literal_of(*cubes[static_cast<std::size_t>(i)], v);
+      const int value = table.value(i, d);
       if (value != 0) sides[1].push_back(i);
       if (value != 1) sides[0].push_back(i);
     }
-    const auto right = build_product_tree(state, std::next(next), end, manager, cubes, sides[1], targets, actions);
+    const auto right = build_product_tree(state, d + 1, manager, table, sides[1], targets, actions);
     tree->link_right(*right);
-    const auto left = build_product_tree(state, std::next(next), end, manager, cubes, sides[0], targets, actions);
+    const auto left = build_product_tree(state, d + 1, manager, table, sides[0], targets, actions);
     tree->link_left(*left);
     return tree;
   }
   return leaf_tree(state, manager, std::vector<bdd>(live.size(), manager->Bdd_one()), live, targets, actions);
+}
+
+// The tree of products `cubes` (by position; null for a condition that is
+// not live) for the live conditions, testing the variables in `order`.
+std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(int state, const std::list<long>& order,
+                                                        bddpp_manager* manager,
+                                                        const std::vector<const literal_list*>& cubes,
+                                                        const std::vector<int>& live, const int* targets,
+                                                        const bdd* actions) {
+  return build_product_tree(state, 0, manager, product_table(order, cubes), live, targets, actions);
 }
 
 // The conditions that are handles of `manager` and not FALSE, with their
@@ -378,7 +412,7 @@ std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
     products = products && manager->Bdd_cube_literal_list(c.cofactor, cubes[at]);
   }
   if (products && !live.empty()) {
-    return build_product_tree(state, order.begin(), order.end(), manager, cube_of, live_positions, targets, actions);
+    return build_product_tree(state, order, manager, cube_of, live_positions, targets, actions);
   }
   return build_tree(state, order.begin(), order.end(), manager, live, targets, actions);
 }
@@ -412,7 +446,7 @@ std::unique_ptr<BTree<FSM_dec_node>> product_decision_tree(
   if (live.empty()) {
     return decision_tree_construction(state, order, manager, 0, vars_number, nullptr, nullptr, nullptr);
   }
-  return build_product_tree(state, order.begin(), order.end(), manager, cubes, live, targets.data(), actions.data());
+  return build_product_tree(state, order, manager, cubes, live, targets.data(), actions.data());
 }
 
 }  // namespace
