@@ -228,6 +228,8 @@ class b_automaton {
   // Working storage of the per-state analysis, kept from state to state:
   // the restricted right members by slot (empty between analyses).
   std::vector<bdd> restricted_members_;
+  // The texts of the literals in the trace of the class search, once made.
+  std::optional<bdd_literal_texts> class_texts_;
   std::vector<long> output_vars_;  // find_output_vars() at construction
   // The cubes state_cube() made, by latch values ('0', '1', '2' each).
   mutable std::unordered_map<std::string, bdd> state_cubes_;

@@ -78,9 +78,9 @@ struct candidate {
     text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
   }
   // The product of `cube`, literals in index order without repetition, at
-  // least one.
-  candidate(bddpp_manager* manager, literal_list cube) : product(true), literals(std::move(cube)) {
-    text = manager->Print_literals_to_String(".", "!", "", literals);
+  // least one, its text made from `texts`.
+  candidate(literal_list cube, const bdd_literal_texts& texts) : product(true), literals(std::move(cube)) {
+    texts.put(text, literals);
   }
   // The class as a function.
   const bdd& function(bddpp_manager* manager) {
@@ -171,8 +171,11 @@ struct context_literals {
 
 class class_search {
  public:
-  class_search(bddpp_manager* manager, std::vector<examined_equation> order, bool resume = false)
-      : manager_(manager), order_(std::move(order)), resume_(resume) {}
+  // `texts` are the texts of the literals of the manager's variables, as
+  // the trace writes them ("." and "!").
+  class_search(bddpp_manager* manager, std::vector<examined_equation> order, const bdd_literal_texts& texts,
+               bool resume = false)
+      : manager_(manager), order_(std::move(order)), texts_(texts), resume_(resume) {}
 
   // The classes; with `products`, for each class its literals when it is a
   // product, and a product's function only when it was made on the way (an
@@ -306,13 +309,13 @@ class class_search {
       }
       earlier = std::move(values);
     }
-    queue_half(queue, candidate(manager_, std::move(inside)), at, earlier);
+    queue_half(queue, candidate(std::move(inside), texts_), at, earlier);
     if (implicant.size() == 1) {
       // The literal of c is not in m (m.c would be m), so m.!c adds its
       // complement to m.
       literal_list outside;
       merge_literals(m.literals, {{implicant[0].first, 1 - implicant[0].second}}, outside);
-      queue_half(queue, candidate(manager_, std::move(outside)), at, earlier);
+      queue_half(queue, candidate(std::move(outside), texts_), at, earlier);
     } else {
       // Not FALSE: m does not hold every literal of c.
       queue_half(queue, candidate(manager_, manager_->Bdd_and(manager_->Bdd_not(c), m.function(manager_))), 0,
@@ -333,6 +336,7 @@ class class_search {
 
   bddpp_manager* manager_;
   std::vector<examined_equation> order_;
+  const bdd_literal_texts& texts_;
   bool resume_;
   context_literals context_;
 };
@@ -450,7 +454,8 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
   }
   last_state_.class_values.clear();
   last_state_.values.clear();
-  class_search search(manager, std::move(order), resume_after_cut);
+  if (!class_texts_ || !class_texts_->covers(*manager)) class_texts_.emplace(*manager, ".", "!", "");
+  class_search search(manager, std::move(order), *class_texts_, resume_after_cut);
   if (!orders.layered) return search.run(products);
   return search.run(products, &last_state_.class_values, &last_state_.values);
 }
@@ -483,7 +488,8 @@ std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {
         }
         order.push_back({e->right_member, automaton_left_index(manager, *e)});
       }
-      classes = class_search(manager, std::move(order)).run();
+      const bdd_literal_texts texts(*manager, ".", "!", "");
+      classes = class_search(manager, std::move(order), texts).run();
     }
   }
   return classes;

@@ -20,6 +20,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -369,6 +370,29 @@ class bddpp_manager {
   // Engine-owned storage: the nodes themselves (addresses never move), the
   // interned support sets and the computed table of the operations.
   std::unique_ptr<bddpp_internals> internals;
+};
+
+// The texts of the literals of a manager's variables with one set of
+// separators, made once: the text of a product is then one copy per
+// literal, the same text Put_literals gives.
+class bdd_literal_texts {
+ public:
+  // The texts of the literals of the variables `m` has now.
+  bdd_literal_texts(const bddpp_manager& m, const char* and_sep, const char* not_open, const char* not_close);
+  // Whether the texts are those of every variable of `m` (a manager only
+  // ever adds variables).
+  bool covers(const bddpp_manager& m) const { return count_ == m.nb_vars; }
+  // Appends the product of `literals` to `text`, as Put_literals would.
+  void put(std::string& text, const std::vector<std::pair<long, int>>& literals) const;
+
+ private:
+  // The text of a literal: its piece of `bytes_`.
+  std::string_view literal(long index, int value) const;
+
+  long count_;                        // variables covered
+  std::string and_sep_;
+  std::string bytes_;                 // every literal text, one after the other
+  std::vector<std::size_t> starts_;   // by 2 * index + (value == 0): start in bytes_; then "?", "!?", the end
 };
 
 #endif

@@ -1,5 +1,6 @@
 // Sum-of-products text of functions: one product per cube of a cover, with
 // separators, negation marks and name decorations chosen by the caller.
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -72,6 +73,44 @@ void bddpp_manager::Put_literals(std::string& text, const char* and_sep, const c
     put(name_of(index));
     put(suffix_text);
     if (value == 0) put(close_text);
+  }
+}
+
+bdd_literal_texts::bdd_literal_texts(const bddpp_manager& m, const char* and_sep, const char* not_open,
+                                     const char* not_close)
+    : count_(m.nb_vars), and_sep_(and_sep) {
+  const auto add = [&](long index, int value) {
+    starts_.push_back(bytes_.size());
+    m.Put_literals(bytes_, "", not_open, not_close, {{index, value}});
+  };
+  for (long index = 0; index < count_; ++index) {
+    add(index, 1);
+    add(index, 0);
+  }
+  add(-1, 1);
+  add(-1, 0);
+  starts_.push_back(bytes_.size());
+}
+
+std::string_view bdd_literal_texts::literal(long index, int value) const {
+  const std::size_t at = 2 * static_cast<std::size_t>(index >= 0 && index < count_ ? index : count_) +
+                         (value == 0 ? 1 : 0);
+  return std::string_view(bytes_).substr(starts_[at], starts_[at + 1] - starts_[at]);
+}
+
+void bdd_literal_texts::put(std::string& text, const std::vector<std::pair<long, int>>& literals) const {
+  if (literals.empty()) return;
+  std::size_t size = (literals.size() - 1) * and_sep_.size();
+  for (const auto& [index, value] : literals) size += literal(index, value).size();
+  const std::size_t start = text.size();
+  text.resize(start + size);
+  char* at = text.data() + start;
+  bool first = true;
+  for (const auto& [index, value] : literals) {
+    if (!first) at = std::copy(and_sep_.begin(), and_sep_.end(), at);
+    first = false;
+    const std::string_view piece = literal(index, value);
+    at = std::copy(piece.begin(), piece.end(), at);
   }
 }
 

@@ -95,7 +95,8 @@ void transition_texts::put_readable(std::string& text, const bdd_literal_list& l
     text += readable_true_;
     return;
   }
-  manager_->Put_literals(text, ".", "!", "", literals);
+  if (!readable_literals_ || !readable_literals_->covers(*manager_)) readable_literals_.emplace(*manager_, ".", "!", "");
+  readable_literals_->put(text, literals);
 }
 
 void transition_texts::put_label(std::string& text, const bdd_literal_list& literals) {
@@ -104,7 +105,8 @@ void transition_texts::put_label(std::string& text, const bdd_literal_list& lite
     return;
   }
   text += '"';
-  manager_->Put_literals(text, " and ", "not ", "", literals);
+  if (!label_literals_ || !label_literals_->covers(*manager_)) label_literals_.emplace(*manager_, " and ", "not ", "");
+  label_literals_->put(text, literals);
   text += '"';
 }
 

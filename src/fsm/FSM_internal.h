@@ -122,6 +122,8 @@ class transition_texts {
   table label_;
   table emitted_;
   std::string readable_true_;  // readable_sop of TRUE, once made
+  std::optional<bdd_literal_texts> readable_literals_;  // literal texts of the listing, once made
+  std::optional<bdd_literal_texts> label_literals_;     // literal texts of the tessel labels, once made
 };
 
 // Writes `text` on `os` and empties it.

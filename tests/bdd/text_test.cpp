@@ -4,6 +4,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bdd_checks.h"
 #include "bddpp.h"
@@ -76,6 +78,40 @@ TEST_F(text_test, products) {
     SCOPED_TRACE(r.label);
     EXPECT_EQ(m.Print_product_to_String(r.and_sep, r.not_open, r.not_close, r.cube), r.expected);
   }
+}
+
+// The texts made once per literal give the product texts Put_literals
+// gives, appended after what the text holds; an index the manager does not
+// have reads "?". A variable added later is not covered.
+TEST_F(text_test, literal_texts_made_once_give_the_product_texts) {
+  struct row {
+    const char* and_sep;
+    const char* not_open;
+    const char* not_close;
+    std::vector<std::pair<long, int>> literals;
+    const char* expected;
+  };
+  const row rows[] = {
+      {".", "!", "", {{0, 1}, {1, 0}, {2, 1}}, "a.!b.c"},
+      {" and ", "not ", "", {{1, 0}, {2, 0}}, "not b and not c"},
+      {", ", "not(", ")", {{0, 0}}, "not(a)"},
+      {".", "!", "", {}, ""},
+      {".", "!", "", {{0, 1}, {7, 0}, {-2, 1}}, "a.!?.?"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.expected);
+    const bdd_literal_texts texts(m, r.and_sep, r.not_open, r.not_close);
+    std::string made = "kept|";
+    texts.put(made, r.literals);
+    std::string expected = "kept|";
+    m.Put_literals(expected, r.and_sep, r.not_open, r.not_close, r.literals);
+    EXPECT_EQ(made, expected);
+    EXPECT_EQ(made, std::string("kept|") + r.expected);
+  }
+  const bdd_literal_texts texts(m, ".", "!", "");
+  EXPECT_TRUE(texts.covers(m));
+  m.New_var_last("d");
+  EXPECT_FALSE(texts.covers(m));
 }
 
 TEST_F(text_test, constants_in_every_mode) {
