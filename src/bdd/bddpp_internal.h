@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -32,7 +33,7 @@
 // Diagnostics
 
 // Writes `line` and a line break on standard error.
-void bdd_report(const std::string& line);
+void bdd_report(std::string_view line);
 
 // Writes each line as bdd_report does, then ends the run with status 1
 // (vorlisk::fatal).

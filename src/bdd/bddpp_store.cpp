@@ -13,7 +13,7 @@
 // ---------------------------------------------------------------------------
 // Diagnostics
 
-void bdd_report(const std::string& line) { vorlisk::report_line(line); }
+void bdd_report(std::string_view line) { vorlisk::report_line(line); }
 
 void bdd_fatal(std::initializer_list<std::string> lines) { vorlisk::fatal(lines); }
 

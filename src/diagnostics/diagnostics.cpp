@@ -102,10 +102,8 @@ void after_keeping() {
 // diagnostics are held, else to the kept bytes.
 void queue_line(std::initializer_list<std::string_view> pieces) {
   if (held_sink != nullptr) {
-    std::string line;
-    for (const std::string_view piece : pieces) line += piece;
-    line += '\n';
-    held_sink->write(line.data(), static_cast<std::streamsize>(line.size()));
+    for (const std::string_view piece : pieces) held_sink->write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    held_sink->put('\n');
     return;
   }
   std::string& pending = kept().err;
@@ -143,7 +141,7 @@ void flush_if_due() {
   if (std::chrono::steady_clock::now() - k.last_write >= longest_wait) flush_trace();
 }
 
-void report_line(const std::string& line) {
+void report_line(std::string_view line) {
   if (quiet_depth == 0) queue_line({line});
 }
 

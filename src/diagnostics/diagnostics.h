@@ -41,12 +41,12 @@ struct run_failure {
 
 // Writes `line` and a line feed on standard error (kept like a trace line
 // while the run keeps them).
-void report_line(const std::string& line);
+void report_line(std::string_view line);
 
 // Writes `line` as report_line does and returns `neutral`, so that a failure
 // site is one statement: `return report_line("...", -1);`.
 template <class T>
-T report_line(const std::string& line, T neutral) {
+T report_line(std::string_view line, T neutral) {
   report_line(line);
   return neutral;
 }

@@ -16,6 +16,17 @@ using fsm_internal::handle_of;
 
 namespace {
 
+// Reports a second condition TRUE at a leaf: the transition to `target`
+// beside the one to `previous`.
+void report_overlap(int state, int target, int previous) {
+  vorlisk::report_line("ERREUR DANS 'decision_tree_construction:");
+  vorlisk::report_line("   BDDS NON DISJONCTIFS !");
+  vorlisk::report_line("transition (" + std::to_string(state) + "," + std::to_string(target) +
+                       ") vis a vis de la transition (" + std::to_string(state) + "," + std::to_string(previous) +
+                       ")");
+  vorlisk::report_line("");
+}
+
 // The leaf of a valuation: the target and actions of the condition that is
 // TRUE there. Every further TRUE condition is reported and replaces the one
 // before it.
@@ -27,14 +38,7 @@ FSM_dec_node leaf_item(int state, bddpp_manager* manager, int n, const bdd* cond
     if (!handle_of(conditions[i], manager) || !manager->Bdd_is_tautology(conditions[i], 1)) {
       continue;
     }
-    if (found) {
-      vorlisk::report_line("ERREUR DANS 'decision_tree_construction:");
-      vorlisk::report_line("   BDDS NON DISJONCTIFS !");
-      vorlisk::report_line("transition (" + std::to_string(state) + "," + std::to_string(targets[i]) +
-                           ") vis a vis de la transition (" + std::to_string(state) + "," +
-                           std::to_string(leaf.next_state) + ")");
-      vorlisk::report_line("");
-    }
+    if (found) report_overlap(state, targets[i], leaf.next_state);
     leaf.next_state = targets[i];
     leaf.actions = actions[i];
     found = true;
@@ -137,7 +141,8 @@ namespace {
 // The numbers of the actions that emit the node's outputs, each followed by
 // a blank. A node without actions has none; its empty handle is still
 // converted, so the engine reports it on standard error.
-void put_oc5_actions(std::string& text, const FSM_dec_node& item, const std::vector<long>& map) {
+void put_oc5_actions(std::string& text, const FSM_dec_node& item, const std::vector<long>& map,
+                     std::vector<int>& literals) {
   bddpp_manager* const manager = item.manager;
   const bdd& actions = item.actions;
   if (manager == nullptr) return;
@@ -146,7 +151,7 @@ void put_oc5_actions(std::string& text, const FSM_dec_node& item, const std::vec
     // literal vector here.
     if (actions.manager_ref() != manager || manager->Bdd_is_tautology(actions, 1)) return;
   }
-  std::vector<int> literals(static_cast<std::size_t>(manager->nb_vars) + 1, 2);
+  literals.assign(static_cast<std::size_t>(manager->nb_vars) + 1, 2);
   manager->Bdd_to_literals(actions, literals.data());
   for (long i = 0; i < manager->nb_vars; ++i) {
     if (literals[i] == 1) {
@@ -159,16 +164,16 @@ void put_oc5_actions(std::string& text, const FSM_dec_node& item, const std::vec
 // The tree in OC5 into `text`, then `os`; `emits` keeps the action texts of
 // the functions met (an empty handle is converted every time).
 void put_oc5_rec(std::ostream& os, std::string& text, std::vector<std::pair<bdd, std::string>>& emits,
-                 BTree<FSM_dec_node>& tree, const std::vector<long>& map) {
+                 BTree<FSM_dec_node>& tree, const std::vector<long>& map, std::vector<int>& literals) {
   if (tree.current == nullptr) return;
   put_when_large(os, text);
   const FSM_dec_node& item = tree.current->item;
   if (item.actions.node() == nullptr) {
-    put_oc5_actions(text, item, map);
+    put_oc5_actions(text, item, map, literals);
   } else {
     text += kept_text(emits, item.actions, [&] {
       std::string actions_text;
-      put_oc5_actions(actions_text, item, map);
+      put_oc5_actions(actions_text, item, map, literals);
       return actions_text;
     });
   }
@@ -181,9 +186,9 @@ void put_oc5_rec(std::ostream& os, std::string& text, std::vector<std::pair<bdd,
   const long test = item.var_index < static_cast<long>(map.size()) ? map[item.var_index] : 0;
   text += std::to_string(test);
   text += " (";
-  visit_child(tree, true, [&] { put_oc5_rec(os, text, emits, tree, map); });
+  visit_child(tree, true, [&] { put_oc5_rec(os, text, emits, tree, map, literals); });
   text += ") (";
-  visit_child(tree, false, [&] { put_oc5_rec(os, text, emits, tree, map); });
+  visit_child(tree, false, [&] { put_oc5_rec(os, text, emits, tree, map, literals); });
   text += ')';
 }
 
@@ -348,28 +353,43 @@ class product_table {
   std::vector<signed char> values_;
 };
 
-std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(int state, std::size_t d, bddpp_manager* manager,
-                                                        const product_table& table, const std::vector<int>& live,
-                                                        const int* targets, const bdd* actions) {
+// The subtree below the tests of the first d variables of the order, where
+// the products `live` (increasing positions) are not contradicted. At a
+// leaf every live product is TRUE: the last one gives the target and the
+// actions, and each one after the first is reported, as leaf_item does.
+std::unique_ptr<BTree_node<FSM_dec_node>> product_subtree(int state, std::size_t d, bddpp_manager* manager,
+                                                          const product_table& table, const std::vector<int>& live,
+                                                          const int* targets, const bdd* actions) {
   for (; d < table.depth(); ++d) {
     const long v = table.variable(d);
     bool tested = false;
     for (const int i : live) tested = tested || table.value(i, d) >= 0;
     if (!tested) continue;  // no condition left depends on v: it gets no node
-    auto tree = std::make_unique<BTree<FSM_dec_node>>(FSM_dec_node(manager, static_cast<int>(v), 0));
+    auto node = std::make_unique<BTree_node<FSM_dec_node>>(FSM_dec_node(manager, static_cast<int>(v), 0));
     std::vector<int> sides[2];
+    sides[0].reserve(live.size());
+    sides[1].reserve(live.size());
     for (const int i : live) {
       const int value = table.value(i, d);
       if (value != 0) sides[1].push_back(i);
       if (value != 1) sides[0].push_back(i);
     }
-    const auto right = build_product_tree(state, d + 1, manager, table, sides[1], targets, actions);
-    tree->link_right(*right);
-    const auto left = build_product_tree(state, d + 1, manager, table, sides[0], targets, actions);
-    tree->link_left(*left);
-    return tree;
+    // Fresh subtrees: each is linked once, below a node that is not in it.
+    node->right = product_subtree(state, d + 1, manager, table, sides[1], targets, actions).release();
+    node->right->parent = node.get();
+    node->left = product_subtree(state, d + 1, manager, table, sides[0], targets, actions).release();
+    node->left->parent = node.get();
+    return node;
   }
-  return leaf_tree(state, manager, std::vector<bdd>(live.size(), manager->Bdd_one()), live, targets, actions);
+  FSM_dec_node leaf(manager, -1, 0);
+  bool found = false;
+  for (const int i : live) {
+    if (found) report_overlap(state, targets[i], leaf.next_state);
+    leaf.next_state = targets[i];
+    leaf.actions = actions[i];
+    found = true;
+  }
+  return std::make_unique<BTree_node<FSM_dec_node>>(leaf);
 }
 
 // The tree of products `cubes` (by position; null for a condition that is
@@ -379,7 +399,8 @@ std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(int state, const std::li
                                                         const std::vector<const literal_list*>& cubes,
                                                         const std::vector<int>& live, const int* targets,
                                                         const bdd* actions) {
-  return build_product_tree(state, 0, manager, product_table(order, cubes), live, targets, actions);
+  return std::make_unique<BTree<FSM_dec_node>>(
+      product_subtree(state, 0, manager, product_table(order, cubes), live, targets, actions));
 }
 
 // The conditions that are handles of `manager` and not FALSE, with their
@@ -498,6 +519,7 @@ void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree,
                            const std::vector<long>& map) {
   std::string text;
   std::vector<std::pair<bdd, std::string>> emits;
-  put_oc5_rec(os, text, emits, tree, map);
+  std::vector<int> literals;  // working vector of the action texts
+  put_oc5_rec(os, text, emits, tree, map, literals);
   os.write(text.data(), static_cast<std::streamsize>(text.size()));
 }

@@ -14,6 +14,7 @@
 
 #include "diagnostics.h"
 
+#include <memory>
 #include <string>
 
 template <class T>
@@ -88,6 +89,8 @@ class BTree {
   BTree() = default;
   // A tree of one node holding a copy of `value`, owned by this handle.
   explicit BTree(const T& value) : current(new BTree_node<T>(value)), owner_(true) {}
+  // The tree rooted at `root` (a node without parent), owned by this handle.
+  explicit BTree(std::unique_ptr<BTree_node<T>> root) : current(root.release()), owner_(current != nullptr) {}
   BTree(const BTree&) = delete;
   BTree& operator=(const BTree&) = delete;
   // Destroys the whole tree when this handle still owns it.
