@@ -3,7 +3,10 @@
 # sha256 of every output (standard output, standard error, the log, the three
 # files, the exit status) with the table in bench/checksums.txt. A few
 # circuits are also run with standard error sent into standard output, since
-# the order in which the two streams interleave is part of the output.
+# the order in which the two streams interleave is part of the output. When
+# comparing, every circuit runs a second time with standard error on the null
+# device (where the run does not make its trace): standard output, the log,
+# the three files and the status must be the same again.
 #
 #   bench/check_checksums.sh [-b VORLISK] [-q] [-w] [CIRCUIT ...]
 #
@@ -71,6 +74,15 @@ run_circuit() {
     for ext in log doc oc tsl; do
       echo "$name $ext $(sum "$name.$ext")"
     done
+    if [ $write = 0 ]; then
+      rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"
+      echo "$name status $("$vorlisk" "$name" -doc -oc -tessel 2>/dev/null >stdout.txt; echo $?)"
+      echo "$name stdout $(sum stdout.txt)"
+      rm -f stdout.txt
+      for ext in log doc oc tsl; do
+        echo "$name $ext $(sum "$name.$ext")"
+      done
+    fi
     if [[ $combined == *" $name "* ]]; then
       rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"
       echo "$name stdout+stderr $("$vorlisk" "$name" -doc -oc -tessel 2>&1 | sha256sum | cut -d' ' -f1)"

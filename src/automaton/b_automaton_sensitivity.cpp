@@ -72,15 +72,17 @@ using literal_list = std::vector<std::pair<long, int>>;
 // from a product is made only when it is asked for: most candidates are cut
 // again, and their halves need only the literals.
 struct candidate {
-  candidate(bddpp_manager* manager, bdd f) : cls(std::move(f)) {
+  // Without `traced` the text is left empty: the trace is not written.
+  candidate(bddpp_manager* manager, bdd f, bool traced) : cls(std::move(f)) {
     product = manager->Bdd_cube_literal_list(cls, literals);
     if (!product) literals.clear();
-    text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
+    if (traced) text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
   }
   // The product of `cube`, literals in index order without repetition, at
   // least one, its text made from `texts`.
-  candidate(literal_list cube, const bdd_literal_texts& texts) : product(true), literals(std::move(cube)) {
-    texts.put(text, literals);
+  candidate(literal_list cube, const bdd_literal_texts& texts, bool traced)
+      : product(true), literals(std::move(cube)) {
+    if (traced) texts.put(text, literals);
   }
   // The class as a function.
   const bdd& function(bddpp_manager* manager) {
@@ -175,7 +177,8 @@ class class_search {
   // the trace writes them ("." and "!").
   class_search(bddpp_manager* manager, std::vector<examined_equation> order, const bdd_literal_texts& texts,
                bool resume = false)
-      : manager_(manager), order_(std::move(order)), texts_(texts), resume_(resume) {}
+      : manager_(manager), order_(std::move(order)), texts_(texts), resume_(resume),
+        traced_(vorlisk::trace_wanted()) {}
 
   // The classes; with `products`, for each class its literals when it is a
   // product, and a product's function only when it was made on the way (an
@@ -186,14 +189,14 @@ class class_search {
                      std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr) {
     std::list<bdd> classes;
     std::list<candidate> queue;
-    queue.emplace_back(manager_, manager_->Bdd_one());
+    queue.emplace_back(manager_, manager_->Bdd_one(), traced_);
     if (products != nullptr) products->clear();
     while (!queue.empty()) {
       candidate m = std::move(queue.front());
       queue.pop_front();
-      trace_line({"---> ", std::to_string(queue.size()), ": ", m.text});
+      if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", m.text});
       if (examine(m, queue)) {
-        trace_line({"Adding :", m.text});
+        if (traced_) trace_line({"Adding :", m.text});
         classes.push_back(products != nullptr && m.product ? m.cls : m.function(manager_));
         if (starts != nullptr) {
           // Over a product every equation has the value its context holds.
@@ -273,7 +276,9 @@ class class_search {
   // again in the same way, without end. The caller then retains m.
   bool cut(candidate& m, const bdd& l, std::size_t at, std::list<candidate>& queue) {
     // The debug form of l (as Print_debug_bdd writes it).
-    trace_line({"evaluation impossible pour: ", manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0)});
+    if (traced_) {
+      trace_line({"evaluation impossible pour: ", manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0)});
+    }
     const bdd c = manager_->Bdd_one_implicant(l);
     literal_list implicant;
     if (m.product && manager_->Bdd_cube_literal_list(c, implicant)) return cut_product(m, c, implicant, at, queue);
@@ -283,7 +288,7 @@ class class_search {
     if (halves[0] == whole || halves[1] == whole) return false;
     for (const bdd& half : halves) {
       if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
-      queue_half(queue, candidate(manager_, half), 0, nullptr);
+      queue_half(queue, candidate(manager_, half, traced_), 0, nullptr);
     }
     return true;
   }
@@ -309,16 +314,16 @@ class class_search {
       }
       earlier = std::move(values);
     }
-    queue_half(queue, candidate(std::move(inside), texts_), at, earlier);
+    queue_half(queue, candidate(std::move(inside), texts_, traced_), at, earlier);
     if (implicant.size() == 1) {
       // The literal of c is not in m (m.c would be m), so m.!c adds its
       // complement to m.
       literal_list outside;
       merge_literals(m.literals, {{implicant[0].first, 1 - implicant[0].second}}, outside);
-      queue_half(queue, candidate(std::move(outside), texts_), at, earlier);
+      queue_half(queue, candidate(std::move(outside), texts_, traced_), at, earlier);
     } else {
       // Not FALSE: m does not hold every literal of c.
-      queue_half(queue, candidate(manager_, manager_->Bdd_and(manager_->Bdd_not(c), m.function(manager_))), 0,
+      queue_half(queue, candidate(manager_, manager_->Bdd_and(manager_->Bdd_not(c), m.function(manager_)), traced_), 0,
                  nullptr);
     }
     return true;
@@ -331,13 +336,14 @@ class class_search {
       half.earlier = earlier;
     }
     queue.push_back(std::move(half));
-    trace_line({"   empilement de ", queue.back().text});
+    if (traced_) trace_line({"   empilement de ", queue.back().text});
   }
 
   bddpp_manager* manager_;
   std::vector<examined_equation> order_;
   const bdd_literal_texts& texts_;
   bool resume_;
+  bool traced_;  // the trace is written: candidates have their texts
   context_literals context_;
 };
 

@@ -1,6 +1,7 @@
 #include "diagnostics.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ struct kept_bytes {
   stream_sharing sharing = stream_sharing::unknown;
   std::chrono::steady_clock::time_point last_write = std::chrono::steady_clock::now();
   unsigned since_clock = 0;  // lines kept since the clock was last read
+  bool discard = false;      // standard error is the null device: lines are dropped unmade
 };
 
 kept_bytes& kept() {
@@ -70,6 +72,13 @@ stream_sharing sharing_of_streams() {
   return stream_sharing::direct;
 }
 
+// Whether standard error is the null device (character device 1, 3).
+bool error_is_null_device() {
+  struct stat err_file;
+  return fstat(2, &err_file) == 0 && S_ISCHR(err_file.st_mode) && major(err_file.st_rdev) == 1 &&
+         minor(err_file.st_rdev) == 3;
+}
+
 stream_sharing sharing() {
   kept_bytes& k = kept();
   if (k.sharing == stream_sharing::unknown) k.sharing = sharing_of_streams();
@@ -101,6 +110,7 @@ void after_keeping() {
 // Adds a line made of `pieces` for standard error: to the held sink while
 // diagnostics are held, else to the kept bytes.
 void queue_line(std::initializer_list<std::string_view> pieces) {
+  if (trace_kept && kept().discard) return;
   if (held_sink != nullptr) {
     for (const std::string_view piece : pieces) held_sink->write(piece.data(), static_cast<std::streamsize>(piece.size()));
     held_sink->put('\n');
@@ -156,7 +166,10 @@ void trace_line(std::initializer_list<std::string_view> pieces) {
 void keep_trace(bool keep) {
   if (!keep) flush_trace();
   trace_kept = keep;
+  kept().discard = keep && error_is_null_device();
 }
+
+bool trace_wanted() { return quiet_depth == 0 && !(trace_kept && kept().discard); }
 
 void fatal(std::initializer_list<std::string> lines, int status) {
   for (const std::string& line : lines) queue_line({line});

@@ -72,7 +72,14 @@ void flush_if_due();
 // With `keep`, report and trace lines are kept and written in blocks (the owner of the
 // run's streams then calls flush_trace before anything else reaches standard
 // output or standard error); without, each goes out at once (the default).
+// While the run keeps them and standard error is the null device, report
+// and trace lines are not made at all: nobody can read them.
 void keep_trace(bool keep);
+
+// Whether a trace line written now reaches standard error: false while the
+// lines are quiet or dropped unmade (above). Work that puts long texts
+// together only for the trace asks first.
+bool trace_wanted();
 
 // Writes each of `lines` as report_line does, then ends the run with `status`
 // (throws run_failure).

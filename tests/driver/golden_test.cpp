@@ -66,8 +66,14 @@ void check_part(const golden_case& c, const std::string& part, bool produced,
   EXPECT_EQ(text, read_file(golden));
 }
 
-void run_golden(const golden_case& c) {
-  SCOPED_TRACE(c.name);
+// One run of the case in a fresh directory; with `error_to_null`, its
+// standard error goes to the null device (the run then makes no trace).
+struct golden_run {
+  std::string dir;
+  test_support::program_result result;
+};
+
+golden_run run_case(const golden_case& c, bool error_to_null) {
   const std::string dir = test_support::make_temp_dir();
   if (!c.fixture.empty()) {
     write_file(dir + "/" + c.base + ".blif",
@@ -75,24 +81,40 @@ void run_golden(const golden_case& c) {
   }
   for (const std::string& blocked : c.blocked) mkdir((dir + "/" + blocked).c_str(), 0755);
   for (const std::string& full : c.full) {
-    ASSERT_EQ(symlink("/dev/full", (dir + "/" + full).c_str()), 0);
+    EXPECT_EQ(symlink("/dev/full", (dir + "/" + full).c_str()), 0);
   }
 
   std::vector<std::string> args{c.base};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  const auto result = test_support::run_program(VORLISK_BINARY, args, dir);
-  EXPECT_EQ(result.signal, 0);
+  if (!error_to_null) return {dir, test_support::run_program(VORLISK_BINARY, args, dir)};
+  args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>/dev/null", VORLISK_BINARY});
+  return {dir, test_support::run_program("/bin/sh", args, dir)};
+}
 
-  check_part(c, "out", true, result.out);
-  check_part(c, "err", true, result.err);
-  check_part(c, "status", true, std::to_string(result.exit_status) + "\n");
-  for (const char* part : written_parts) {
-    const std::string path = dir + "/" + c.base + "." + part;
-    bool blocked = false;
-    for (const std::string& b : c.blocked) blocked |= (b == c.base + "." + part);
-    for (const std::string& f : c.full) blocked |= (f == c.base + "." + part);
-    if (blocked) continue;
-    check_part(c, part, file_exists(path), read_file(path));
+// The run against the golden files; then, standard error on the null
+// device, the same standard output, status and files again, and nothing else.
+void run_golden(const golden_case& c) {
+  SCOPED_TRACE(c.name);
+  for (const bool error_to_null : {false, true}) {
+    if (error_to_null && updating()) return;
+    SCOPED_TRACE(error_to_null ? "standard error on the null device" : "standard error read");
+    const golden_run run = run_case(c, error_to_null);
+    EXPECT_EQ(run.result.signal, 0);
+    check_part(c, "out", true, run.result.out);
+    if (error_to_null) {
+      EXPECT_EQ(run.result.err, "");
+    } else {
+      check_part(c, "err", true, run.result.err);
+    }
+    check_part(c, "status", true, std::to_string(run.result.exit_status) + "\n");
+    for (const char* part : written_parts) {
+      const std::string path = run.dir + "/" + c.base + "." + part;
+      bool blocked = false;
+      for (const std::string& b : c.blocked) blocked |= (b == c.base + "." + part);
+      for (const std::string& f : c.full) blocked |= (f == c.base + "." + part);
+      if (blocked) continue;
+      check_part(c, part, file_exists(path), read_file(path));
+    }
   }
 }
 
