@@ -151,8 +151,12 @@ void put_oc5_actions(std::string& text, const FSM_dec_node& item, const std::vec
     // literal vector here.
     if (actions.manager_ref() != manager || manager->Bdd_is_tautology(actions, 1)) return;
   }
-  literals.assign(static_cast<std::size_t>(manager->nb_vars) + 1, 2);
+  // The conversion writes every entry of the vector itself.
+  if (literals.size() < static_cast<std::size_t>(manager->nb_vars) + 1) {
+    literals.resize(static_cast<std::size_t>(manager->nb_vars) + 1, 2);
+  }
   manager->Bdd_to_literals(actions, literals.data());
+  if (actions.node() == nullptr) return;  // no literal: the conversion only reported the handle
   for (long i = 0; i < manager->nb_vars; ++i) {
     if (literals[i] == 1) {
       text += std::to_string(i < static_cast<long>(map.size()) ? map[i] : 0);
