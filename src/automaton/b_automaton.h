@@ -203,8 +203,8 @@ class b_automaton {
   };
   // The input classes under the literal vector `values` of a state that is a
   // product (or TRUE), for plain orders: old_sensibilite_entrees past the
-  // state's literals.
-  // With `products`, the literals of the classes too.
+  // state's literals; with `products` (empty), the literals of the classes
+  // too, as input_classes_of gives them.
   std::list<bdd> classes_under(std::vector<int> values,
                                std::vector<std::optional<bdd_literal_list>>* products = nullptr);
   // Writes the latch values 0 and 1 of `latches` into `values` (entries 0

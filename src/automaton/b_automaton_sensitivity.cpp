@@ -62,7 +62,7 @@ class shared_manager_scope {
   int saved_;
 };
 
-using literal_list = std::vector<std::pair<long, int>>;
+using literal_list = bdd_literal_list;
 
 // A candidate class with its text as the trace writes it ("+", ".", "!",
 // mode 2). The trace shows a class when it is queued, taken and retained; its
@@ -180,17 +180,17 @@ class class_search {
       : manager_(manager), order_(std::move(order)), texts_(texts), resume_(resume),
         traced_(vorlisk::trace_wanted()) {}
 
-  // The classes; with `products`, for each class its literals when it is a
-  // product, and a product's function only when it was made on the way (an
-  // empty handle otherwise: its literals stand for it); with `found`, for each class that is a product, where its
-  // values start in found->values (else npos): the value of each equation
-  // of the order over the class, in that order.
+  // The classes; with `products` (empty), for each class its literals when
+  // it is a product, and a product's function only when it was made on the
+  // way (an empty handle otherwise: its literals stand for it); with
+  // `found`, for each class that is a product, where its values start in
+  // found->values (else npos): the value of each equation of the order over
+  // the class, in that order.
   std::list<bdd> run(std::vector<std::optional<literal_list>>* products = nullptr,
                      std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr) {
     std::list<bdd> classes;
     std::list<candidate> queue;
     queue.emplace_back(manager_, manager_->Bdd_one(), traced_);
-    if (products != nullptr) products->clear();
     while (!queue.empty()) {
       candidate m = std::move(queue.front());
       queue.pop_front();
@@ -323,8 +323,8 @@ class class_search {
       queue_half(queue, candidate(std::move(outside), texts_, traced_), at, earlier);
     } else {
       // Not FALSE: m does not hold every literal of c.
-      queue_half(queue, candidate(manager_, manager_->Bdd_and(manager_->Bdd_not(c), m.function(manager_)), traced_), 0,
-                 nullptr);
+      const bdd outside = manager_->Bdd_and(manager_->Bdd_not(c), m.function(manager_));
+      queue_half(queue, candidate(manager_, outside, traced_), 0, nullptr);
     }
     return true;
   }

@@ -133,11 +133,9 @@ bool explore_states(b_automaton& automaton, bool by_literals, std::vector<bdd>* 
     if (known.by_values()) {
       read_latches(known, source);
       classes = automaton.input_classes_of(latches.data(), by_literals ? &products : nullptr);
-      if (!by_literals) products.clear();
     } else {
       state = known.cube(source);
-      classes = automaton.old_sensibilite_entrees(state);
-      products.clear();
+      classes = automaton.old_sensibilite_entrees(state);  // gives no literals: `products` stays empty
     }
     const bool with_products = products.size() == classes.size();
     flush_if_due();
@@ -162,7 +160,6 @@ bool explore_states(b_automaton& automaton, bool by_literals, std::vector<bdd>* 
       transitions.emplace_back(manager, source, target, input_class,
                                automaton.emitted_outputs(current.data(), next.data()));
     }
-    if (!with_products) products.clear();
     explored(source, transitions, products);
     transitions.clear();
   }

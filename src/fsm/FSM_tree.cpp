@@ -324,7 +324,7 @@ std::unique_ptr<BTree<FSM_dec_node>> build_tree(int state, std::list<long>::cons
 // contradicts the tests on the way, and at a leaf every living product has
 // had all its variables tested (each is in the order, and one a living
 // product depends on gets a node), so it is TRUE there.
-using literal_list = std::vector<std::pair<long, int>>;
+using literal_list = bdd_literal_list;
 
 // The products and the order of the tested variables, read by position: the
 // value of the literal of the variable at position d of the order in
@@ -444,16 +444,17 @@ std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
 
 namespace {
 
-// state_decision_tree of conditions that are all products of the manager,
-// from their literals: the variable order counts the literals (the
-// variables a product depends on), and no product is FALSE.
+// state_decision_tree of conditions (at least one) that are all products of
+// the manager, from their literals: the variable order counts the literals
+// (the variables a product depends on), and no product is FALSE, so every
+// condition is live.
 std::unique_ptr<BTree<FSM_dec_node>> product_decision_tree(
     bddpp_manager* manager, int state, int vars_number, const std::vector<const FSM_transition*>& leaving,
     const std::vector<std::optional<bdd_literal_list>>& products) {
   const std::size_t n = leaving.size();
   std::vector<int> uses(static_cast<std::size_t>(std::max(vars_number, 0)), 0);
   std::vector<const literal_list*> cubes(n);
-  std::vector<int> live;
+  std::vector<int> live(n);
   std::vector<int> targets;
   std::vector<bdd> actions;
   targets.reserve(n);
@@ -462,16 +463,13 @@ std::unique_ptr<BTree<FSM_dec_node>> product_decision_tree(
     targets.push_back(leaving[i]->post_state);
     actions.push_back(leaving[i]->actions);
     cubes[i] = &*products[i];
-    live.push_back(static_cast<int>(i));
+    live[i] = static_cast<int>(i);
     for (const auto& literal : *products[i]) {
       if (literal.first >= 0 && literal.first < vars_number) ++uses[static_cast<std::size_t>(literal.first)];
     }
   }
-  const std::list<long> order = fsm_internal::order_by_uses(uses);
-  if (live.empty()) {
-    return decision_tree_construction(state, order, manager, 0, vars_number, nullptr, nullptr, nullptr);
-  }
-  return build_product_tree(state, order, manager, cubes, live, targets.data(), actions.data());
+  return build_product_tree(state, fsm_internal::order_by_uses(uses), manager, cubes, live, targets.data(),
+                            actions.data());
 }
 
 }  // namespace
@@ -500,7 +498,8 @@ std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
   for (std::size_t i = 0; i < leaving.size(); ++i) {
     const FSM_transition* t = leaving[i];
     // A product given by its literals alone gets its function back.
-    const bool by_literals = manager != nullptr && with_products && products[i] && t->expression_trans.node() == nullptr;
+    const bool by_literals =
+        manager != nullptr && with_products && products[i] && t->expression_trans.node() == nullptr;
     conditions.push_back(by_literals ? manager->Bdd_cube_from_literals(*products[i]) : t->expression_trans);
     targets.push_back(t->post_state);
     actions.push_back(t->actions);
