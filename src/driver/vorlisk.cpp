@@ -6,6 +6,10 @@
 
 #include <pthread.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstddef>
 #include <iostream>
 #include <new>
@@ -93,7 +97,20 @@ extern "C" void* run_job_main(void* job) {
   return nullptr;
 }
 
+// State after state, the run frees and takes again texts and tables of a few
+// hundred KiB. By default the allocator hands the free top of the run's heap
+// back to the system at each such free, then faults the same pages in again
+// for the next state; keeping up to 64 MiB of it spares that. Blocks above
+// 32 MiB still get pages of their own and go back when freed.
+void keep_freed_memory() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 int run_on_own_stack(const command_line& request) {
+  keep_freed_memory();
   run_job work{&request, 1};
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return run_to_status(request);
