@@ -14,10 +14,16 @@
 
 namespace {
 
-// Bytes a spool keeps in memory before it moves them to its temporary file,
-// and the size of an output file's buffer: on files of gigabytes a system
-// call per few kilobytes would cost more than the writing itself.
+// The size of an output file's buffer, and of the blocks a spool reads back
+// from its temporary file: on files of gigabytes a system call per few
+// kilobytes would cost more than the writing itself.
 constexpr std::size_t block_bytes = std::size_t{1} << 20;
+
+// Bytes a spool keeps in memory before it moves them to its temporary file.
+// A machine has several spools written in turn, state after state; parts this
+// small stay in the processor's cache between two states, and a run of a few
+// megabytes does not pay for first touching a megabyte of pages per spool.
+constexpr std::size_t spool_memory_bytes = std::size_t{128} << 10;
 
 // Writes the n bytes at `data` on `fd`; false when some could not be written.
 bool write_all(int fd, const char* data, std::size_t n) {
@@ -86,12 +92,12 @@ void FSM_spool::spill() {
 FSM_spool::int_type FSM_spool::overflow(int_type ch) {
   if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
   const std::size_t used = static_cast<std::size_t>(pptr() - pbase());
-  if (used >= block_bytes && open_file()) {
+  if (used >= spool_memory_bytes && open_file()) {
     spill();
   } else {
     // The memory part is made at the first byte; without a temporary file
     // it grows as far as it must.
-    buffer_.resize(std::max(block_bytes, 2 * buffer_.size()), used);
+    buffer_.resize(std::max(spool_memory_bytes, 2 * buffer_.size()), used);
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     for (std::size_t left = used; left > 0;) {
       const int step = static_cast<int>(std::min<std::size_t>(left, INT_MAX));
