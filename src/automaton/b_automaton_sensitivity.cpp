@@ -13,6 +13,7 @@
 #include "b_automaton_internal.h"
 #include "diagnostics.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,32 +129,12 @@ bool merge_literals(const literal_list& a, const literal_list& b, literal_list& 
 struct context_literals {
   std::vector<int> values;
   bool empty = false;
-  std::vector<std::size_t> set;  // the entries of `values` that are not 2
-
-  void reset(bddpp_manager* manager, const literal_list& cube) {
-    // Only the entries set since the last reset go back to 2: a candidate
-    // sets few of them, and there is one candidate per cut.
-    const std::size_t count = static_cast<std::size_t>(manager->nb_vars);
-    if (values.size() != count) {
-      values.assign(count, 2);
-    } else {
-      for (const std::size_t i : set) values[i] = 2;
-    }
-    set.clear();
-    empty = false;
-    for (const auto& [index, value] : cube) put(static_cast<std::size_t>(index), value);
-  }
 
   void conjoin(long index, int value) {
     if (index < 0) return;
-    const int entry = values[static_cast<std::size_t>(index)];
-    if (entry == 2) put(static_cast<std::size_t>(index), value);
+    int& entry = values[static_cast<std::size_t>(index)];
+    if (entry == 2) entry = value;
     else if (entry != value) empty = true;
-  }
-
-  void put(std::size_t index, int value) {
-    if (values[index] == 2) set.push_back(index);
-    values[index] = value;
   }
 
   // 0 or 1 when f reduced under the context is that constant, else 2.
@@ -178,7 +159,13 @@ class class_search {
   class_search(bddpp_manager* manager, std::vector<examined_equation> order, const bdd_literal_texts& texts,
                bool resume = false)
       : manager_(manager), order_(std::move(order)), texts_(texts), resume_(resume),
-        traced_(vorlisk::trace_wanted()) {}
+        traced_(vorlisk::trace_wanted()) {
+    context_.values.assign(static_cast<std::size_t>(manager_->nb_vars), 2);
+    defined_.reserve(order_.size());
+    for (const examined_equation& step : order_) defined_.push_back(step.defined);
+    previous_.assign(order_.size(), 2);
+    if (resume_) find_inputs();
+  }
 
   // The classes; with `products` (empty), for each class its literals when
   // it is a product, and a product's function only when it was made on the
@@ -195,7 +182,9 @@ class class_search {
       candidate m = std::move(queue.front());
       queue.pop_front();
       if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", m.text});
-      if (examine(m, queue)) {
+      const bool retained = examine(m, queue);
+      previous_exact_ = reuse_ && m.product && !context_.empty;
+      if (retained) {
         if (traced_) trace_line({"Adding :", m.text});
         classes.push_back(products != nullptr && m.product ? m.cls : m.function(manager_));
         if (starts != nullptr) {
@@ -228,29 +217,15 @@ class class_search {
     // so far only and compared with m as a whole, because a reduction under a
     // context that is not a product may look constant while the function still
     // varies across the context.
-    context_.reset(manager_, m.literals);
-    std::size_t first = 0;
-    if (m.resume_at > 0) {
-      // m lies inside the candidate whose examination stopped there, and
-      // holds its literals: over m the equations before keep the constant
-      // values they had over it (the values of a function over a product
-      // narrow as literals join it). Their values join the context as they
-      // would, one by one; a contradiction makes the context FALSE, where
-      // the examination from the first equation values the equations
-      // another way, so it is taken instead.
-      for (std::size_t k = 0; k < m.resume_at; ++k) context_.conjoin(order_[k].defined, (*m.earlier)[k]);
-      if (context_.empty) {
-        context_.reset(manager_, m.literals);
-      } else {
-        first = m.resume_at;
-      }
-    }
+    const std::size_t first = begin_context(m);
     for (std::size_t at = first; at < order_.size(); ++at) {
       const examined_equation& step = order_[at];
       // Most equations are constant under the context: the three-valued
       // value says so without building the reduced function, which is
-      // needed only for a cut.
-      int value = context_.value(manager_, step.right);
+      // needed only for a cut. An equation that reads no input on which m
+      // and the candidate before it differ has the value it had there.
+      int value = at < reusable_ && (inputs_of_[at] & differing_) == 0 ? previous_[at]
+                                                                          : context_.value(manager_, step.right);
       if (value == 2) {
         const bdd reduced = context_.reduce(manager_, step.right);
         if (m.product) return !cut(m, reduced, at, queue);
@@ -264,8 +239,143 @@ class class_search {
         }
       }
       context_.conjoin(step.defined, value);
+      passed_ = at + 1;
     }
     return true;
+  }
+
+  // Makes the context of m, the candidate about to be examined, from that of
+  // the candidate before it, and returns the equation its examination starts
+  // at. The context holds the literals of the candidate (`literals_`) and the
+  // values of the first `passed_` equations of the order, and nothing else.
+  //
+  // m may resume at the equation `resume_at` when it lies inside the
+  // candidate whose examination stopped there, and holds its literals: over m
+  // the equations before keep the constant values they had over it (the
+  // values of a function over a product narrow as literals join it). The
+  // context is then those values with m's literals; a literal that
+  // contradicts one of the values makes the context FALSE, where the
+  // examination from the first equation values the equations another way,
+  // so it is taken instead.
+  //
+  // The values the candidate before found from where m starts are kept in
+  // `previous_`: when both are products over which every equation value is
+  // exact, an equation that reads (through the equations before it) no input
+  // on which their literals differ has the same value over m.
+  std::size_t begin_context(const candidate& m) {
+    std::vector<int>& values = context_.values;
+    const std::size_t from = m.resume_at > 0 ? m.resume_at : 0;
+    const std::size_t passed = passed_;
+    for (std::size_t k = from; k < passed; ++k) {
+      const long defined = defined_[k];
+      if (defined < 0) continue;
+      int& entry = values[static_cast<std::size_t>(defined)];
+      previous_[k] = static_cast<signed char>(entry);
+      entry = 2;
+    }
+    const bool previous_exact = previous_exact_;
+    previous_exact_ = false;
+    reusable_ = 0;
+    const bool compared = previous_exact && m.product && inputs_differ(m.literals);
+    for (const auto& literal : literals_) values[static_cast<std::size_t>(literal.first)] = 2;
+    literals_ = m.literals;
+    context_.empty = false;
+    if (from > 0) {
+      // The entries of the equations before `from` are all written again.
+      for (std::size_t k = 0; k < from; ++k) {
+        const long defined = defined_[k];
+        if (defined >= 0) values[static_cast<std::size_t>(defined)] = (*m.earlier)[k];
+      }
+      bool contradiction = false;
+      for (const auto& [index, value] : literals_) {
+        int& entry = values[static_cast<std::size_t>(index)];
+        if (entry == 2) entry = value;
+        else if (entry != value) contradiction = true;
+      }
+      if (!contradiction) {
+        passed_ = from;
+        if (compared) reusable_ = passed;
+        return from;
+      }
+      for (std::size_t k = 0; k < from; ++k) {
+        const long defined = defined_[k];
+        if (defined >= 0) values[static_cast<std::size_t>(defined)] = 2;
+      }
+      for (const auto& literal : literals_) values[static_cast<std::size_t>(literal.first)] = 2;
+    }
+    for (const auto& [index, value] : literals_) values[static_cast<std::size_t>(index)] = value;
+    passed_ = 0;
+    if (compared && from == 0) reusable_ = passed;
+    return 0;
+  }
+
+  // Whether the values found over the candidate before may stand for those
+  // over a product whose literals are `literals`: sets `differing_` to the
+  // inputs on which the two products differ and returns true, unless one of
+  // them has a literal on a variable an equation defines.
+  bool inputs_differ(const literal_list& literals) {
+    if (!reuse_) return false;
+    std::uint64_t differing = 0;
+    bool sound = true;
+    const auto differ = [&](long index) {
+      const std::size_t at = static_cast<std::size_t>(index);
+      if (defining_[at] != none) sound = false;
+      else if (input_bit_[at] >= 0) differing |= std::uint64_t{1} << input_bit_[at];
+    };
+    std::size_t i = 0, j = 0;
+    const literal_list& before = literals_;
+    while (i < before.size() || j < literals.size()) {
+      if (j == literals.size() || (i < before.size() && before[i].first < literals[j].first)) {
+        differ(before[i++].first);
+      } else if (i == before.size() || literals[j].first < before[i].first) {
+        differ(literals[j++].first);
+      } else {
+        if (defining_[static_cast<std::size_t>(literals[j].first)] != none) sound = false;
+        if (before[i].second != literals[j].second) differ(literals[j].first);
+        ++i;
+        ++j;
+      }
+    }
+    differing_ = differing;
+    return sound;
+  }
+
+  // The inputs each equation reads, directly or through the equations before
+  // it, one bit each: variables of the supports that no equation of the
+  // order defines. Values are passed from one candidate to the next only
+  // when every equation reads equations before it alone and there are at
+  // most 64 inputs.
+  void find_inputs() {
+    const std::size_t count = static_cast<std::size_t>(manager_->nb_vars);
+    defining_.assign(count, none);
+    input_bit_.assign(count, -1);
+    for (std::size_t k = 0; k < defined_.size(); ++k) {
+      if (defined_[k] < 0) return;
+      defining_[static_cast<std::size_t>(defined_[k])] = k;
+    }
+    inputs_of_.assign(order_.size(), 0);
+    int bits = 0;
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+      const bdd_node* node = order_[k].right.node();
+      if (node == nullptr || node->manager != manager_) return;
+      if (node == manager_->one_node) continue;
+      for (const long id : *node->support) {
+        if (id < 0 || id >= manager_->nb_vars) return;
+        const std::size_t index = static_cast<std::size_t>(manager_->index_of_id[static_cast<std::size_t>(id)]);
+        const std::size_t defining = defining_[index];
+        if (defining != none) {
+          if (defining >= k) return;
+          inputs_of_[k] |= inputs_of_[defining];
+        } else {
+          if (input_bit_[index] < 0) {
+            if (bits == 64) return;
+            input_bit_[index] = static_cast<signed char>(bits++);
+          }
+          inputs_of_[k] |= std::uint64_t{1} << input_bit_[index];
+        }
+      }
+    }
+    reuse_ = true;
   }
 
   // Splits m with an implicant of l, the part of m where the equation holds,
@@ -339,12 +449,27 @@ class class_search {
     if (traced_) trace_line({"   empilement de ", queue.back().text});
   }
 
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
   bddpp_manager* manager_;
   std::vector<examined_equation> order_;
+  std::vector<long> defined_;  // the variable each equation of the order defines
   const bdd_literal_texts& texts_;
   bool resume_;
   bool traced_;  // the trace is written: candidates have their texts
   context_literals context_;
+  literal_list literals_;  // the literals of the candidate the context holds
+  std::size_t passed_ = 0;  // equations whose values the context holds
+
+  // Values passed from one candidate to the next (see begin_context).
+  bool reuse_ = false;                   // the order allows it
+  std::vector<std::size_t> defining_;    // by variable: the equation that defines it, or none
+  std::vector<signed char> input_bit_;   // by variable: its bit among the inputs, or -1
+  std::vector<std::uint64_t> inputs_of_;  // by equation: the inputs it reads
+  std::vector<signed char> previous_;    // by equation: its value over the candidate before
+  bool previous_exact_ = false;          // those values are exact over its literals
+  std::size_t reusable_ = 0;             // equations before it may take their value from previous_
+  std::uint64_t differing_ = 0;          // the inputs on which the two candidates differ
 };
 
 }  // namespace

@@ -154,8 +154,9 @@ struct cube_memo {
 
 // Value of sign.[n] under v: 0, 1, or 2 when it depends on an absent entry.
 // Values of [n] met at an absent entry are remembered in `memo`. Both sides
-// of an absent entry are evaluated, the then side first; the nodes waiting
-// for their second side are kept on an explicit stack.
+// of an absent entry are evaluated, the then side first, unless the then side
+// already varies; the nodes waiting for their second side are kept on an
+// explicit stack.
 struct eval_pending {
   bdd_node* n;  // node of an absent entry
   int sign;     // sign under which it was reached
@@ -208,7 +209,9 @@ int eval_walk(bddpp_manager& m, int sign, bdd_node* n, const int* v, bdd_call_me
     if (stack[top].stage == 1) {
       stack[top].stage = 2;
       stack[top].t = ret;
-      if (!descend(node->else_link_type, node->else_node)) continue;
+      // A then branch that varies makes the node vary: its else branch
+      // cannot change that, and is not walked.
+      if (ret != 2 && !descend(node->else_link_type, node->else_node)) continue;
     }
     const int value = stack[top].t != ret ? 2 : ret;
     memo.keep(node, static_cast<bdd_edge>(value));
