@@ -277,14 +277,24 @@ class class_search {
     previous_exact_ = false;
     reusable_ = 0;
     const bool compared = previous_exact && m.product && inputs_differ(m.literals);
-    for (const auto& literal : literals_) values[static_cast<std::size_t>(literal.first)] = 2;
+    bool kept = from > 0 && m.earlier == written_earlier_ && from == written_from_;
+    for (const auto& literal : literals_) {
+      const std::size_t index = static_cast<std::size_t>(literal.first);
+      values[index] = 2;
+      if (kept && defining_[index] != none) kept = false;
+    }
     literals_ = m.literals;
     context_.empty = false;
+    written_earlier_.reset();
     if (from > 0) {
-      // The entries of the equations before `from` are all written again.
-      for (std::size_t k = 0; k < from; ++k) {
-        const long defined = defined_[k];
-        if (defined >= 0) values[static_cast<std::size_t>(defined)] = (*m.earlier)[k];
+      // The entries of the equations before `from` are written again, unless
+      // they still hold these very values: the candidate before was the other
+      // half of the same cut, and none of its literals was an equation's.
+      if (!kept) {
+        for (std::size_t k = 0; k < from; ++k) {
+          const long defined = defined_[k];
+          if (defined >= 0) values[static_cast<std::size_t>(defined)] = (*m.earlier)[k];
+        }
       }
       bool contradiction = false;
       for (const auto& [index, value] : literals_) {
@@ -293,6 +303,8 @@ class class_search {
         else if (entry != value) contradiction = true;
       }
       if (!contradiction) {
+        written_earlier_ = m.earlier;
+        written_from_ = from;
         passed_ = from;
         if (compared) reusable_ = passed;
         return from;
@@ -349,10 +361,12 @@ class class_search {
     const std::size_t count = static_cast<std::size_t>(manager_->nb_vars);
     defining_.assign(count, none);
     input_bit_.assign(count, -1);
+    bool defining_all = true;
     for (std::size_t k = 0; k < defined_.size(); ++k) {
-      if (defined_[k] < 0) return;
-      defining_[static_cast<std::size_t>(defined_[k])] = k;
+      if (defined_[k] < 0) defining_all = false;
+      else defining_[static_cast<std::size_t>(defined_[k])] = k;
     }
+    if (!defining_all) return;
     inputs_of_.assign(order_.size(), 0);
     int bits = 0;
     for (std::size_t k = 0; k < order_.size(); ++k) {
@@ -460,10 +474,14 @@ class class_search {
   context_literals context_;
   literal_list literals_;  // the literals of the candidate the context holds
   std::size_t passed_ = 0;  // equations whose values the context holds
+  // The values of the equations before `written_from_` in the context are
+  // those of `written_earlier_` (null when they are not known to be).
+  std::shared_ptr<const std::vector<signed char>> written_earlier_;
+  std::size_t written_from_ = 0;
 
   // Values passed from one candidate to the next (see begin_context).
   bool reuse_ = false;                   // the order allows it
-  std::vector<std::size_t> defining_;    // by variable: the equation that defines it, or none
+  std::vector<std::size_t> defining_;    // by variable: the equation that defines it, or none (made when resuming)
   std::vector<signed char> input_bit_;   // by variable: its bit among the inputs, or -1
   std::vector<std::uint64_t> inputs_of_;  // by equation: the inputs it reads
   std::vector<signed char> previous_;    // by equation: its value over the candidate before

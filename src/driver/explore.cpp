@@ -122,6 +122,7 @@ bool explore_states(b_automaton& automaton, bool by_literals, std::vector<bdd>* 
 
   std::vector<FSM_transition> transitions;
   std::vector<std::optional<bdd_literal_list>> products;
+  std::string values;  // the latch values of each target, in one buffer
   while (!queue.empty()) {
     manager->Bdd_safe_point();
     write_progress(known.size(), queue.size());
@@ -150,7 +151,7 @@ bool explore_states(b_automaton& automaton, bool by_literals, std::vector<bdd>* 
       }
       if (automaton.evaluation_of_class(class_number++, current.data(), 1, next.data()) == 0) return false;
 
-      const std::string values = latch_values(next.data(), nb_state);
+      latch_values(next.data(), nb_state, values);
       const bdd target_state = known.by_values() ? bdd() : automaton.state_cube(next.data());
       int target = known.number_of(values, target_state);
       if (target == 0) {
@@ -202,8 +203,15 @@ void write_progress(std::size_t found, std::size_t remaining) {
 
 std::string latch_values(const int* values, int nb_state) {
   std::string text;
-  for (int k = 0; k < nb_state; ++k) text.push_back(values[k] == 0 ? '0' : values[k] == 1 ? '1' : '2');
+  latch_values(values, nb_state, text);
   return text;
+}
+
+void latch_values(const int* values, int nb_state, std::string& text) {
+  text.resize(static_cast<std::size_t>(std::max(nb_state, 0)));
+  for (int k = 0; k < nb_state; ++k) {
+    text[static_cast<std::size_t>(k)] = values[k] == 0 ? '0' : values[k] == 1 ? '1' : '2';
+  }
 }
 
 void write_exploration_end() { output_text("EXPLORATION TERMINATED ...                 \n"); }

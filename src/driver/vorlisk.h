@@ -77,6 +77,8 @@ void write_exploration_end();
 // The first `nb_state` entries of a value vector as text, one character per
 // latch: '0', '1', and '2' for any other value (a free latch).
 std::string latch_values(const int* values, int nb_state);
+// The same text, written over `text`.
+void latch_values(const int* values, int nb_state, std::string& text);
 
 // The inputs (all pure) and outputs of the explicit machine of an
 // automaton, in the automaton's order.
