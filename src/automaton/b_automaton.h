@@ -116,6 +116,11 @@ class b_automaton {
   // equations before the cut keep their values over a part of the
   // candidate); the tests hold them against each other.
   bool resume_after_cut = true;
+  // Bytes of equation values a state keeps for the reactions of its classes
+  // (one per varying equation and class that is a product). A state with
+  // more classes keeps the values of the first ones; the reactions of the
+  // others are evaluated again from their literals, to the same values.
+  std::size_t kept_values_bytes = std::size_t{64} << 20;
 
   // --- states, classes and value vectors, for the exploration ---------------
 

@@ -13,6 +13,7 @@
 #include "b_automaton_internal.h"
 #include "diagnostics.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -172,9 +173,11 @@ class class_search {
   // way (an empty handle otherwise: its literals stand for it); with
   // `found`, for each class that is a product, where its values start in
   // found->values (else npos): the value of each equation of the order over
-  // the class, in that order.
+  // the class, in that order. `found` grows to at most `found_bytes`; the
+  // classes past it get npos.
   std::list<bdd> run(std::vector<std::optional<literal_list>>* products = nullptr,
-                     std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr) {
+                     std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr,
+                     std::size_t found_bytes = static_cast<std::size_t>(-1)) {
     std::list<bdd> classes;
     std::list<candidate> queue;
     queue.emplace_back(manager_, manager_->Bdd_one(), traced_);
@@ -189,8 +192,9 @@ class class_search {
         classes.push_back(products != nullptr && m.product ? m.cls : m.function(manager_));
         if (starts != nullptr) {
           // Over a product every equation has the value its context holds.
-          starts->push_back(m.product ? found->size() : std::string::npos);
-          if (m.product) {
+          const bool kept = m.product && order_.size() <= found_bytes - std::min(found_bytes, found->size());
+          starts->push_back(kept ? found->size() : std::string::npos);
+          if (kept) {
             const std::size_t start = found->size();
             found->resize(start + order_.size());
             char* values = found->data() + start;
@@ -606,7 +610,7 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
   if (!class_texts_ || !class_texts_->covers(*manager)) class_texts_.emplace(*manager, ".", "!", "");
   class_search search(manager, std::move(order), *class_texts_, resume_after_cut);
   if (!orders.layered) return search.run(products);
-  return search.run(products, &last_state_.class_values, &last_state_.values);
+  return search.run(products, &last_state_.class_values, &last_state_.values, kept_values_bytes);
 }
 
 std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {

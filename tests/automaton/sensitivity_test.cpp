@@ -510,6 +510,16 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
       };
       classes_of(aut, state);
       const std::vector<std::vector<int>> by_class = reactions(true);
+      // With room for the values of a few classes, or of none, the reactions
+      // of the others are evaluated again: the same vectors.
+      const std::size_t room = aut.kept_values_bytes;
+      for (const std::size_t small_room : {std::size_t{0}, std::size_t{7}}) {
+        aut.kept_values_bytes = small_room;
+        classes_of(aut, state);
+        EXPECT_EQ(reactions(true), by_class);
+      }
+      aut.kept_values_bytes = room;
+      classes_of(aut, state);
       const std::vector<std::vector<int>> from_analysis = reactions(false);
       aut.sort();
       const std::vector<std::vector<int>> in_full = reactions(false);
