@@ -56,6 +56,13 @@ fi
 
 sum() { if [ -f "$1" ]; then sha256sum <"$1" | cut -d' ' -f1; else echo "-"; fi; }
 
+# Prints the lines "circuit ext sha256" of the log and the three files of $name.
+file_sums() {
+  for ext in log doc oc tsl; do
+    echo "$name $ext $(sum "$name.$ext")"
+  done
+}
+
 # Prints the lines "circuit stream sha256" of one circuit.
 run_circuit() {
   local circuit=$1 name work
@@ -71,17 +78,13 @@ run_circuit() {
     echo "$name status $(cat status)"
     echo "$name stdout $(cat stdout.sum)"
     echo "$name stderr $(cat stderr.sum)"
-    for ext in log doc oc tsl; do
-      echo "$name $ext $(sum "$name.$ext")"
-    done
+    file_sums
     if [ $write = 0 ]; then
       rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"
       echo "$name status $("$vorlisk" "$name" -doc -oc -tessel 2>/dev/null >stdout.txt; echo $?)"
       echo "$name stdout $(sum stdout.txt)"
       rm -f stdout.txt
-      for ext in log doc oc tsl; do
-        echo "$name $ext $(sum "$name.$ext")"
-      done
+      file_sums
     fi
     if [[ $combined == *" $name "* ]]; then
       rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"

@@ -13,7 +13,6 @@
 #include "b_automaton_internal.h"
 #include "diagnostics.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -192,7 +191,7 @@ class class_search {
         classes.push_back(products != nullptr && m.product ? m.cls : m.function(manager_));
         if (starts != nullptr) {
           // Over a product every equation has the value its context holds.
-          const bool kept = m.product && order_.size() <= found_bytes - std::min(found_bytes, found->size());
+          const bool kept = m.product && found->size() + order_.size() <= found_bytes;
           starts->push_back(kept ? found->size() : std::string::npos);
           if (kept) {
             const std::size_t start = found->size();
@@ -281,11 +280,11 @@ class class_search {
     previous_exact_ = false;
     reusable_ = 0;
     const bool compared = previous_exact && m.product && inputs_differ(m.literals);
-    bool kept = from > 0 && m.earlier == written_earlier_ && from == written_from_;
+    bool still_written = from > 0 && m.earlier == written_earlier_ && from == written_from_;
     for (const auto& literal : literals_) {
       const std::size_t index = static_cast<std::size_t>(literal.first);
       values[index] = 2;
-      if (kept && defining_[index] != none) kept = false;
+      if (still_written && defining_[index] != none) still_written = false;
     }
     literals_ = m.literals;
     context_.empty = false;
@@ -294,7 +293,7 @@ class class_search {
       // The entries of the equations before `from` are written again, unless
       // they still hold these very values: the candidate before was the other
       // half of the same cut, and none of its literals was an equation's.
-      if (!kept) {
+      if (!still_written) {
         for (std::size_t k = 0; k < from; ++k) {
           const long defined = defined_[k];
           if (defined >= 0) values[static_cast<std::size_t>(defined)] = (*m.earlier)[k];
@@ -328,9 +327,9 @@ class class_search {
   // Whether the values found over the candidate before may stand for those
   // over a product whose literals are `literals`: sets `differing_` to the
   // inputs on which the two products differ and returns true, unless one of
-  // them has a literal on a variable an equation defines.
+  // them has a literal on a variable an equation defines. Asked only when
+  // the order allows the values to pass (`reuse_`).
   bool inputs_differ(const literal_list& literals) {
-    if (!reuse_) return false;
     std::uint64_t differing = 0;
     bool sound = true;
     const auto differ = [&](long index) {
@@ -607,8 +606,8 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
   }
   last_state_.class_values.clear();
   last_state_.values.clear();
-  if (!class_texts_ || !class_texts_->covers(*manager)) class_texts_.emplace(*manager, ".", "!", "");
-  class_search search(manager, std::move(order), *class_texts_, resume_after_cut);
+  class_search search(manager, std::move(order), bdd_literal_texts::kept_for(class_texts_, *manager, ".", "!", ""),
+                      resume_after_cut);
   if (!orders.layered) return search.run(products);
   return search.run(products, &last_state_.class_values, &last_state_.values, kept_values_bytes);
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -382,6 +383,13 @@ class bdd_literal_texts {
   // Whether the texts are those of every variable of `m` (a manager only
   // ever adds variables).
   bool covers(const bddpp_manager& m) const { return count_ == m.nb_vars; }
+  // The texts kept in `kept` for `m`, made there with these separators
+  // when there are none yet or they do not cover `m`.
+  static const bdd_literal_texts& kept_for(std::optional<bdd_literal_texts>& kept, const bddpp_manager& m,
+                                           const char* and_sep, const char* not_open, const char* not_close) {
+    if (!kept || !kept->covers(m)) kept.emplace(m, and_sep, not_open, not_close);
+    return *kept;
+  }
   // Appends the product of `literals` to `text`, as Put_literals would.
   void put(std::string& text, const std::vector<std::pair<long, int>>& literals) const;
 

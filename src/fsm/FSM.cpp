@@ -95,8 +95,7 @@ void transition_texts::put_readable(std::string& text, const bdd_literal_list& l
     text += readable_true_;
     return;
   }
-  if (!readable_literals_ || !readable_literals_->covers(*manager_)) readable_literals_.emplace(*manager_, ".", "!", "");
-  readable_literals_->put(text, literals);
+  bdd_literal_texts::kept_for(readable_literals_, *manager_, ".", "!", "").put(text, literals);
 }
 
 void transition_texts::put_label(std::string& text, const bdd_literal_list& literals) {
@@ -105,8 +104,7 @@ void transition_texts::put_label(std::string& text, const bdd_literal_list& lite
     return;
   }
   text += '"';
-  if (!label_literals_ || !label_literals_->covers(*manager_)) label_literals_.emplace(*manager_, " and ", "not ", "");
-  label_literals_->put(text, literals);
+  bdd_literal_texts::kept_for(label_literals_, *manager_, " and ", "not ", "").put(text, literals);
   text += '"';
 }
 
