@@ -11,6 +11,7 @@
 #include "FSM.h"
 #include "bddpp.h"
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <optional>
@@ -74,6 +75,68 @@ std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
     bddpp_manager* manager, int state, int vars_number,
     const std::vector<const FSM_transition*>& leaving,
     const std::vector<std::optional<bdd_literal_list>>& products = {});
+
+struct oc5_tables;
+
+// The transitions of one state whose conditions are products, kept for its
+// decision tree in a few bytes each: the target, the actions (each distinct
+// function once) and the literals, as 2 * index + value on 16 bits. A state
+// may have millions of transitions.
+class product_rows {
+ public:
+  // Keeps a transition to `target` with `actions` under the product of
+  // `literals`; false, keeping nothing, when a literal's variable index is
+  // not below 32768.
+  bool add(int target, const bdd& actions, const bdd_literal_list& literals);
+  std::size_t size() const { return targets_.size(); }
+  // Forgets every transition (the room stays for the next state).
+  void clear();
+  // The transition i with its condition as an empty handle, from `state`,
+  // and its literals into `literals`.
+  FSM_transition transition(bddpp_manager* manager, int state, std::size_t i, bdd_literal_list& literals) const;
+
+ private:
+  friend class product_tree;
+  std::vector<std::uint16_t> literals_;    // every row's literals, one row after the other
+  std::vector<std::size_t> ends_;          // by row: the end of its literals
+  std::vector<int> targets_;               // by row
+  std::vector<std::uint32_t> action_ids_;  // by row: its actions in actions_
+  std::vector<bdd> actions_;               // the distinct actions
+  std::unordered_map<bdd, std::uint32_t, bdd_hash> action_index_;
+};
+
+// The decision tree state_decision_tree builds for the transitions of
+// `rows` (at least one), whose conditions are the products, walked each time
+// it is written instead of built: its nodes are never all held at once. The
+// rows must outlive it.
+class product_tree {
+ public:
+  product_tree(bddpp_manager* manager, int state, int vars_number, const product_rows& rows);
+  ~product_tree();
+  product_tree(const product_tree&) = delete;
+  product_tree& operator=(const product_tree&) = delete;
+  // The lines state_decision_tree gives for the tree: a leaf where several
+  // products are TRUE.
+  void report_overlaps();
+  // doc_put_state and oc5_put_state of the tree.
+  void put_doc(std::ostream& os);
+  void put_oc5(std::ostream& os, const oc5_tables& tables);
+
+ private:
+  class walk;
+  // Walks the whole tree with `put` (null: only finds the overlaps), noting
+  // the overlaps on the first walk.
+  template <class Put>
+  void walk_with(Put put);
+
+  bddpp_manager* manager_;
+  int state_;
+  const product_rows& rows_;
+  std::vector<long> order_;          // the tested variables, in order
+  std::vector<signed char> values_;  // by row and position in the order: 0, 1, or -1 for none
+  bool walked_ = false;
+  std::vector<std::pair<int, int>> overlaps_;  // by leaf: (target, the target before it)
+};
 
 // --- the readable listing (FSM_doc.cpp) ---------------------------------------
 

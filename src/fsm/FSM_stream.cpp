@@ -82,56 +82,87 @@ fsm_internal::machine_heading FSM_stream::heading() const {
 
 void FSM_stream::add_state(int state, const std::vector<FSM_transition>& transitions,
                            const std::vector<std::optional<bdd_literal_list>>& products) {
-  assert(state == last_state + 1);
   const bool with_products = products.size() == transitions.size();
-  const auto literals = [&](std::size_t i) -> const bdd_literal_list* {
-    return with_products && products[i] ? &*products[i] : nullptr;
-  };
-  last_state = state;
-  for (const FSM_transition& t : transitions) {
-    // A number that cannot be raised by one (INT_MAX) is not counted, as
-    // the in-memory machine counts.
-    for (const int s : {t.pre_state, t.post_state}) {
-      if (s >= states_number && s < INT_MAX) states_number = s + 1;
-    }
+  begin_state(state);
+  for (std::size_t i = 0; i < transitions.size(); ++i) {
+    add_transition(transitions[i], with_products && products[i] ? &*products[i] : nullptr);
   }
-  const int first = transitions_number;
-  transitions_number += static_cast<int>(transitions.size());
+  end_state();
+}
+
+void FSM_stream::begin_state(int state) {
+  assert(state == last_state + 1);
+  last_state = state;
+  if (!rows) rows = std::make_unique<fsm_internal::product_rows>();
+  rows->clear();
+  whole = manager == nullptr;
+  kept.clear();
+  kept_products.clear();
+}
+
+void FSM_stream::keep_whole() {
+  bdd_literal_list literals;
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    kept.push_back(rows->transition(manager, last_state, i, literals));
+    kept_products.emplace_back(literals);
+  }
+  rows->clear();
+  whole = true;
+}
+
+void FSM_stream::add_transition(const FSM_transition& t, const bdd_literal_list* literals) {
+  // A number that cannot be raised by one (INT_MAX) is not counted, as
+  // the in-memory machine counts.
+  for (const int s : {t.pre_state, t.post_state}) {
+    if (s >= states_number && s < INT_MAX) states_number = s + 1;
+  }
+  const int number = transitions_number++;
   if (doc_rows) {
     hold_diagnostics(doc_rows->diagnostics, [&] {
-      std::ostream& os = doc_rows->text.stream();
-      std::string rows;
-      for (std::size_t i = 0; i < transitions.size(); ++i) {
-        fsm_internal::doc_put_transition(rows, first + static_cast<int>(i), transitions[i], *texts, literals(i));
-        fsm_internal::put_when_large(os, rows);
-      }
-      fsm_internal::put_text(os, rows);
+      fsm_internal::doc_put_transition(doc_text, number, t, *texts, literals);
+      fsm_internal::put_when_large(doc_rows->text.stream(), doc_text);
     });
   }
   if (tessel_lines) {
     hold_diagnostics(tessel_lines->diagnostics, [&] {
-      std::ostream& os = tessel_lines->text.stream();
-      std::string lines;
-      for (std::size_t i = 0; i < transitions.size(); ++i) {
-        fsm_internal::tessel_put_transition(lines, *texts, first + static_cast<int>(i), transitions[i],
-                                            literals(i));
-        fsm_internal::put_when_large(os, lines);
-      }
-      fsm_internal::put_text(os, lines);
+      fsm_internal::tessel_put_transition(tessel_text, *texts, number, t, literals);
+      fsm_internal::put_when_large(tessel_lines->text.stream(), tessel_text);
     });
   }
+  if (!whole && (literals == nullptr || !rows->add(t.post_state, t.actions, *literals))) keep_whole();
+  if (whole) {
+    kept.push_back(t);
+    kept_products.push_back(literals != nullptr ? std::optional<bdd_literal_list>(*literals) : std::nullopt);
+  }
+}
+
+void FSM_stream::end_state() {
+  if (doc_rows) fsm_internal::put_text(doc_rows->text.stream(), doc_text);
+  if (tessel_lines) fsm_internal::put_text(tessel_lines->text.stream(), tessel_text);
+  if (!whole && rows->size() > 0) {
+    // Every condition is a product: the tree is walked from the rows. The
+    // walks that write it find its overlaps on the way.
+    fsm_internal::product_tree tree(manager, last_state, static_cast<int>(manager->nb_vars), *rows);
+    if (doc_states) hold_diagnostics(doc_states->diagnostics, [&] { tree.put_doc(doc_states->text.stream()); });
+    if (oc5_states) hold_diagnostics(oc5_states->diagnostics, [&] { tree.put_oc5(oc5_states->text.stream(), *oc5); });
+    hold_diagnostics(*tree_diagnostics, [&] { tree.report_overlaps(); });
+    return;
+  }
+  if (!whole) keep_whole();
   std::unique_ptr<BTree<FSM_dec_node>> tree;
-  hold_diagnostics(*tree_diagnostics, [&] { tree = tree_of(manager, state, transitions, products); });
+  hold_diagnostics(*tree_diagnostics, [&] { tree = tree_of(manager, last_state, kept, kept_products); });
   if (doc_states) {
     hold_diagnostics(doc_states->diagnostics, [&] {
-      fsm_internal::doc_put_state(doc_states->text.stream(), manager, state, *tree);
+      fsm_internal::doc_put_state(doc_states->text.stream(), manager, last_state, *tree);
     });
   }
   if (oc5_states) {
     hold_diagnostics(oc5_states->diagnostics, [&] {
-      fsm_internal::oc5_put_state(oc5_states->text.stream(), state, *tree, *oc5);
+      fsm_internal::oc5_put_state(oc5_states->text.stream(), last_state, *tree, *oc5);
     });
   }
+  kept.clear();
+  kept_products.clear();
 }
 
 // Without any transition the machine has no state: no tree is built, and

@@ -38,6 +38,7 @@ namespace fsm_internal {
 struct machine_heading;
 struct oc5_tables;
 class transition_texts;
+class product_rows;
 }  // namespace fsm_internal
 
 class FSM_file;
@@ -155,6 +156,14 @@ class FSM_stream {
   // product (none otherwise): the texts and the tree are made from them.
   void add_state(int state, const std::vector<FSM_transition>& transitions,
                  const std::vector<std::optional<bdd_literal_list>>& products = {});
+  // The same, a transition at a time: begin_state, then add_transition for
+  // each transition in order, then end_state. `literals`, when given, are
+  // those of t's condition, a product (which t may hold as an empty handle).
+  // The transitions whose conditions are products are kept in a few bytes
+  // each until the state ends.
+  void begin_state(int state);
+  void add_transition(const FSM_transition& t, const bdd_literal_list* literals = nullptr);
+  void end_state();
   // After the last state: builds the tree of state 0 and writes the held
   // diagnostics of the decision trees on standard error.
   void end_exploration();
@@ -174,6 +183,9 @@ class FSM_stream {
   };
 
   fsm_internal::machine_heading heading() const;
+  // Keeps the transitions of the state being taken in `kept` and
+  // `kept_products` from now on, those kept in `rows` first.
+  void keep_whole();
   // Copies the part into `file`, then writes its diagnostics.
   void put_part(FSM_file& file, part& p);
 
@@ -194,6 +206,15 @@ class FSM_stream {
   std::unique_ptr<part> oc5_states;      // the OC5 states
   std::unique_ptr<part> tessel_lines;    // the tessel transition lines
   std::unique_ptr<fsm_internal::transition_texts> texts;  // kept texts of conditions and actions
+  // The transitions of the state being taken, for its tree: in `rows` while
+  // every condition so far is a product that fits them, else all in `kept`
+  // and `kept_products`.
+  std::unique_ptr<fsm_internal::product_rows> rows;
+  bool whole = false;                    // the transitions of the state are in `kept`
+  std::vector<FSM_transition> kept;
+  std::vector<std::optional<bdd_literal_list>> kept_products;
+  std::string doc_text;                  // rows of the listing not spooled yet
+  std::string tessel_text;               // tessel lines not spooled yet
 };
 
 #endif

@@ -58,6 +58,19 @@ void visit_child(BTree<FSM_dec_node>& tree, bool right, Visit visit) {
   tree.current = here;
 }
 
+// The printers below walk a tree through a walk: `item()` is the item of
+// the node it stands at (null for none), `child(right, visit)` runs `visit`
+// with the walk moved to one child of that node, then moves it back. This
+// one walks a built tree.
+struct built_walk {
+  BTree<FSM_dec_node>& tree;
+  const FSM_dec_node* item() const { return tree.current != nullptr ? &tree.current->item : nullptr; }
+  template <class Visit>
+  void child(bool right, Visit visit) {
+    visit_child(tree, right, visit);
+  }
+};
+
 std::string variable_name(const bddpp_manager* manager, long index) {
   if (manager == nullptr || index < 0 || index >= manager->nb_vars) return "?";
   return manager->Name_var_by_index(index);
@@ -77,12 +90,14 @@ using fsm_internal::put_when_large;
 
 // The text of the tree into `text`, then `os`; `emits` keeps the "emit"
 // texts of the actions met, by function.
+template <class Walk>
 void put_debug_tree_rec(std::ostream& os, std::string& text, std::vector<std::pair<bdd, std::string>>& emits,
-                        bddpp_manager* manager, BTree<FSM_dec_node>& tree, int depth) {
-  if (tree.current == nullptr) return;
+                        bddpp_manager* manager, Walk& walk, int depth) {
+  const FSM_dec_node* const node = walk.item();
+  if (node == nullptr) return;
   put_when_large(os, text);
   const std::size_t indent = 2 * static_cast<std::size_t>(depth);
-  const FSM_dec_node& item = tree.current->item;
+  const FSM_dec_node& item = *node;
   text.append(indent, ' ');
   if (handle_of(item.actions, manager) && !manager->Bdd_is_tautology(item.actions)) {
     text += kept_text(emits, item.actions, [&] {
@@ -98,7 +113,7 @@ void put_debug_tree_rec(std::ostream& os, std::string& text, std::vector<std::pa
   const auto branch = [&](bool right) {
     text.append(indent, ' ');
     text += "(\n";
-    visit_child(tree, right, [&] { put_debug_tree_rec(os, text, emits, manager, tree, depth + 1); });
+    walk.child(right, [&] { put_debug_tree_rec(os, text, emits, manager, walk, depth + 1); });
     text += '\n';
     text.append(indent, ' ');
     text += ')';
@@ -111,6 +126,15 @@ void put_debug_tree_rec(std::ostream& os, std::string& text, std::vector<std::pa
   text.append(indent, ' ');
   text += "else\n";
   branch(false);
+}
+
+// The text of the tree at the walk, as put_debug_tree writes it.
+template <class Walk>
+void put_debug_tree_walk(std::ostream& os, bddpp_manager* manager, Walk& walk, int depth) {
+  std::string text;
+  std::vector<std::pair<bdd, std::string>> emits;
+  put_debug_tree_rec(os, text, emits, manager, walk, depth);
+  os.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
@@ -128,10 +152,8 @@ void put_when_large(std::ostream& os, std::string& text) {
 
 void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree,
                     int depth) {
-  std::string text;
-  std::vector<std::pair<bdd, std::string>> emits;
-  put_debug_tree_rec(os, text, emits, manager, tree, depth);
-  os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  built_walk walk{tree};
+  put_debug_tree_walk(os, manager, walk, depth);
 }
 
 }  // namespace fsm_internal
@@ -167,11 +189,13 @@ void put_oc5_actions(std::string& text, const FSM_dec_node& item, const std::vec
 
 // The tree in OC5 into `text`, then `os`; `emits` keeps the action texts of
 // the functions met (an empty handle is converted every time).
+template <class Walk>
 void put_oc5_rec(std::ostream& os, std::string& text, std::vector<std::pair<bdd, std::string>>& emits,
-                 BTree<FSM_dec_node>& tree, const std::vector<long>& map, std::vector<int>& literals) {
-  if (tree.current == nullptr) return;
+                 Walk& walk, const std::vector<long>& map, std::vector<int>& literals) {
+  const FSM_dec_node* const node = walk.item();
+  if (node == nullptr) return;
   put_when_large(os, text);
-  const FSM_dec_node& item = tree.current->item;
+  const FSM_dec_node& item = *node;
   if (item.actions.node() == nullptr) {
     put_oc5_actions(text, item, map, literals);
   } else {
@@ -190,10 +214,20 @@ void put_oc5_rec(std::ostream& os, std::string& text, std::vector<std::pair<bdd,
   const long test = item.var_index < static_cast<long>(map.size()) ? map[item.var_index] : 0;
   text += std::to_string(test);
   text += " (";
-  visit_child(tree, true, [&] { put_oc5_rec(os, text, emits, tree, map, literals); });
+  walk.child(true, [&] { put_oc5_rec(os, text, emits, walk, map, literals); });
   text += ") (";
-  visit_child(tree, false, [&] { put_oc5_rec(os, text, emits, tree, map, literals); });
+  walk.child(false, [&] { put_oc5_rec(os, text, emits, walk, map, literals); });
   text += ')';
+}
+
+// The tree at the walk in OC5, as decision_tree_put_OC5 writes it.
+template <class Walk>
+void put_oc5_walk(std::ostream& os, Walk& walk, const std::vector<long>& map) {
+  std::string text;
+  std::vector<std::pair<bdd, std::string>> emits;
+  std::vector<int> literals;  // working vector of the action texts
+  put_oc5_rec(os, text, emits, walk, map, literals);
+  os.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
@@ -520,9 +554,186 @@ void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager, BTree<FSM
 
 void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree,
                            const std::vector<long>& map) {
-  std::string text;
-  std::vector<std::pair<bdd, std::string>> emits;
-  std::vector<int> literals;  // working vector of the action texts
-  put_oc5_rec(os, text, emits, tree, map, literals);
-  os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  built_walk walk{tree};
+  put_oc5_walk(os, walk, map);
 }
+
+namespace {
+
+// Moves the walk over every node of the tree, right subtrees first.
+template <class Walk>
+void visit_all(Walk& walk) {
+  const FSM_dec_node* const node = walk.item();
+  if (node == nullptr || node->is_leaf()) return;
+  walk.child(true, [&] { visit_all(walk); });
+  walk.child(false, [&] { visit_all(walk); });
+}
+
+}  // namespace
+
+namespace fsm_internal {
+
+bool product_rows::add(int target, const bdd& actions, const bdd_literal_list& literals) {
+  for (const auto& [index, value] : literals) {
+    if (index < 0 || index >= (1L << 15) || (value != 0 && value != 1)) return false;
+  }
+  for (const auto& [index, value] : literals) literals_.push_back(static_cast<std::uint16_t>(2 * index + value));
+  ends_.push_back(literals_.size());
+  targets_.push_back(target);
+  const auto [known, added] = action_index_.emplace(actions, static_cast<std::uint32_t>(actions_.size()));
+  if (added) actions_.push_back(actions);
+  action_ids_.push_back(known->second);
+  return true;
+}
+
+void product_rows::clear() {
+  literals_.clear();
+  ends_.clear();
+  targets_.clear();
+  action_ids_.clear();
+  actions_.clear();
+  action_index_.clear();
+}
+
+FSM_transition product_rows::transition(bddpp_manager* manager, int state, std::size_t i,
+                                        bdd_literal_list& literals) const {
+  literals.clear();
+  for (std::size_t k = i == 0 ? 0 : ends_[i - 1]; k < ends_[i]; ++k) {
+    literals.emplace_back(static_cast<long>(literals_[k] >> 1), static_cast<int>(literals_[k] & 1));
+  }
+  return FSM_transition(manager, state, targets_[i], bdd(), actions_[action_ids_[i]]);
+}
+
+// A walk over the tree of the products, as product_subtree builds it: a
+// node stands for the products not contradicted by the tests above it and
+// tests the first variable of the order, past those tests, that one of them
+// depends on; without one it is a leaf, where every product left is TRUE.
+// Only the nodes on the way from the root are held.
+class product_tree::walk {
+ public:
+  walk(product_tree& tree, bool note) : tree_(tree), note_(note) {
+    const std::size_t n = tree.rows_.size();
+    frames_.push_back(std::make_unique<frame>());
+    frame& root = *frames_.back();
+    root.live.resize(n);
+    for (std::size_t i = 0; i < n; ++i) root.live[i] = static_cast<int>(i);
+    settle(root, 0);
+  }
+  const FSM_dec_node* item() const { return &frames_[level_]->item; }
+  template <class Visit>
+  void child(bool right, Visit visit) {
+    const frame& here = *frames_[level_];
+    if (here.item.is_leaf()) return;
+    // One frame by level, used again by every node of that level.
+    if (frames_.size() == level_ + 1) frames_.push_back(std::make_unique<frame>());
+    frame& next = *frames_[level_ + 1];
+    next.live.clear();
+    const std::size_t depth = tree_.order_.size();
+    for (const int i : here.live) {
+      const int value = tree_.values_[static_cast<std::size_t>(i) * depth + here.d];
+      if (right ? value != 0 : value != 1) next.live.push_back(i);
+    }
+    settle(next, here.d + 1);
+    ++level_;
+    visit();
+    --level_;
+  }
+
+ private:
+  struct frame {
+    std::size_t d = 0;      // position in the order of the variable the node tests
+    std::vector<int> live;  // the rows not contradicted on the way, increasing
+    FSM_dec_node item;
+  };
+
+  // The item of the node below the tests of the first d variables of the order.
+  void settle(frame& f, std::size_t d) {
+    const std::size_t depth = tree_.order_.size();
+    for (; d < depth; ++d) {
+      bool tested = false;
+      for (const int i : f.live) {
+        if (tree_.values_[static_cast<std::size_t>(i) * depth + d] >= 0) {
+          tested = true;
+          break;
+        }
+      }
+      if (!tested) continue;  // no product left depends on the variable: it gets no node
+      f.d = d;
+      f.item = FSM_dec_node(tree_.manager_, static_cast<int>(tree_.order_[d]), 0);
+      return;
+    }
+    // Every product left is TRUE: the last one gives the target and the
+    // actions, each one after the first is an overlap.
+    f.d = depth;
+    const product_rows& rows = tree_.rows_;
+    FSM_dec_node leaf(tree_.manager_, -1, 0);
+    bool found = false;
+    for (const int i : f.live) {
+      const int target = rows.targets_[static_cast<std::size_t>(i)];
+      if (found && note_) tree_.overlaps_.emplace_back(target, leaf.next_state);
+      leaf.next_state = target;
+      leaf.actions = rows.actions_[rows.action_ids_[static_cast<std::size_t>(i)]];
+      found = true;
+    }
+    f.item = leaf;
+  }
+
+  product_tree& tree_;
+  bool note_;
+  std::vector<std::unique_ptr<frame>> frames_;  // by level, the root first
+  std::size_t level_ = 0;                       // the level of the node the walk stands at
+};
+
+product_tree::product_tree(bddpp_manager* manager, int state, int vars_number, const product_rows& rows)
+    : manager_(manager), state_(state), rows_(rows) {
+  // The variables by number of products that depend on them, as
+  // product_decision_tree orders them.
+  std::vector<int> uses(static_cast<std::size_t>(std::max(vars_number, 0)), 0);
+  for (const std::uint16_t literal : rows.literals_) {
+    const long index = literal >> 1;
+    if (index < vars_number) ++uses[static_cast<std::size_t>(index)];
+  }
+  const std::list<long> order = order_by_uses(uses);
+  order_.assign(order.begin(), order.end());
+  std::vector<long> position(uses.size(), -1);
+  for (std::size_t d = 0; d < order_.size(); ++d) position[static_cast<std::size_t>(order_[d])] = static_cast<long>(d);
+  const std::size_t depth = order_.size();
+  values_.assign(rows.size() * depth, -1);
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t k = begin; k < rows.ends_[i]; ++k) {
+      const std::size_t index = rows.literals_[k] >> 1;
+      if (index >= position.size() || position[index] < 0) continue;
+      values_[i * depth + static_cast<std::size_t>(position[index])] = static_cast<signed char>(rows.literals_[k] & 1);
+    }
+    begin = rows.ends_[i];
+  }
+}
+
+product_tree::~product_tree() = default;
+
+template <class Put>
+void product_tree::walk_with(Put put) {
+  walk w(*this, !walked_);
+  walked_ = true;
+  put(w);
+}
+
+void product_tree::report_overlaps() {
+  if (!walked_) walk_with([](walk& w) { visit_all(w); });
+  for (const auto& [target, previous] : overlaps_) report_overlap(state_, target, previous);
+}
+
+void product_tree::put_doc(std::ostream& os) {
+  os << "etat: " << state_ << '\n';
+  walk_with([&](walk& w) { put_debug_tree_walk(os, manager_, w, 0); });
+  os << '\n' << '\n';
+}
+
+void product_tree::put_oc5(std::ostream& os, const oc5_tables& tables) {
+  os << state_ << ": ";
+  walk_with([&](walk& w) { put_oc5_walk(os, w, tables.signal_map); });
+  os << '\n' << '\n';
+}
+
+}  // namespace fsm_internal
