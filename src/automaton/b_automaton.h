@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <optional>
 #include <set>
@@ -104,6 +105,20 @@ class b_automaton {
   // analysis does not give them (every class is then a function).
   std::list<bdd> input_classes_of(const int* latches,
                                   std::vector<std::optional<bdd_literal_list>>* products = nullptr);
+  // A class handed over as soon as the analysis finds it: its function (an
+  // empty handle when its literals stand for it) and its literals.
+  using class_taker = std::function<void(const bdd&, const bdd_literal_list&)>;
+  // The same, handing over the first classes as they are found: while every
+  // class found is a product whose reaction the analysis gives, each goes to
+  // `take` at once, and the trace of the analysis goes on after it; the
+  // classes from the first other one on are returned, with their products,
+  // as above (evaluation_of_class counts them from 0). Within `take`,
+  // evaluation_of_taken_class gives the reaction of the class handed over;
+  // `take` writes nothing on standard output or standard error.
+  std::list<bdd> input_classes_of(const int* latches, std::vector<std::optional<bdd_literal_list>>* products,
+                                  const class_taker& take);
+  // Within a class_taker: evaluation_of_class of the class handed over.
+  int evaluation_of_taken_class(int* src, int report, int* dst);
   // The same classes and trace, found on a copy of the whole wood reduced
   // under the state. The analysis above restricts each equation on its own
   // and takes this path only for a wood holding equations it does not handle
@@ -211,7 +226,12 @@ class b_automaton {
   // state's literals; with `products` (empty), the literals of the classes
   // too, as input_classes_of gives them.
   std::list<bdd> classes_under(std::vector<int> values,
-                               std::vector<std::optional<bdd_literal_list>>* products = nullptr);
+                               std::vector<std::optional<bdd_literal_list>>* products = nullptr,
+                               const class_taker* take = nullptr);
+  // dst as the full evaluation from src writes it, from the values of the
+  // varying equations over a class of the analysed state (late-date order),
+  // when src holds that state; false, writing nothing, otherwise.
+  bool reaction_from_class_values(const int* src, const char* values, int* dst);
   // Writes the latch values 0 and 1 of `latches` into `values` (entries 0
   // to nb_state - 1), as the literals of the state's cube; other entries
   // are left alone.
@@ -233,6 +253,8 @@ class b_automaton {
   // Working storage of the per-state analysis, kept from state to state:
   // the restricted right members by slot (empty between analyses).
   std::vector<bdd> restricted_members_;
+  // While a class is handed over: its values, as reaction_from_class_values reads them.
+  const char* taken_values_ = nullptr;
   // The texts of the literals in the trace of the class search, once made.
   std::optional<bdd_literal_texts> class_texts_;
   std::vector<long> output_vars_;  // find_output_vars() at construction

@@ -147,16 +147,27 @@ void b_automaton::clock_edge(int* dst) {
 
 int b_automaton::evaluation_of_class(std::size_t k, int* src, int report, int* dst) {
   const analysed_state& state = last_state_;
-  const bool known = state.valid && orders_match_wood() && !orders_.earliest.empty() &&
-                     k < state.class_values.size() && state.class_values[k] != std::string::npos &&
-                     std::equal(state.latches.begin(), state.latches.end(), src);
-  if (!known) return evaluation_etat_suivant(src, report, dst);
+  const bool known = k < state.class_values.size() && state.class_values[k] != std::string::npos &&
+                     reaction_from_class_values(src, state.values.data() + state.class_values[k], dst);
+  return known ? 1 : evaluation_etat_suivant(src, report, dst);
+}
+
+int b_automaton::evaluation_of_taken_class(int* src, int report, int* dst) {
+  const bool known = taken_values_ != nullptr && reaction_from_class_values(src, taken_values_, dst);
+  return known ? 1 : evaluation_etat_suivant(src, report, dst);
+}
+
+bool b_automaton::reaction_from_class_values(const int* src, const char* values, int* dst) {
+  const analysed_state& state = last_state_;
+  if (!state.valid || !orders_match_wood() || orders_.earliest.empty() ||
+      !std::equal(state.latches.begin(), state.latches.end(), src)) {
+    return false;
+  }
   std::copy(src, src + wood->manager->nb_vars, dst);
   for (const auto& [slot, value] : state.constants) dst[slot] = value;
-  const char* values = state.values.data() + state.class_values[k];
   for (std::size_t i = 0; i < state.examined_slots.size(); ++i) dst[state.examined_slots[i]] = values[i];
   clock_edge(dst);
-  return 1;
+  return true;
 }
 
 int b_automaton::evaluation_etat_suivant(int* src, int report, int* dst) {

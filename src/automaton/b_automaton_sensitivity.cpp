@@ -14,6 +14,8 @@
 #include "diagnostics.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +81,11 @@ struct candidate {
     if (!product) literals.clear();
     if (traced) text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
   }
+  // The function f again, with what the first constructor found of it.
+  candidate(bddpp_manager* manager, bdd f, literal_list cube, bool is_product, bool traced)
+      : cls(std::move(f)), product(is_product), literals(std::move(cube)) {
+    if (traced) text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
+  }
   // The product of `cube`, literals in index order without repetition, at
   // least one, its text made from `texts`.
   candidate(literal_list cube, const bdd_literal_texts& texts, bool traced)
@@ -97,6 +104,20 @@ struct candidate {
   // For a product cut from a product: its examination may start at the
   // equation `resume_at` of the order, the equations before it having the
   // values `earlier` (in order).
+  std::size_t resume_at = 0;
+  std::shared_ptr<const std::vector<signed char>> earlier;
+};
+
+// A candidate waiting in the queue, in few bytes: a breadth-first queue
+// holds about half as many candidates as the state has classes. A product
+// keeps its literals as 2 * index + value each; its text is made again when
+// it is taken, from what it was made from (the function when there is one,
+// else the literals).
+struct queued_candidate {
+  bdd cls;
+  std::unique_ptr<std::uint32_t[]> literals;
+  std::uint32_t count = 0;
+  bool product = false;
   std::size_t resume_at = 0;
   std::shared_ptr<const std::vector<signed char>> earlier;
 };
@@ -174,20 +195,35 @@ class class_search {
   // found->values (else npos): the value of each equation of the order over
   // the class, in that order. `found` grows to at most `found_bytes`; the
   // classes past it get npos.
+  //
+  // With `take`, the classes found first are handed to it instead, with
+  // their values, as long as each is a product; the classes from the first
+  // other one on are given as above.
+  using class_taker = std::function<void(const bdd&, const literal_list&, const char*)>;
   std::list<bdd> run(std::vector<std::optional<literal_list>>* products = nullptr,
                      std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr,
-                     std::size_t found_bytes = static_cast<std::size_t>(-1)) {
+                     std::size_t found_bytes = static_cast<std::size_t>(-1), const class_taker* take = nullptr) {
+    bool taking = take != nullptr;
     std::list<bdd> classes;
-    std::list<candidate> queue;
-    queue.emplace_back(manager_, manager_->Bdd_one(), traced_);
+    std::deque<queued_candidate> queue;
+    queue.push_back(compacted(candidate(manager_, manager_->Bdd_one(), false)));
     while (!queue.empty()) {
-      candidate m = std::move(queue.front());
+      candidate m = taken(queue.front());
       queue.pop_front();
       if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", m.text});
       const bool retained = examine(m, queue);
       previous_exact_ = reuse_ && m.product && !context_.empty;
       if (retained) {
         if (traced_) trace_line({"Adding :", m.text});
+        if (taking && m.product) {
+          taken_.resize(order_.size());
+          for (std::size_t k = 0; k < order_.size(); ++k) {
+            taken_[k] = static_cast<char>(context_.values[static_cast<std::size_t>(order_[k].defined)]);
+          }
+          (*take)(m.cls, m.literals, taken_.data());
+          continue;
+        }
+        taking = false;
         classes.push_back(products != nullptr && m.product ? m.cls : m.function(manager_));
         if (starts != nullptr) {
           // Over a product every equation has the value its context holds.
@@ -214,7 +250,7 @@ class class_search {
   // Values every equation under the candidate m. Returns true when all are
   // constant over m, or when m cannot be cut; otherwise queues the two halves
   // of m and returns false.
-  bool examine(candidate& m, std::list<candidate>& queue) {
+  bool examine(candidate& m, std::deque<queued_candidate>& queue) {
     // A product m joins the context, and reducing under it is exact. Any
     // other m stays apart: an equation is then reduced under the values found
     // so far only and compared with m as a whole, because a reduction under a
@@ -401,7 +437,7 @@ class class_search {
   // combinational cycle brings that about (the context is contradictory and l
   // is a literal m already holds), and queueing m again would examine it
   // again in the same way, without end. The caller then retains m.
-  bool cut(candidate& m, const bdd& l, std::size_t at, std::list<candidate>& queue) {
+  bool cut(candidate& m, const bdd& l, std::size_t at, std::deque<queued_candidate>& queue) {
     // The debug form of l (as Print_debug_bdd writes it).
     if (traced_) {
       trace_line({"evaluation impossible pour: ", manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0)});
@@ -426,7 +462,7 @@ class class_search {
   // the literals of c are all m's (m.!c is then FALSE), and FALSE when one
   // contradicts m (m.!c is then m): neither splits m.
   bool cut_product(candidate& m, const bdd& c, const literal_list& implicant, std::size_t at,
-                   std::list<candidate>& queue) {
+                   std::deque<queued_candidate>& queue) {
     literal_list inside;
     if (!merge_literals(m.literals, implicant, inside) || inside.size() == m.literals.size()) return false;
     // The values of the equations before the cut, for the halves that are
@@ -456,17 +492,51 @@ class class_search {
     return true;
   }
 
-  void queue_half(std::list<candidate>& queue, candidate half, std::size_t resume_at,
+  void queue_half(std::deque<queued_candidate>& queue, candidate half, std::size_t resume_at,
                   const std::shared_ptr<const std::vector<signed char>>& earlier) {
     if (earlier) {
       half.resume_at = resume_at;
       half.earlier = earlier;
     }
-    queue.push_back(std::move(half));
-    if (traced_) trace_line({"   empilement de ", queue.back().text});
+    if (traced_) trace_line({"   empilement de ", half.text});
+    queue.push_back(compacted(std::move(half)));
+  }
+
+  // The queued form of c.
+  static queued_candidate compacted(candidate c) {
+    queued_candidate q;
+    q.cls = std::move(c.cls);
+    q.product = c.product;
+    if (c.product) {
+      q.count = static_cast<std::uint32_t>(c.literals.size());
+      q.literals = std::make_unique<std::uint32_t[]>(c.literals.size());
+      for (std::size_t k = 0; k < c.literals.size(); ++k) {
+        q.literals[k] = static_cast<std::uint32_t>(2 * c.literals[k].first + c.literals[k].second);
+      }
+    }
+    q.resume_at = c.resume_at;
+    q.earlier = std::move(c.earlier);
+    return q;
+  }
+
+  // The candidate q stands for, with its text when the trace is written.
+  candidate taken(queued_candidate& q) const {
+    literal_list literals;
+    literals.reserve(q.count);
+    for (std::uint32_t k = 0; k < q.count; ++k) {
+      literals.emplace_back(static_cast<long>(q.literals[k] >> 1), static_cast<int>(q.literals[k] & 1));
+    }
+    candidate c = q.cls.node() != nullptr ? candidate(manager_, std::move(q.cls), std::move(literals), q.product,
+                                                      traced_)
+                                          : candidate(std::move(literals), texts_, traced_);
+    c.resume_at = q.resume_at;
+    c.earlier = std::move(q.earlier);
+    return c;
   }
 
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  std::vector<char> taken_;  // the values of the class handed over
 
   bddpp_manager* manager_;
   std::vector<examined_equation> order_;
@@ -513,17 +583,24 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
 
 std::list<bdd> b_automaton::input_classes_of(const int* latches,
                                              std::vector<std::optional<bdd_literal_list>>* products) {
+  return input_classes_of(latches, products, nullptr);
+}
+
+std::list<bdd> b_automaton::input_classes_of(const int* latches,
+                                             std::vector<std::optional<bdd_literal_list>>* products,
+                                             const class_taker& take) {
   bddpp_manager* manager = wood->manager;
   if (products != nullptr) products->clear();
   if (!latch_values_suffice() || !current_orders().plain) return old_sensibilite_entrees(state_cube(latches));
   last_state_.valid = false;
   std::vector<int> values(static_cast<std::size_t>(manager->nb_vars), 2);
   put_latches(latches, values.data());
-  return classes_under(std::move(values), products);
+  return classes_under(std::move(values), products, take ? &take : nullptr);
 }
 
 std::list<bdd> b_automaton::classes_under(std::vector<int> values,
-                                          std::vector<std::optional<bdd_literal_list>>* products) {
+                                          std::vector<std::optional<bdd_literal_list>>* products,
+                                          const class_taker* take) {
   bddpp_manager* manager = wood->manager;
   const wood_orders& orders = current_orders();
   trace_line("call sensibilite_entrees()");
@@ -609,7 +686,16 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
   class_search search(manager, std::move(order), bdd_literal_texts::kept_for(class_texts_, *manager, ".", "!", ""),
                       resume_after_cut);
   if (!orders.layered) return search.run(products);
-  return search.run(products, &last_state_.class_values, &last_state_.values, kept_values_bytes);
+  if (take == nullptr) return search.run(products, &last_state_.class_values, &last_state_.values, kept_values_bytes);
+  const class_search::class_taker taking = [&](const bdd& cls, const bdd_literal_list& literals, const char* found) {
+    taken_values_ = found;
+    struct forgotten {
+      const char*& values;
+      ~forgotten() { values = nullptr; }
+    } forget{taken_values_};
+    (*take)(cls, literals);
+  };
+  return search.run(products, &last_state_.class_values, &last_state_.values, kept_values_bytes, &taking);
 }
 
 std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {

@@ -89,18 +89,24 @@ class known_states {
   std::unordered_map<bdd, int, bdd_hash> by_cube_index_;
 };
 
+// What an exploration hands over, state by state in number order: the
+// beginning of a state, each of its transitions in order (with the literals
+// of its condition when that is a product, and the condition may then be an
+// empty handle), its end.
+struct exploration_sink {
+  std::function<void(int)> state_begins;
+  std::function<void(const FSM_transition&, const bdd_literal_list*)> transition;
+  std::function<void()> state_ends;
+};
+
 // Explores the sorted automaton breadth first. States are numbered when
-// found and taken from a FIFO queue, so they are explored in number order:
-// once a state has been explored, `explored` gets its number and all its
-// transitions, in order. With `by_literals`, also the literals of each
-// condition that is a product (none for the others; an empty list when the
-// analysis did not give them), and such a condition may then be an empty
-// handle: its literals stand for it. False when a reaction cannot be
+// found and taken from a FIFO queue, so they are explored in number order.
+// With `by_literals`, the transitions whose conditions are products come
+// with their literals, and those the analysis of a state hands over as it
+// finds them are recorded at once. False when a reaction cannot be
 // evaluated. With `states`, also gives the state cubes, by state number - 1.
-using state_explored = std::function<void(int, const std::vector<FSM_transition>&,
-                                          const std::vector<std::optional<bdd_literal_list>>&)>;
 bool explore_states(b_automaton& automaton, bool by_literals, std::vector<bdd>* states,
-                    const state_explored& explored) {
+                    const exploration_sink& sink) {
   bddpp_manager* manager = automaton.manager_associe();
   const std::size_t vector_size = automaton.value_vector_size();
   const int nb_state = automaton.nb_state_vars();
@@ -120,49 +126,69 @@ bool explore_states(b_automaton& automaton, bool by_literals, std::vector<bdd>* 
             known.by_values() ? bdd() : manager->Literals_to_bdd(current.data()));
   queue.push_back(1);
 
-  std::vector<FSM_transition> transitions;
   std::vector<std::optional<bdd_literal_list>> products;
   std::string values;  // the latch values of each target, in one buffer
+  int source = 0;
+  // The transition from `source` that `next` ends the reaction of, from
+  // `current`, under `input_class`.
+  const auto record = [&](const bdd& input_class, const bdd_literal_list* literals) {
+    latch_values(next.data(), nb_state, values);
+    const bdd target_state = known.by_values() ? bdd() : automaton.state_cube(next.data());
+    int target = known.number_of(values, target_state);
+    if (target == 0) {
+      target = known.add(values, target_state);
+      queue.push_back(target);
+    }
+    sink.transition(FSM_transition(manager, source, target, input_class,
+                                   automaton.emitted_outputs(current.data(), next.data())),
+                    literals);
+  };
+  // The classes handed over while the analysis goes on; their reactions
+  // never fail, but a failure would still end the exploration.
+  bool failed = false;
+  const b_automaton::class_taker take = [&](const bdd& input_class, const bdd_literal_list& literals) {
+    if (failed) return;
+    automaton.fill_reaction_vector(literals, latches.data(), current);
+    if (automaton.evaluation_of_taken_class(current.data(), 1, next.data()) == 0) {
+      failed = true;
+      return;
+    }
+    record(input_class, &literals);
+  };
   while (!queue.empty()) {
     manager->Bdd_safe_point();
     write_progress(known.size(), queue.size());
-    const int source = queue.front();
+    source = queue.front();
     queue.pop_front();
+    sink.state_begins(source);
 
     std::list<bdd> classes;
     bdd state;
     if (known.by_values()) {
       read_latches(known, source);
-      classes = automaton.input_classes_of(latches.data(), by_literals ? &products : nullptr);
+      classes = by_literals ? automaton.input_classes_of(latches.data(), &products, take)
+                            : automaton.input_classes_of(latches.data());
     } else {
       state = known.cube(source);
       classes = automaton.old_sensibilite_entrees(state);  // gives no literals: `products` stays empty
     }
-    const bool with_products = products.size() == classes.size();
+    if (failed) return false;
+    const bool with_products = by_literals && products.size() == classes.size();
     flush_if_due();
     std::size_t class_number = 0;
     for (const bdd& input_class : classes) {
-      if (with_products && products[class_number]) {
-        automaton.fill_reaction_vector(*products[class_number], latches.data(), current);
+      const bdd_literal_list* literals = with_products && products[class_number] ? &*products[class_number] : nullptr;
+      if (literals != nullptr) {
+        automaton.fill_reaction_vector(*literals, latches.data(), current);
       } else if (known.by_values()) {
         automaton.fill_reaction_vector(input_class, latches.data(), current);
       } else {
         automaton.fill_reaction_vector(input_class, state, current);
       }
       if (automaton.evaluation_of_class(class_number++, current.data(), 1, next.data()) == 0) return false;
-
-      latch_values(next.data(), nb_state, values);
-      const bdd target_state = known.by_values() ? bdd() : automaton.state_cube(next.data());
-      int target = known.number_of(values, target_state);
-      if (target == 0) {
-        target = known.add(values, target_state);
-        queue.push_back(target);
-      }
-      transitions.emplace_back(manager, source, target, input_class,
-                               automaton.emitted_outputs(current.data(), next.data()));
+      record(input_class, literals);
     }
-    explored(source, transitions, products);
-    transitions.clear();
+    sink.state_ends();
   }
   write_exploration_end();
   if (states != nullptr) {
@@ -222,13 +248,9 @@ std::unique_ptr<FSM> explore(b_automaton& automaton, const std::string& name,
   const std::list<FSM_input> inputs = machine_inputs(automaton);
   const std::list<std::string> outputs = machine_outputs(automaton);
   std::list<FSM_transition> transitions;
-  const bool explored = explore_states(
-      automaton, false, states,
-      [&](int, const std::vector<FSM_transition>& state_transitions,
-          const std::vector<std::optional<bdd_literal_list>>&) {
-        transitions.insert(transitions.end(), state_transitions.begin(), state_transitions.end());
-      });
-  if (!explored) return nullptr;
+  const exploration_sink sink{
+      [](int) {}, [&](const FSM_transition& t, const bdd_literal_list*) { transitions.push_back(t); }, [] {}};
+  if (!explore_states(automaton, false, states, sink)) return nullptr;
   return std::make_unique<FSM>(automaton.manager_associe(), name, 1, 0, inputs, outputs,
                                transitions);
 }
@@ -239,13 +261,11 @@ std::unique_ptr<FSM_stream> explore_streamed(b_automaton& automaton, const std::
   auto machine = std::make_unique<FSM_stream>(automaton.manager_associe(), name, 1, 0,
                                               machine_inputs(automaton),
                                               machine_outputs(automaton), files);
-  const bool explored = explore_states(
-      automaton, true, nullptr,
-      [&](int source, const std::vector<FSM_transition>& state_transitions,
-          const std::vector<std::optional<bdd_literal_list>>& products) {
-        machine->add_state(source, state_transitions, products);
-      });
-  if (!explored) return nullptr;
+  const exploration_sink sink{
+      [&](int source) { machine->begin_state(source); },
+      [&](const FSM_transition& t, const bdd_literal_list* literals) { machine->add_transition(t, literals); },
+      [&] { machine->end_state(); }};
+  if (!explore_states(automaton, true, nullptr, sink)) return nullptr;
   machine->end_exploration();
   return machine;
 }

@@ -415,6 +415,7 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
   int compared = 0;
   int by_latch_values = 0;
   int products_compared = 0;
+  std::size_t handed_over = 0;
   for (int round = 0; round < 150; ++round) {
     SCOPED_TRACE(testing::Message() << "circuit " << round);
     const std::unique_ptr<small_circuit> circuit = random_circuit(draw, {4, 3, 6, 3, 3, 6, true});
@@ -488,6 +489,31 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
           ++given;
           ++k;
         }
+        // The classes handed over as they are found, then those returned:
+        // the same classes, trace and reactions.
+        std::vector<bdd> handed;
+        std::size_t differing_reactions = 0;
+        std::vector<std::optional<bdd_literal_list>> returned_products;
+        testing::internal::CaptureStderr();
+        const std::list<bdd> returned = aut.input_classes_of(
+            latch_values.data(), &returned_products, [&](const bdd&, const bdd_literal_list& literals) {
+              handed.push_back(m->Bdd_cube_from_literals(literals));
+              std::vector<int> src = c.vector(), taken = c.vector(), in_full = c.vector();
+              aut.fill_reaction_vector(literals, latch_values.data(), src);
+              taken.push_back(aut.evaluation_of_taken_class(src.data(), 0, taken.data()));
+              in_full.push_back(aut.evaluation_etat_suivant(src.data(), 0, in_full.data()));
+              if (taken != in_full) ++differing_reactions;
+            });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), trace);
+        EXPECT_EQ(differing_reactions, 0u);
+        handed_over += handed.size();
+        ASSERT_EQ(returned_products.size(), returned.size());
+        k = 0;
+        for (const bdd& cls : returned) {
+          handed.push_back(returned_products[k] ? m->Bdd_cube_from_literals(*returned_products[k]) : cls);
+          ++k;
+        }
+        EXPECT_EQ(handed, std::vector<bdd>(classes.begin(), classes.end()));
         ++by_latch_values;
       }
 
@@ -530,6 +556,7 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
   EXPECT_GT(compared, 500);
   EXPECT_GT(by_latch_values, 500);
   EXPECT_GT(products_compared, 1000);
+  EXPECT_GT(handed_over, 1000u);
 
   // A cycle that the state settles only through its second equation: the
   // first, examined before it, turns constant later, and then so does the
