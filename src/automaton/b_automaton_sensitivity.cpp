@@ -67,6 +67,21 @@ class shared_manager_scope {
 
 using literal_list = bdd_literal_list;
 
+// The values (0, 1, or 2 for none) of the first equations of the order over
+// a candidate that was cut, four to a byte: both halves of the cut resume
+// from them, and a queue holds hundreds of thousands of them.
+class earlier_values {
+ public:
+  explicit earlier_values(std::size_t n) : bytes_((n + 3) / 4, 0) {}
+  void set(std::size_t k, int value) {
+    bytes_[k / 4] = static_cast<std::uint8_t>(bytes_[k / 4] | (value & 3) << (2 * (k % 4)));
+  }
+  int operator[](std::size_t k) const { return (bytes_[k / 4] >> (2 * (k % 4))) & 3; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
 // A candidate class with its text as the trace writes it ("+", ".", "!",
 // mode 2). The trace shows a class when it is queued, taken and retained; its
 // text is computed once. A class that is a product of literals (nearly every
@@ -105,7 +120,7 @@ struct candidate {
   // equation `resume_at` of the order, the equations before it having the
   // values `earlier` (in order).
   std::size_t resume_at = 0;
-  std::shared_ptr<const std::vector<signed char>> earlier;
+  std::shared_ptr<const earlier_values> earlier;
 };
 
 // A candidate waiting in the queue, in few bytes: a breadth-first queue
@@ -119,7 +134,7 @@ struct queued_candidate {
   std::uint32_t count = 0;
   bool product = false;
   std::size_t resume_at = 0;
-  std::shared_ptr<const std::vector<signed char>> earlier;
+  std::shared_ptr<const earlier_values> earlier;
 };
 
 // The literals of both products, in index order; false when two of them are
@@ -467,13 +482,12 @@ class class_search {
     if (!merge_literals(m.literals, implicant, inside) || inside.size() == m.literals.size()) return false;
     // The values of the equations before the cut, for the halves that are
     // products: they resume there.
-    std::shared_ptr<const std::vector<signed char>> earlier;
+    std::shared_ptr<const earlier_values> earlier;
     if (resume_ && !context_.empty && at > 0) {
-      auto values = std::make_shared<std::vector<signed char>>(at);
+      auto values = std::make_shared<earlier_values>(at);
       for (std::size_t k = 0; k < at; ++k) {
         const long defined = order_[k].defined;
-        (*values)[k] = static_cast<signed char>(
-            defined < 0 ? 2 : context_.values[static_cast<std::size_t>(defined)]);
+        values->set(k, defined < 0 ? 2 : context_.values[static_cast<std::size_t>(defined)]);
       }
       earlier = std::move(values);
     }
@@ -493,7 +507,7 @@ class class_search {
   }
 
   void queue_half(std::deque<queued_candidate>& queue, candidate half, std::size_t resume_at,
-                  const std::shared_ptr<const std::vector<signed char>>& earlier) {
+                  const std::shared_ptr<const earlier_values>& earlier) {
     if (earlier) {
       half.resume_at = resume_at;
       half.earlier = earlier;
@@ -549,7 +563,7 @@ class class_search {
   std::size_t passed_ = 0;  // equations whose values the context holds
   // The values of the equations before `written_from_` in the context are
   // those of `written_earlier_` (null when they are not known to be).
-  std::shared_ptr<const std::vector<signed char>> written_earlier_;
+  std::shared_ptr<const earlier_values> written_earlier_;
   std::size_t written_from_ = 0;
 
   // Values passed from one candidate to the next (see begin_context).

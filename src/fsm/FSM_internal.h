@@ -12,6 +12,7 @@
 #include "bddpp.h"
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <optional>
@@ -86,22 +87,25 @@ class product_rows {
  public:
   // Keeps a transition to `target` with `actions` under the product of
   // `literals`; false, keeping nothing, when a literal's variable index is
-  // not below 32768.
+  // not below 32768 or there are more than 65535 literals.
   bool add(int target, const bdd& actions, const bdd_literal_list& literals);
   std::size_t size() const { return targets_.size(); }
-  // Forgets every transition (the room stays for the next state).
+  // Forgets every transition.
   void clear();
-  // The transition i with its condition as an empty handle, from `state`,
-  // and its literals into `literals`.
-  FSM_transition transition(bddpp_manager* manager, int state, std::size_t i, bdd_literal_list& literals) const;
+  // Appends each transition, from `state`, with its condition as an empty
+  // handle, to `transitions`, and its literals to `products`.
+  void put_transitions(bddpp_manager* manager, int state, std::vector<FSM_transition>& transitions,
+                       std::vector<std::optional<bdd_literal_list>>& products) const;
 
  private:
   friend class product_tree;
-  std::vector<std::uint16_t> literals_;    // every row's literals, one row after the other
-  std::vector<std::size_t> ends_;          // by row: the end of its literals
-  std::vector<int> targets_;               // by row
-  std::vector<std::uint32_t> action_ids_;  // by row: its actions in actions_
-  std::vector<bdd> actions_;               // the distinct actions
+  // Double-ended queues grow by blocks: no copy of the whole, no room left
+  // unused but in the last block.
+  std::deque<std::uint16_t> literals_;    // every row's literals, one row after the other
+  std::deque<std::uint16_t> counts_;      // by row: the number of its literals
+  std::deque<int> targets_;               // by row
+  std::deque<std::uint32_t> action_ids_;  // by row: its actions in actions_
+  std::vector<bdd> actions_;              // the distinct actions
   std::unordered_map<bdd, std::uint32_t, bdd_hash> action_index_;
 };
 

@@ -101,11 +101,7 @@ void FSM_stream::begin_state(int state) {
 }
 
 void FSM_stream::keep_whole() {
-  bdd_literal_list literals;
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    kept.push_back(rows->transition(manager, last_state, i, literals));
-    kept_products.emplace_back(literals);
-  }
+  rows->put_transitions(manager, last_state, kept, kept_products);
   rows->clear();
   whole = true;
 }

@@ -574,11 +574,12 @@ void visit_all(Walk& walk) {
 namespace fsm_internal {
 
 bool product_rows::add(int target, const bdd& actions, const bdd_literal_list& literals) {
+  if (literals.size() > 0xffff) return false;
   for (const auto& [index, value] : literals) {
     if (index < 0 || index >= (1L << 15) || (value != 0 && value != 1)) return false;
   }
   for (const auto& [index, value] : literals) literals_.push_back(static_cast<std::uint16_t>(2 * index + value));
-  ends_.push_back(literals_.size());
+  counts_.push_back(static_cast<std::uint16_t>(literals.size()));
   targets_.push_back(target);
   const auto [known, added] = action_index_.emplace(actions, static_cast<std::uint32_t>(actions_.size()));
   if (added) actions_.push_back(actions);
@@ -588,20 +589,24 @@ bool product_rows::add(int target, const bdd& actions, const bdd_literal_list& l
 
 void product_rows::clear() {
   literals_.clear();
-  ends_.clear();
+  counts_.clear();
   targets_.clear();
   action_ids_.clear();
   actions_.clear();
   action_index_.clear();
 }
 
-FSM_transition product_rows::transition(bddpp_manager* manager, int state, std::size_t i,
-                                        bdd_literal_list& literals) const {
-  literals.clear();
-  for (std::size_t k = i == 0 ? 0 : ends_[i - 1]; k < ends_[i]; ++k) {
-    literals.emplace_back(static_cast<long>(literals_[k] >> 1), static_cast<int>(literals_[k] & 1));
+void product_rows::put_transitions(bddpp_manager* manager, int state, std::vector<FSM_transition>& transitions,
+                                   std::vector<std::optional<bdd_literal_list>>& products) const {
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < size(); ++i) {
+    bdd_literal_list literals;
+    for (const std::size_t end = k + counts_[i]; k < end; ++k) {
+      literals.emplace_back(static_cast<long>(literals_[k] >> 1), static_cast<int>(literals_[k] & 1));
+    }
+    transitions.emplace_back(manager, state, targets_[i], bdd(), actions_[action_ids_[i]]);
+    products.emplace_back(std::move(literals));
   }
-  return FSM_transition(manager, state, targets_[i], bdd(), actions_[action_ids_[i]]);
 }
 
 // A walk over the tree of the products, as product_subtree builds it: a
@@ -699,14 +704,13 @@ product_tree::product_tree(bddpp_manager* manager, int state, int vars_number, c
   for (std::size_t d = 0; d < order_.size(); ++d) position[static_cast<std::size_t>(order_[d])] = static_cast<long>(d);
   const std::size_t depth = order_.size();
   values_.assign(rows.size() * depth, -1);
-  std::size_t begin = 0;
+  auto literal = rows.literals_.begin();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    for (std::size_t k = begin; k < rows.ends_[i]; ++k) {
-      const std::size_t index = rows.literals_[k] >> 1;
+    for (const auto end = literal + rows.counts_[i]; literal != end; ++literal) {
+      const std::size_t index = *literal >> 1;
       if (index >= position.size() || position[index] < 0) continue;
-      values_[i * depth + static_cast<std::size_t>(position[index])] = static_cast<signed char>(rows.literals_[k] & 1);
+      values_[i * depth + static_cast<std::size_t>(position[index])] = static_cast<signed char>(*literal & 1);
     }
-    begin = rows.ends_[i];
   }
 }
 
