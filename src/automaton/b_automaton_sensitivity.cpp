@@ -96,11 +96,8 @@ struct candidate {
     if (!product) literals.clear();
     if (traced) text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
   }
-  // The function f again, with what the first constructor found of it.
-  candidate(bddpp_manager* manager, bdd f, literal_list cube, bool is_product, bool traced)
-      : cls(std::move(f)), product(is_product), literals(std::move(cube)) {
-    if (traced) text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
-  }
+  // No candidate yet: room for the candidates taken from the queue.
+  candidate() = default;
   // The product of `cube`, literals in index order without repetition, at
   // least one, its text made from `texts`.
   candidate(literal_list cube, const bdd_literal_texts& texts, bool traced)
@@ -113,7 +110,7 @@ struct candidate {
     return cls;
   }
   bdd cls;  // empty for a product whose function is not made yet
-  bool product;
+  bool product = false;
   literal_list literals;
   std::string text;
   // For a product cut from a product: its examination may start at the
@@ -124,14 +121,13 @@ struct candidate {
 };
 
 // A candidate waiting in the queue, in few bytes: a breadth-first queue
-// holds about half as many candidates as the state has classes. A product
-// keeps its literals as 2 * index + value each; its text is made again when
-// it is taken, from what it was made from (the function when there is one,
-// else the literals).
+// holds about half as many candidates as the state has classes. The
+// literals of a product wait in a queue of their own, as 2 * index + value
+// each; its text is made again when it is taken, from what it was made from
+// (the function when there is one, else the literals).
 struct queued_candidate {
   bdd cls;
-  std::unique_ptr<std::uint32_t[]> literals;
-  std::uint32_t count = 0;
+  std::uint32_t count = 0;  // literals
   bool product = false;
   std::size_t resume_at = 0;
   std::shared_ptr<const earlier_values> earlier;
@@ -221,10 +217,11 @@ class class_search {
     bool taking = take != nullptr;
     std::list<bdd> classes;
     std::deque<queued_candidate> queue;
+    queue_literals_.clear();
     queue.push_back(compacted(candidate(manager_, manager_->Bdd_one(), false)));
+    candidate m;  // the candidate taken, its room used again by the next
     while (!queue.empty()) {
-      candidate m = taken(queue.front());
-      queue.pop_front();
+      take_front(queue, m);
       if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", m.text});
       const bool retained = examine(m, queue);
       previous_exact_ = reuse_ && m.product && !context_.empty;
@@ -516,16 +513,15 @@ class class_search {
     queue.push_back(compacted(std::move(half)));
   }
 
-  // The queued form of c.
-  static queued_candidate compacted(candidate c) {
+  // The queued form of c; its literals join queue_literals_.
+  queued_candidate compacted(candidate c) {
     queued_candidate q;
     q.cls = std::move(c.cls);
     q.product = c.product;
     if (c.product) {
       q.count = static_cast<std::uint32_t>(c.literals.size());
-      q.literals = std::make_unique<std::uint32_t[]>(c.literals.size());
-      for (std::size_t k = 0; k < c.literals.size(); ++k) {
-        q.literals[k] = static_cast<std::uint32_t>(2 * c.literals[k].first + c.literals[k].second);
+      for (const auto& [index, value] : c.literals) {
+        queue_literals_.push_back(static_cast<std::uint32_t>(2 * index + value));
       }
     }
     q.resume_at = c.resume_at;
@@ -533,24 +529,32 @@ class class_search {
     return q;
   }
 
-  // The candidate q stands for, with its text when the trace is written.
-  candidate taken(queued_candidate& q) const {
-    literal_list literals;
-    literals.reserve(q.count);
+  // Takes the first candidate of the queue into m, with its text when the
+  // trace is written.
+  void take_front(std::deque<queued_candidate>& queue, candidate& m) {
+    queued_candidate& q = queue.front();
+    m.literals.clear();
     for (std::uint32_t k = 0; k < q.count; ++k) {
-      literals.emplace_back(static_cast<long>(q.literals[k] >> 1), static_cast<int>(q.literals[k] & 1));
+      const std::uint32_t code = queue_literals_.front();
+      queue_literals_.pop_front();
+      m.literals.emplace_back(static_cast<long>(code >> 1), static_cast<int>(code & 1));
     }
-    candidate c = q.cls.node() != nullptr ? candidate(manager_, std::move(q.cls), std::move(literals), q.product,
-                                                      traced_)
-                                          : candidate(std::move(literals), texts_, traced_);
-    c.resume_at = q.resume_at;
-    c.earlier = std::move(q.earlier);
-    return c;
+    m.cls = std::move(q.cls);
+    m.product = q.product;
+    m.text.clear();
+    if (traced_) {
+      if (m.cls.node() != nullptr) m.text = manager_->Print_sop_to_String("+", ".", "!", "", m.cls, 2);
+      else texts_.put(m.text, m.literals);
+    }
+    m.resume_at = q.resume_at;
+    m.earlier = std::move(q.earlier);
+    queue.pop_front();
   }
 
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
   std::vector<char> taken_;  // the values of the class handed over
+  std::deque<std::uint32_t> queue_literals_;  // the literals of the queued products, in queue order
 
   bddpp_manager* manager_;
   std::vector<examined_equation> order_;

@@ -1,13 +1,15 @@
 // The machine written while it is explored, and the files it goes through.
 //
 // `FSM_stream` takes the states of an exploration one by one, in number
-// order, each with all its outgoing transitions. It writes at once what the
-// three files say about the state (the rows of the listing, the decision tree
-// in the listing and in the OC5 automaton, the tessel transition lines) into
-// spools, then lets the transitions and the tree go: it keeps nothing per
-// transition. Once the exploration is over it writes each file: the head,
-// which holds the counts, then the spooled parts, then the tail. The files
-// are byte for byte those the in-memory machine (FSM) writes.
+// order, and the outgoing transitions of each one by one. It writes at once
+// what the files say about a transition (the row of the listing, the tessel
+// line) into spools, and keeps the transition for the state's decision tree,
+// in a few bytes when its condition is a product; once the state ends it
+// writes the tree (in the listing and in the OC5 automaton) into spools, and
+// lets the transitions go: it keeps nothing per transition from one state to
+// the next. Once the exploration is over it writes each file: the head, which
+// holds the counts, then the spooled parts, then the tail. The files are byte
+// for byte those the in-memory machine (FSM) writes.
 //
 // The diagnostics of that work (decision trees, writers) are held in spools
 // too and reach standard error where those of the in-memory machine would:

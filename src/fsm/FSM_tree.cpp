@@ -581,8 +581,11 @@ bool product_rows::add(int target, const bdd& actions, const bdd_literal_list& l
   for (const auto& [index, value] : literals) literals_.push_back(static_cast<std::uint16_t>(2 * index + value));
   counts_.push_back(static_cast<std::uint16_t>(literals.size()));
   targets_.push_back(target);
-  const auto [known, added] = action_index_.emplace(actions, static_cast<std::uint32_t>(actions_.size()));
-  if (added) actions_.push_back(actions);
+  auto known = action_index_.find(actions);
+  if (known == action_index_.end()) {
+    known = action_index_.emplace(actions, static_cast<std::uint32_t>(actions_.size())).first;
+    actions_.push_back(actions);
+  }
   action_ids_.push_back(known->second);
   return true;
 }
