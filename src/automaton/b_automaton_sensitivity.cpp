@@ -84,7 +84,8 @@ class earlier_values {
 
 // A candidate class with its text as the trace writes it ("+", ".", "!",
 // mode 2). The trace shows a class when it is queued, taken and retained; its
-// text is computed once. A class that is a product of literals (nearly every
+// text is made when it is queued and again when it is taken (a queued
+// candidate keeps no text). A class that is a product of literals (nearly every
 // one) also keeps its literals in index order: its halves and its context
 // are made from them, and its text is theirs. The function of a product cut
 // from a product is made only when it is asked for: most candidates are cut
