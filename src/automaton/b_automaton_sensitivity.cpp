@@ -230,9 +230,7 @@ class class_search {
         if (traced_) trace_line({"Adding :", m.text});
         if (taking && m.product) {
           taken_.resize(order_.size());
-          for (std::size_t k = 0; k < order_.size(); ++k) {
-            taken_[k] = static_cast<char>(context_.values[static_cast<std::size_t>(order_[k].defined)]);
-          }
+          put_values(taken_.data());
           (*take)(m.cls, m.literals, taken_.data());
           continue;
         }
@@ -245,10 +243,7 @@ class class_search {
           if (kept) {
             const std::size_t start = found->size();
             found->resize(start + order_.size());
-            char* values = found->data() + start;
-            for (const examined_equation& step : order_) {
-              *values++ = static_cast<char>(context_.values[static_cast<std::size_t>(step.defined)]);
-            }
+            put_values(found->data() + start);
           }
         }
         if (products != nullptr) {
@@ -260,6 +255,14 @@ class class_search {
   }
 
  private:
+  // Writes the value of each equation of the order over the candidate just
+  // retained, a product, into `values`: the value its context holds.
+  void put_values(char* values) const {
+    for (const examined_equation& step : order_) {
+      *values++ = static_cast<char>(context_.values[static_cast<std::size_t>(step.defined)]);
+    }
+  }
+
   // Values every equation under the candidate m. Returns true when all are
   // constant over m, or when m cannot be cut; otherwise queues the two halves
   // of m and returns false.

@@ -96,9 +96,20 @@ class product_rows {
   // handle, to `transitions`, and its literals to `products`.
   void put_transitions(bddpp_manager* manager, int state, std::vector<FSM_transition>& transitions,
                        std::vector<std::optional<bdd_literal_list>>& products) const;
+  int target(std::size_t i) const { return targets_[i]; }
+  const bdd& actions(std::size_t i) const { return actions_[action_ids_[i]]; }
+  // Calls f(i, index, value) for each literal of each row i, in order.
+  template <class F>
+  void for_each_literal(F f) const {
+    auto literal = literals_.begin();
+    for (std::size_t i = 0; i < counts_.size(); ++i) {
+      for (const auto end = literal + counts_[i]; literal != end; ++literal) {
+        f(i, static_cast<long>(*literal >> 1), static_cast<int>(*literal & 1));
+      }
+    }
+  }
 
  private:
-  friend class product_tree;
   // Double-ended queues grow by blocks: no copy of the whole, no room left
   // unused but in the last block.
   std::deque<std::uint16_t> literals_;    // every row's literals, one row after the other
@@ -107,6 +118,26 @@ class product_rows {
   std::deque<std::uint32_t> action_ids_;  // by row: its actions in actions_
   std::vector<bdd> actions_;              // the distinct actions
   std::unordered_map<bdd, std::uint32_t, bdd_hash> action_index_;
+};
+
+// The products of a state and the order of the variables its tree tests,
+// read by position: the value of the literal of the variable at position d
+// of the order in product i, or -1 when the product has none.
+class product_table {
+ public:
+  // Room for `rows` products over the variables of `order`, without literals.
+  product_table(const std::list<long>& order, std::size_t rows);
+  // Gives product i the literal of variable `index` with `value`; a
+  // variable outside the order is left out.
+  void put(std::size_t i, long index, int value);
+  std::size_t depth() const { return order_.size(); }
+  long variable(std::size_t d) const { return order_[d]; }
+  int value(int i, std::size_t d) const { return values_[static_cast<std::size_t>(i) * order_.size() + d]; }
+
+ private:
+  std::vector<long> order_;
+  std::vector<long> position_;       // by variable index: its position in the order, or -1
+  std::vector<signed char> values_;  // by product and position
 };
 
 // The decision tree state_decision_tree builds for the transitions of
@@ -127,17 +158,15 @@ class product_tree {
   void put_oc5(std::ostream& os, const oc5_tables& tables);
 
  private:
-  class walk;
-  // Walks the whole tree with `put` (null: only finds the overlaps), noting
-  // the overlaps on the first walk.
+  struct row_leaves;
+  // Walks the whole tree with `put`, noting the overlaps on the first walk.
   template <class Put>
   void walk_with(Put put);
 
   bddpp_manager* manager_;
   int state_;
   const product_rows& rows_;
-  std::vector<long> order_;          // the tested variables, in order
-  std::vector<signed char> values_;  // by row and position in the order: 0, 1, or -1 for none
+  product_table table_;
   bool walked_ = false;
   std::vector<std::pair<int, int>> overlaps_;  // by leaf: (target, the target before it)
 };

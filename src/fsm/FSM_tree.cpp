@@ -360,75 +360,111 @@ std::unique_ptr<BTree<FSM_dec_node>> build_tree(int state, std::list<long>::cons
 // product depends on gets a node), so it is TRUE there.
 using literal_list = bdd_literal_list;
 
-// The products and the order of the tested variables, read by position: the
-// value of the literal of the variable at position d of the order in
-// product i, or -1 when the product has none.
-class product_table {
+// A walk over the tree of the products of `table`, as the construction by
+// cofactors would build it: a node stands for the products not contradicted
+// by the tests above it (increasing positions, from `live` at the root) and
+// tests the first variable of the order, past those tests, that one of them
+// depends on; without one it is a leaf, where every product left is TRUE:
+// the last one gives the target and the actions, and each one after the
+// first is an overlap. `leaves` gives target(i) and actions(i) of product i
+// and takes overlap(target, previous target). Only the nodes on the way
+// from the root are held.
+template <class Leaves>
+class product_walk {
  public:
-  product_table(const std::list<long>& order, const std::vector<const literal_list*>& cubes)
-      : order_(order.begin(), order.end()), values_(cubes.size() * order_.size(), -1) {
-    long highest = -1;
-    for (const long v : order_) highest = std::max(highest, v);
-    std::vector<long> position(static_cast<std::size_t>(highest + 1), -1);
-    for (std::size_t d = 0; d < order_.size(); ++d) {
-      if (order_[d] >= 0) position[static_cast<std::size_t>(order_[d])] = static_cast<long>(d);
-    }
-    for (std::size_t i = 0; i < cubes.size(); ++i) {
-      if (cubes[i] == nullptr) continue;
-      for (const auto& [index, value] : *cubes[i]) {
-        if (index < 0 || index > highest || position[static_cast<std::size_t>(index)] < 0) continue;
-        values_[i * order_.size() + static_cast<std::size_t>(position[static_cast<std::size_t>(index)])] =
-            static_cast<signed char>(value);
-      }
-    }
+  product_walk(bddpp_manager* manager, const fsm_internal::product_table& table, std::vector<int> live,
+               Leaves& leaves)
+      : manager_(manager), table_(table), leaves_(leaves) {
+    frames_.push_back(std::make_unique<frame>());
+    frames_.back()->live = std::move(live);
+    settle(*frames_.back(), 0);
   }
-  std::size_t depth() const { return order_.size(); }
-  long variable(std::size_t d) const { return order_[d]; }
-  int value(int i, std::size_t d) const { return values_[static_cast<std::size_t>(i) * order_.size() + d]; }
+  const FSM_dec_node* item() const { return &frames_[level_]->item; }
+  template <class Visit>
+  void child(bool right, Visit visit) {
+    const frame& here = *frames_[level_];
+    if (here.item.is_leaf()) return;
+    // One frame by level, used again by every node of that level.
+    if (frames_.size() == level_ + 1) frames_.push_back(std::make_unique<frame>());
+    frame& next = *frames_[level_ + 1];
+    next.live.clear();
+    for (const int i : here.live) {
+      const int value = table_.value(i, here.d);
+      if (right ? value != 0 : value != 1) next.live.push_back(i);
+    }
+    settle(next, here.d + 1);
+    ++level_;
+    visit();
+    --level_;
+  }
 
  private:
-  std::vector<long> order_;
-  std::vector<signed char> values_;
+  struct frame {
+    std::size_t d = 0;      // position in the order of the variable the node tests
+    std::vector<int> live;  // the products not contradicted on the way, increasing
+    FSM_dec_node item;
+  };
+
+  // The item of the node below the tests of the first d variables of the order.
+  void settle(frame& f, std::size_t d) {
+    for (; d < table_.depth(); ++d) {
+      bool tested = false;
+      for (const int i : f.live) {
+        if (table_.value(i, d) >= 0) {
+          tested = true;
+          break;
+        }
+      }
+      if (!tested) continue;  // no product left depends on the variable: it gets no node
+      f.d = d;
+      f.item = FSM_dec_node(manager_, static_cast<int>(table_.variable(d)), 0);
+      return;
+    }
+    f.d = table_.depth();
+    FSM_dec_node leaf(manager_, -1, 0);
+    bool found = false;
+    for (const int i : f.live) {
+      const int target = leaves_.target(i);
+      if (found) leaves_.overlap(target, leaf.next_state);
+      leaf.next_state = target;
+      leaf.actions = leaves_.actions_of(i);
+      found = true;
+    }
+    f.item = leaf;
+  }
+
+  bddpp_manager* manager_;
+  const fsm_internal::product_table& table_;
+  Leaves& leaves_;
+  std::vector<std::unique_ptr<frame>> frames_;  // by level, the root first
+  std::size_t level_ = 0;                       // the level of the node the walk stands at
 };
 
-// The subtree below the tests of the first d variables of the order, where
-// the products `live` (increasing positions) are not contradicted. At a
-// leaf every live product is TRUE: the last one gives the target and the
-// actions, and each one after the first is reported, as leaf_item does.
-std::unique_ptr<BTree_node<FSM_dec_node>> product_subtree(int state, std::size_t d, bddpp_manager* manager,
-                                                          const product_table& table, const std::vector<int>& live,
-                                                          const int* targets, const bdd* actions) {
-  for (; d < table.depth(); ++d) {
-    const long v = table.variable(d);
-    bool tested = false;
-    for (const int i : live) tested = tested || table.value(i, d) >= 0;
-    if (!tested) continue;  // no condition left depends on v: it gets no node
-    auto node = std::make_unique<BTree_node<FSM_dec_node>>(FSM_dec_node(manager, static_cast<int>(v), 0));
-    std::vector<int> sides[2];
-    sides[0].reserve(live.size());
-    sides[1].reserve(live.size());
-    for (const int i : live) {
-      const int value = table.value(i, d);
-      if (value != 0) sides[1].push_back(i);
-      if (value != 1) sides[0].push_back(i);
-    }
-    // Fresh subtrees: each is linked once, below a node that is not in it.
-    node->right = product_subtree(state, d + 1, manager, table, sides[1], targets, actions).release();
+// The nodes of the tree at the walk, built.
+template <class Walk>
+std::unique_ptr<BTree_node<FSM_dec_node>> built_from(Walk& walk) {
+  auto node = std::make_unique<BTree_node<FSM_dec_node>>(*walk.item());
+  // Fresh subtrees: each is linked once, below a node that is not in it.
+  walk.child(true, [&] {
+    node->right = built_from(walk).release();
     node->right->parent = node.get();
-    node->left = product_subtree(state, d + 1, manager, table, sides[0], targets, actions).release();
+  });
+  walk.child(false, [&] {
+    node->left = built_from(walk).release();
     node->left->parent = node.get();
-    return node;
-  }
-  FSM_dec_node leaf(manager, -1, 0);
-  bool found = false;
-  for (const int i : live) {
-    if (found) report_overlap(state, targets[i], leaf.next_state);
-    leaf.next_state = targets[i];
-    leaf.actions = actions[i];
-    found = true;
-  }
-  return std::make_unique<BTree_node<FSM_dec_node>>(leaf);
+  });
+  return node;
 }
+
+// The leaves of products given by arrays, whose overlaps are reported at once.
+struct array_leaves {
+  int state;
+  const int* targets;
+  const bdd* actions;
+  int target(int i) const { return targets[i]; }
+  const bdd& actions_of(int i) const { return actions[i]; }
+  void overlap(int target, int previous) const { report_overlap(state, target, previous); }
+};
 
 // The tree of products `cubes` (by position; null for a condition that is
 // not live) for the live conditions, testing the variables in `order`.
@@ -437,8 +473,14 @@ std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(int state, const std::li
                                                         const std::vector<const literal_list*>& cubes,
                                                         const std::vector<int>& live, const int* targets,
                                                         const bdd* actions) {
-  return std::make_unique<BTree<FSM_dec_node>>(
-      product_subtree(state, 0, manager, product_table(order, cubes), live, targets, actions));
+  fsm_internal::product_table table(order, cubes.size());
+  for (std::size_t i = 0; i < cubes.size(); ++i) {
+    if (cubes[i] == nullptr) continue;
+    for (const auto& [index, value] : *cubes[i]) table.put(i, index, value);
+  }
+  array_leaves leaves{state, targets, actions};
+  product_walk<array_leaves> walk(manager, table, live, leaves);
+  return std::make_unique<BTree<FSM_dec_node>>(built_from(walk));
 }
 
 // The conditions that are handles of `manager` and not FALSE, with their
@@ -612,134 +654,80 @@ void product_rows::put_transitions(bddpp_manager* manager, int state, std::vecto
   }
 }
 
-// A walk over the tree of the products, as product_subtree builds it: a
-// node stands for the products not contradicted by the tests above it and
-// tests the first variable of the order, past those tests, that one of them
-// depends on; without one it is a leaf, where every product left is TRUE.
-// Only the nodes on the way from the root are held.
-class product_tree::walk {
- public:
-  walk(product_tree& tree, bool note) : tree_(tree), note_(note) {
-    const std::size_t n = tree.rows_.size();
-    frames_.push_back(std::make_unique<frame>());
-    frame& root = *frames_.back();
-    root.live.resize(n);
-    for (std::size_t i = 0; i < n; ++i) root.live[i] = static_cast<int>(i);
-    settle(root, 0);
+product_table::product_table(const std::list<long>& order, std::size_t rows)
+    : order_(order.begin(), order.end()), values_(rows * order_.size(), -1) {
+  long highest = -1;
+  for (const long v : order_) highest = std::max(highest, v);
+  position_.assign(static_cast<std::size_t>(highest + 1), -1);
+  for (std::size_t d = 0; d < order_.size(); ++d) {
+    if (order_[d] >= 0) position_[static_cast<std::size_t>(order_[d])] = static_cast<long>(d);
   }
-  const FSM_dec_node* item() const { return &frames_[level_]->item; }
-  template <class Visit>
-  void child(bool right, Visit visit) {
-    const frame& here = *frames_[level_];
-    if (here.item.is_leaf()) return;
-    // One frame by level, used again by every node of that level.
-    if (frames_.size() == level_ + 1) frames_.push_back(std::make_unique<frame>());
-    frame& next = *frames_[level_ + 1];
-    next.live.clear();
-    const std::size_t depth = tree_.order_.size();
-    for (const int i : here.live) {
-      const int value = tree_.values_[static_cast<std::size_t>(i) * depth + here.d];
-      if (right ? value != 0 : value != 1) next.live.push_back(i);
-    }
-    settle(next, here.d + 1);
-    ++level_;
-    visit();
-    --level_;
+}
+
+void product_table::put(std::size_t i, long index, int value) {
+  if (index < 0 || index >= static_cast<long>(position_.size()) || position_[static_cast<std::size_t>(index)] < 0) {
+    return;
   }
+  values_[i * order_.size() + static_cast<std::size_t>(position_[static_cast<std::size_t>(index)])] =
+      static_cast<signed char>(value);
+}
 
- private:
-  struct frame {
-    std::size_t d = 0;      // position in the order of the variable the node tests
-    std::vector<int> live;  // the rows not contradicted on the way, increasing
-    FSM_dec_node item;
-  };
+namespace {
 
-  // The item of the node below the tests of the first d variables of the order.
-  void settle(frame& f, std::size_t d) {
-    const std::size_t depth = tree_.order_.size();
-    for (; d < depth; ++d) {
-      bool tested = false;
-      for (const int i : f.live) {
-        if (tree_.values_[static_cast<std::size_t>(i) * depth + d] >= 0) {
-          tested = true;
-          break;
-        }
-      }
-      if (!tested) continue;  // no product left depends on the variable: it gets no node
-      f.d = d;
-      f.item = FSM_dec_node(tree_.manager_, static_cast<int>(tree_.order_[d]), 0);
-      return;
-    }
-    // Every product left is TRUE: the last one gives the target and the
-    // actions, each one after the first is an overlap.
-    f.d = depth;
-    const product_rows& rows = tree_.rows_;
-    FSM_dec_node leaf(tree_.manager_, -1, 0);
-    bool found = false;
-    for (const int i : f.live) {
-      const int target = rows.targets_[static_cast<std::size_t>(i)];
-      if (found && note_) tree_.overlaps_.emplace_back(target, leaf.next_state);
-      leaf.next_state = target;
-      leaf.actions = rows.actions_[rows.action_ids_[static_cast<std::size_t>(i)]];
-      found = true;
-    }
-    f.item = leaf;
-  }
+// The order of the variables the tree of `rows` tests: by number of
+// products that depend on them, as product_decision_tree orders them.
+std::list<long> order_of(const product_rows& rows, int vars_number) {
+  std::vector<int> uses(static_cast<std::size_t>(std::max(vars_number, 0)), 0);
+  rows.for_each_literal([&](std::size_t, long index, int) {
+    if (index < vars_number) ++uses[static_cast<std::size_t>(index)];
+  });
+  return order_by_uses(uses);
+}
 
-  product_tree& tree_;
-  bool note_;
-  std::vector<std::unique_ptr<frame>> frames_;  // by level, the root first
-  std::size_t level_ = 0;                       // the level of the node the walk stands at
-};
+}  // namespace
 
 product_tree::product_tree(bddpp_manager* manager, int state, int vars_number, const product_rows& rows)
-    : manager_(manager), state_(state), rows_(rows) {
-  // The variables by number of products that depend on them, as
-  // product_decision_tree orders them.
-  std::vector<int> uses(static_cast<std::size_t>(std::max(vars_number, 0)), 0);
-  for (const std::uint16_t literal : rows.literals_) {
-    const long index = literal >> 1;
-    if (index < vars_number) ++uses[static_cast<std::size_t>(index)];
-  }
-  const std::list<long> order = order_by_uses(uses);
-  order_.assign(order.begin(), order.end());
-  std::vector<long> position(uses.size(), -1);
-  for (std::size_t d = 0; d < order_.size(); ++d) position[static_cast<std::size_t>(order_[d])] = static_cast<long>(d);
-  const std::size_t depth = order_.size();
-  values_.assign(rows.size() * depth, -1);
-  auto literal = rows.literals_.begin();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    for (const auto end = literal + rows.counts_[i]; literal != end; ++literal) {
-      const std::size_t index = *literal >> 1;
-      if (index >= position.size() || position[index] < 0) continue;
-      values_[i * depth + static_cast<std::size_t>(position[index])] = static_cast<signed char>(*literal & 1);
-    }
-  }
+    : manager_(manager), state_(state), rows_(rows), table_(order_of(rows, vars_number), rows.size()) {
+  rows.for_each_literal([&](std::size_t i, long index, int value) { table_.put(i, index, value); });
 }
 
 product_tree::~product_tree() = default;
 
+// The leaves of the products of product_rows, whose overlaps are noted.
+struct product_tree::row_leaves {
+  const product_rows& rows;
+  std::vector<std::pair<int, int>>* overlaps;  // null: not noted
+  int target(int i) const { return rows.target(static_cast<std::size_t>(i)); }
+  const bdd& actions_of(int i) const { return rows.actions(static_cast<std::size_t>(i)); }
+  void overlap(int target, int previous) const {
+    if (overlaps != nullptr) overlaps->emplace_back(target, previous);
+  }
+};
+
 template <class Put>
 void product_tree::walk_with(Put put) {
-  walk w(*this, !walked_);
+  row_leaves leaves{rows_, walked_ ? nullptr : &overlaps_};
   walked_ = true;
-  put(w);
+  std::vector<int> live(rows_.size());
+  for (std::size_t i = 0; i < live.size(); ++i) live[i] = static_cast<int>(i);
+  product_walk<row_leaves> walk(manager_, table_, std::move(live), leaves);
+  put(walk);
 }
 
 void product_tree::report_overlaps() {
-  if (!walked_) walk_with([](walk& w) { visit_all(w); });
+  if (!walked_) walk_with([](auto& w) { visit_all(w); });
   for (const auto& [target, previous] : overlaps_) report_overlap(state_, target, previous);
 }
 
 void product_tree::put_doc(std::ostream& os) {
   os << "etat: " << state_ << '\n';
-  walk_with([&](walk& w) { put_debug_tree_walk(os, manager_, w, 0); });
+  walk_with([&](auto& w) { put_debug_tree_walk(os, manager_, w, 0); });
   os << '\n' << '\n';
 }
 
 void product_tree::put_oc5(std::ostream& os, const oc5_tables& tables) {
   os << state_ << ": ";
-  walk_with([&](walk& w) { put_oc5_walk(os, w, tables.signal_map); });
+  walk_with([&](auto& w) { put_oc5_walk(os, w, tables.signal_map); });
   os << '\n' << '\n';
 }
 
