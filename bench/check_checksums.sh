@@ -8,6 +8,14 @@
 # device (where the run does not make its trace): standard output, the log,
 # the three files and the status must be the same again.
 #
+# Each circuit also runs with -kiss -dot (the compact machine explored
+# directly): its standard output, standard error, status and the .kiss2 and
+# .dot files are compared too. When comparing, circuits that are not slow run
+# once more with -doc -oc -tessel -kiss -dot, where the compact files are
+# merged from the class-by-class machine: they must be the same files. The
+# circuits of $compact_only have only the compact rows (their class-by-class
+# run takes too long).
+#
 #   bench/check_checksums.sh [-b VORLISK] [-q] [-w] [CIRCUIT ...]
 #
 #   -b  the binary (default build/src/driver/vorlisk)
@@ -34,11 +42,13 @@ vorlisk=$(realpath "$vorlisk")
 
 # The circuits: $VORLISK_BENCHMARKS, or a shared/benchmarks folder beside the checkout.
 . "$top/bench/circuits-common.sh"
-slow=" s820 s832 "
+slow=" s820 s832 s1196 s1238 "
+compact_only=" s420 s953 s1196 s1238 "
 combined=" s27 s208 s386 s1488 bbara dk14 "
 if [ $# -eq 0 ]; then
   set -- "$benchmarks"/mcnc/*.blif
-  for c in s27 s208 s298 s344 s349 s382 s386 s400 s444 s510 s526 s526n s820 s832 s1488 s1494; do
+  for c in s27 s208 s298 s344 s349 s382 s386 s400 s420 s444 s510 s526 s526n s820 s832 s953 s1196 s1238 \
+           s1488 s1494; do
     set -- "$@" "$benchmarks/iscas89/$c.blif"
   done
 else
@@ -63,6 +73,19 @@ file_sums() {
   done
 }
 
+# Prints the lines "circuit stream sha256" of the compact run of $name, in
+# the current folder.
+compact_sums() {
+  { { "$vorlisk" "$name" -kiss -dot 2>&1 1>&3 3>&-; echo $? >status; } \
+      | sha256sum | cut -d' ' -f1 >stderr.sum; } 3>&1 | sha256sum | cut -d' ' -f1 >stdout.sum
+  echo "$name compact-status $(cat status)"
+  echo "$name compact-stdout $(cat stdout.sum)"
+  echo "$name compact-stderr $(cat stderr.sum)"
+  echo "$name kiss2 $(sum "$name.kiss2")"
+  echo "$name dot $(sum "$name.dot")"
+  rm -f "$name.kiss2" "$name.dot"
+}
+
 # Prints the lines "circuit stream sha256" of one circuit.
 run_circuit() {
   local circuit=$1 name work
@@ -71,6 +94,8 @@ run_circuit() {
   cp "$circuit" "$work/$name.blif"
   (
     cd "$work" || exit
+    compact_sums
+    [[ $compact_only == *" $name "* ]] && exit
     # Standard error into one digest, standard output into another, without
     # keeping either on the disk (the trace of a large circuit is large).
     { { "$vorlisk" "$name" -doc -oc -tessel 2>&1 1>&3 3>&-; echo $? >status; } \
@@ -85,6 +110,12 @@ run_circuit() {
       echo "$name stdout $(sum stdout.txt)"
       rm -f stdout.txt
       file_sums
+      if [[ $slow != *" $name "* ]]; then
+        rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"
+        "$vorlisk" "$name" -doc -oc -tessel -kiss -dot >/dev/null 2>&1
+        echo "$name kiss2 $(sum "$name.kiss2")"
+        echo "$name dot $(sum "$name.dot")"
+      fi
     fi
     if [[ $combined == *" $name "* ]]; then
       rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"
