@@ -15,6 +15,7 @@
 
 #include "Bddexpression.h"
 #include "bddpp.h"
+#include "reaction.h"
 
 #include <array>
 #include <cstddef>
@@ -161,10 +162,20 @@ class b_automaton {
   // different values give different cubes. Otherwise the functions above
   // that take latch values build the cube.
   bool latch_values_suffice() const { return nb_state <= wood->manager->nb_vars; }
+  // Number of latches whose values tell states apart: those that are
+  // variables of the manager (every latch when latch_values_suffice()).
+  // A state value leaves the others free.
+  int known_latches() const;
+  // The initial state: the initial latch values.
+  state_value initial_state();
   // The actions of the reaction from `current` to `next`: the product, in
   // variable-index order, of the output variables at 1 (an output that is
   // also a latch output is read from `current`); FALSE when none is at 1.
   bdd emitted_outputs(const int* current, const int* next) const;
+  // The actions of a reaction that emits the outputs of `emitted` (pairs of
+  // an output variable's index, ascending, and 1): their product; FALSE
+  // when there is none.
+  bdd actions_of(const bdd_literal_list& emitted) const;
 
   std::vector<std::string> state_var_names;       // copied from the declaration
   std::vector<std::string> next_state_var_names;
@@ -182,6 +193,11 @@ class b_automaton {
   std::vector<int> initial_values;  // initial value of each latch, by state index
   bdd assertion;  // condition given by the builder (the BLIF front end passes TRUE)
   bdd invariant;  // second condition (the BLIF front end passes FALSE)
+  // The ports as the circuit lists them, for the files that follow its
+  // order: the names of its `.inputs` and `.outputs` lines, each once
+  // (empty when the circuit gives none: the automaton's order holds then).
+  std::vector<std::string> input_order;
+  std::vector<std::string> output_order;
 
  private:
   // What the reaction and the input sensitivity need from the dated wood that

@@ -10,12 +10,6 @@
 #include <algorithm>
 #include <map>
 
-namespace {
-
-char value_char(int value) { return value == 0 ? '0' : value == 1 ? '1' : '2'; }
-
-}  // namespace
-
 compact_reactions::compact_reactions(b_automaton& automaton)
     : automaton_(automaton), m_(automaton.manager_associe()), nb_state_(automaton.nb_state_vars()) {
   const Bddexpressionwood& wood = *automaton.wood;
@@ -51,6 +45,8 @@ compact_reactions::compact_reactions(b_automaton& automaton)
   }
   substitute_.resize(count);
   substituted_.assign(count, 0);
+  const std::vector<std::string> names = automaton.output_order.empty() ? automaton.output_names : automaton.output_order;
+  for (const std::string& name : names) output_columns_.push_back(m_->Index_var_by_name(name));
 
   // Every equation as a function of the latches and the inputs, once for
   // all states: each state then only restricts the functions it needs.
@@ -132,21 +128,58 @@ bdd compact_reactions::compose(const bdd& f) {
   return f.link_type() == 1 ? result : m_->Bdd_not(result);
 }
 
-bool compact_reactions::of_state(const std::string& state, std::vector<compact_reaction>& out) {
-  out.clear();
-  if (order_.empty() || !from_functions(state, out)) return from_classes(state, out);
+bool compact_reactions::applies_to(const b_automaton& automaton) {
+  bddpp_manager* manager = automaton.manager_associe();
+  const int nb_state = automaton.nb_state_vars();
+  if (nb_state > manager->nb_vars || nb_state > static_cast<int>(automaton.state_var_names.size())) return false;
+  for (int k = 0; k < nb_state; ++k) {
+    if (manager->Name_var_by_index(k) != automaton.state_var_names[static_cast<std::size_t>(k)]) return false;
+  }
   return true;
 }
 
-bool compact_reactions::from_functions(const std::string& state, std::vector<compact_reaction>& out) {
-  if (!readable_) return false;
-  state_literals_.assign(static_cast<std::size_t>(m_->nb_vars), 2);
-  bool free_latch = false;
-  for (int k = 0; k < nb_state_; ++k) {
-    const char value = state[static_cast<std::size_t>(k)];
-    if (value == '2') free_latch = true;
-    state_literals_[static_cast<std::size_t>(k)] = value == '1' ? 1 : value == '0' ? 0 : 2;
+bool compact_reactions::of_state(const state_value& state, std::vector<compact_reaction>& out) {
+  out.clear();
+  state_literals_.assign(std::max<std::size_t>(static_cast<std::size_t>(m_->nb_vars), state.size()), 2);
+  state.put(state_literals_.data());
+  if (order_.empty() || !from_functions(out)) return from_classes(out);
+  return true;
+}
+
+bool compact_reactions::reactions_of(const state_value& state, reaction_sink& sink) {
+  if (!of_state(state, found_)) return false;
+  // Each reaction as the sink takes it, with its outputs by column for the order.
+  struct handed {
+    reaction record;
+    std::string columns;
+  };
+  std::vector<handed> records(found_.size());
+  bdd_literal_list emitted;
+  for (std::size_t i = 0; i < found_.size(); ++i) {
+    compact_reaction& r = found_[i];
+    reaction& record = records[i].record;
+    record.next.assign(r.next.data(), nb_state_, nb_state_);
+    emitted.clear();
+    for (std::size_t o = 0; o < output_vars_.size(); ++o) {
+      if (r.emitted[o] != 0) emitted.emplace_back(output_vars_[o], 1);
+    }
+    record.actions = automaton_.actions_of(emitted);
+    record.condition = std::move(r.condition);
+    record.factors = std::move(r.factors);
+    records[i].columns = emitted_columns(*m_, output_columns_, record.actions);
   }
+  found_.clear();
+  std::sort(records.begin(), records.end(), [](const handed& a, const handed& b) {
+    return compact_precedes(a.record.next, a.columns, b.record.next, b.columns);
+  });
+  for (const handed& h : records) sink.take(h.record);
+  return true;
+}
+
+bool compact_reactions::from_functions(std::vector<compact_reaction>& out) {
+  if (!readable_) return false;
+  bool free_latch = false;
+  for (int k = 0; k < nb_state_; ++k) free_latch = free_latch || state_literals_[static_cast<std::size_t>(k)] == 2;
   // Under a state that fixes every latch, a function of the latches and
   // inputs is one of the inputs only; otherwise each equation is checked:
   // one that still reads something other than an input has no value
@@ -170,34 +203,34 @@ bool compact_reactions::from_functions(const std::string& state, std::vector<com
     }
   }
   for (int k = 0; k < nb_state_; ++k) {
-    const char value = state[static_cast<std::size_t>(k)];
-    if (value == '2') continue;
-    substitute_[static_cast<std::size_t>(k)] = value == '1' ? m_->Bdd_one() : m_->Bdd_zero();
+    const int value = state_literals_[static_cast<std::size_t>(k)];
+    if (value == 2) continue;
+    substitute_[static_cast<std::size_t>(k)] = value == 1 ? m_->Bdd_one() : m_->Bdd_zero();
     substituted_[static_cast<std::size_t>(k)] = 1;
   }
 
   // What each latch and each output is under the state: a constant value
-  // ('0', '1', '2') or a function of the inputs.
+  // (0, 1, 2) or a function of the inputs.
   struct value_of {
-    char constant;  // 0 when the value is the function
+    int constant;  // -1 when the value is the function
     bdd function;
   };
-  const auto value_of_variable = [&](long index, char otherwise) -> value_of {
+  const auto value_of_variable = [&](long index, int otherwise) -> value_of {
     if (index < 0) return {otherwise, bdd()};
     const std::size_t i = static_cast<std::size_t>(index);
     if (substituted_[i] == 0) return {otherwise, bdd()};
     const bdd& f = substitute_[i];
-    if (m_->Bdd_is_one_tautologic(f)) return {'1', bdd()};
-    if (m_->Bdd_is_zero_tautologic(f)) return {'0', bdd()};
-    return {0, f};
+    if (m_->Bdd_is_one_tautologic(f)) return {1, bdd()};
+    if (m_->Bdd_is_zero_tautologic(f)) return {0, bdd()};
+    return {-1, f};
   };
   std::vector<value_of> values;
-  for (int k = 0; k < nb_state_; ++k) values.push_back(value_of_variable(next_source_[static_cast<std::size_t>(k)], '2'));
+  for (int k = 0; k < nb_state_; ++k) values.push_back(value_of_variable(next_source_[static_cast<std::size_t>(k)], 2));
   for (const long index : output_vars_) {
     if (index < nb_state_) {
-      values.push_back({state[static_cast<std::size_t>(index)], bdd()});
+      values.push_back({state_literals_[static_cast<std::size_t>(index)], bdd()});
     } else {
-      values.push_back(value_of_variable(index, '0'));
+      values.push_back(value_of_variable(index, 0));
     }
   }
 
@@ -205,7 +238,7 @@ bool compact_reactions::from_functions(const std::string& state, std::vector<com
   std::vector<bdd_node*> splitters;
   std::map<const bdd_node*, std::size_t> position;
   for (const value_of& v : values) {
-    if (v.constant != 0) continue;
+    if (v.constant != -1) continue;
     if (position.emplace(v.function.node(), splitters.size()).second) splitters.push_back(v.function.node());
   }
   struct block {
@@ -279,21 +312,21 @@ bool compact_reactions::from_functions(const std::string& state, std::vector<com
   // The splitter position of each value given by a function.
   std::vector<std::size_t> value_position(values.size(), 0);
   for (std::size_t v = 0; v < values.size(); ++v) {
-    if (values[v].constant == 0) value_position[v] = position[values[v].function.node()];
+    if (values[v].constant == -1) value_position[v] = position[values[v].function.node()];
   }
 
   out.reserve(blocks.size());
   for (crossing& b : blocks) {
     compact_reaction r;
-    const auto value = [&](std::size_t at) -> char {
+    const auto value = [&](std::size_t at) -> int {
       const value_of& v = values[at];
-      if (v.constant != 0) return v.constant;
+      if (v.constant != -1) return v.constant;
       const char bit = b.bits[value_position[at]];
-      return (bit == 1) == (v.function.link_type() == 1) ? '1' : '0';
+      return (bit == 1) == (v.function.link_type() == 1) ? 1 : 0;
     };
     for (int k = 0; k < nb_state_; ++k) r.next.push_back(value(static_cast<std::size_t>(k)));
     for (std::size_t o = 0; o < output_vars_.size(); ++o) {
-      r.emitted.push_back(value(static_cast<std::size_t>(nb_state_) + o) == '1' ? 1 : 0);
+      r.emitted.push_back(value(static_cast<std::size_t>(nb_state_) + o) == 1 ? 1 : 0);
     }
     if (b.factors.size() == 1) {
       r.condition = b.factors.front();
@@ -350,18 +383,15 @@ const compact_reactions::kept_partition& compact_reactions::partition_of(const s
   return partitions_.emplace(members, std::move(kept)).first->second;
 }
 
-bool compact_reactions::from_classes(const std::string& state, std::vector<compact_reaction>& out) {
+bool compact_reactions::from_classes(std::vector<compact_reaction>& out) {
   const std::size_t size = automaton_.value_vector_size();
   std::vector<int> current(size, 2);
   std::vector<int> next(size, 2);
-  for (int k = 0; k < nb_state_; ++k) {
-    const char value = state[static_cast<std::size_t>(k)];
-    current[static_cast<std::size_t>(k)] = value == '1' ? 1 : value == '0' ? 0 : 2;
-  }
+  std::copy(state_literals_.begin(), state_literals_.begin() + nb_state_, current.begin());
   const bdd state_cube = m_->Literals_to_bdd(current.data());
 
-  std::map<std::pair<std::string, std::vector<char>>, bdd> merged;
-  std::vector<std::pair<std::string, std::vector<char>>> found_order;
+  std::map<std::pair<std::vector<int>, std::vector<char>>, bdd> merged;
+  std::vector<std::pair<std::vector<int>, std::vector<char>>> found_order;
   // The classes' trace belongs to the class-by-class run.
   vorlisk::quiet_diagnostics quiet;
   const std::list<bdd> classes = automaton_.old_sensibilite_entrees(state_cube);
@@ -378,8 +408,11 @@ bool compact_reactions::from_classes(const std::string& state, std::vector<compa
       automaton_.evaluation_etat_suivant(current.data(), 1, next.data());
       return false;
     }
-    std::pair<std::string, std::vector<char>> key;
-    for (int k = 0; k < nb_state_; ++k) key.first.push_back(value_char(next[static_cast<std::size_t>(k)]));
+    std::pair<std::vector<int>, std::vector<char>> key;
+    for (int k = 0; k < nb_state_; ++k) {
+      const int v = next[static_cast<std::size_t>(k)];
+      key.first.push_back(v == 0 || v == 1 ? v : 2);
+    }
     for (const long index : output_vars_) {
       const int v = index < nb_state_ ? current[static_cast<std::size_t>(index)]
                                       : next[static_cast<std::size_t>(index)];

@@ -18,6 +18,7 @@
 #define VORLISK_B_AUTOMATON_COMPACT_H
 
 #include "bddpp.h"
+#include "reaction.h"
 
 #include <functional>
 #include <string>
@@ -26,9 +27,9 @@
 
 class b_automaton;
 
-// One reaction of a state.
+// One reaction of a state, as the partition finds it.
 struct compact_reaction {
-  std::string next;  // value of each latch afterwards, by state index: '0', '1', or '2' (none)
+  std::vector<int> next;      // value of each latch afterwards, by state index: 0, 1, or 2 (none)
   std::vector<char> emitted;  // by output variable of `output_variables()`: 1 when emitted
   bdd condition;     // the input values that lead to this reaction, over the inputs only
   // When not empty, the condition is the product of these functions of
@@ -37,10 +38,24 @@ struct compact_reaction {
   std::vector<bdd> factors;
 };
 
-class compact_reactions {
+class compact_reactions : public reaction_producer {
  public:
-  // The automaton must have been dated by sort().
+  // The automaton must have been dated by sort(), and its latches must be
+  // the first variables (applies_to).
   explicit compact_reactions(b_automaton& automaton);
+
+  // Whether the reactions of the automaton's states can be computed this
+  // way: the first variables of the manager are the latch outputs, one per
+  // latch and in latch order, as the reactions read them. A circuit that
+  // names one latch output on two `.latch` lines has more latches than
+  // latch variables, and the variables after the first latch ones are
+  // others: its compact machine is merged from the class-by-class one.
+  static bool applies_to(const b_automaton& automaton);
+
+  // The reactions of the state, one per (successor, emitted outputs), in
+  // the order of the compact machine (compact_precedes).
+  bool reactions_of(const state_value& state, reaction_sink& sink) override;
+  void forget_kept() override { forget_partitions(); }
 
   // Whether each reaction's condition is built even when it is kept as
   // factors (it is by default).
@@ -50,11 +65,10 @@ class compact_reactions {
   // `compact_reaction::emitted`.
   const std::vector<long>& output_variables() const { return output_vars_; }
 
-  // The reactions of the state whose latch values are `state` ('0', '1',
-  // '2' by state index), in no particular order; their conditions partition
-  // the input space. Returns false, after the evaluation has shown its
-  // message, when a reaction of the state cannot be evaluated.
-  bool of_state(const std::string& state, std::vector<compact_reaction>& out);
+  // The reactions of `state`, in no particular order; their conditions
+  // partition the input space. Returns false, after the evaluation has
+  // shown its message, when a reaction of the state cannot be evaluated.
+  bool of_state(const state_value& state, std::vector<compact_reaction>& out);
 
   // Drops the partitions kept for later states, so that their diagrams can
   // be collected.
@@ -66,8 +80,8 @@ class compact_reactions {
  private:
   bdd compose(const bdd& f);
   bdd under_state(const bdd& f);
-  bool from_functions(const std::string& state, std::vector<compact_reaction>& out);
-  bool from_classes(const std::string& state, std::vector<compact_reaction>& out);
+  bool from_functions(std::vector<compact_reaction>& out);
+  bool from_classes(std::vector<compact_reaction>& out);
 
   // The partition of the input space by the values of some functions of the
   // inputs: its non-empty blocks, each with the value of every function.
@@ -102,6 +116,8 @@ class compact_reactions {
   bool readable_ = true;            // every right member is a function of the manager
   bool all_determined_ = true;      // every function of global_ reads latches and inputs only
   std::vector<int> state_literals_; // the current state as a literal vector
+  std::vector<long> output_columns_;  // the output variables by column of the `.outputs` order
+  std::vector<compact_reaction> found_;  // the reactions of the state at hand
   // Partitions by lists of functions (positive sign), with their number of blocks in all.
   std::unordered_map<std::vector<bdd_node*>, kept_partition, node_list_hash> partitions_;
   std::size_t kept_blocks_ = 0;

@@ -8,7 +8,9 @@
 // taken in late-date order (each after the equations it reads) and each is
 // valued under the candidate and the values already found; the first equation
 // that is not constant over the candidate cuts it in two with an implicant.
-// The work is traced on standard error, always.
+// The work is traced on standard error, unless the trace is not wanted
+// (standard error is the null device): the texts of the candidates are then
+// not made either.
 #include "b_automaton.h"
 #include "b_automaton_internal.h"
 #include "diagnostics.h"

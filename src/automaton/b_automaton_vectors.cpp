@@ -16,6 +16,16 @@ std::vector<long> b_automaton::find_output_vars() const {
   return indexes;
 }
 
+int b_automaton::known_latches() const {
+  return std::min<int>(nb_state, static_cast<int>(wood->manager->nb_vars));
+}
+
+state_value b_automaton::initial_state() {
+  std::vector<int> values(std::max<std::size_t>(value_vector_size(), static_cast<std::size_t>(std::max(wood->Nb_bdd_vars(), 0))), 2);
+  etat_init(values.data());
+  return state_value(values.data(), nb_state, known_latches());
+}
+
 std::size_t b_automaton::value_vector_size() const {
   return std::max<std::size_t>(
       static_cast<std::size_t>(nb_inputs() + nb_outputs() + 2 * nb_state_vars() + nb_locals()),
@@ -103,12 +113,16 @@ void b_automaton::fill_reaction_vector(const bdd_literal_list& literals, const i
 bdd b_automaton::emitted_outputs(const int* current, const int* next) const {
   // An output that is also a latch output shows the latch's value in the
   // state the transition leaves, so it is read from the current vector.
-  bddpp_manager* manager = wood->manager;
-  std::vector<std::pair<long, int>> emitted;
+  bdd_literal_list emitted;
   for (const long i : output_vars_) {
     const int value = i < nb_state ? current[i] : next[i];
     if (value == 1) emitted.emplace_back(i, 1);
   }
+  return actions_of(emitted);
+}
+
+bdd b_automaton::actions_of(const bdd_literal_list& emitted) const {
+  bddpp_manager* manager = wood->manager;
   if (emitted.empty()) return manager->Bdd_zero();
-  return manager->Bdd_cube_from_literals(std::move(emitted));
+  return manager->Bdd_cube_from_literals(emitted);
 }

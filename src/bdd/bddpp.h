@@ -9,7 +9,8 @@
 // function exactly when they are equal member by member.
 //
 // Diagnostics are written to standard error, one line per message, each line
-// flushed. A fatal error writes its message and ends the process with status 1.
+// flushed. A fatal error writes its message and ends the run with status 1: it
+// throws vorlisk::run_failure, which the caller of the run catches.
 #ifndef VORLISK_BDDPP_H
 #define VORLISK_BDDPP_H
 

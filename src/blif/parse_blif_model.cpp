@@ -36,6 +36,8 @@ void class_blif_parser::end_model() {
   if (declaration == nullptr) return;
   bddpp_manager* manager = declaration->manager_associe();
   automaton = new b_automaton(declaration, initial_values.data(), manager->Bdd_one(), manager->Bdd_zero());
+  automaton->input_order = input_order;
+  automaton->output_order = output_order;
   vorlisk::report_line("parsing terminated ...");
   preparse_ok = 0;
 }

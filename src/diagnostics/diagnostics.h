@@ -7,8 +7,11 @@
 //   sensitivity of a state).
 // - `fatal` writes the lines of a fault the run cannot survive and throws
 //   `run_failure`; `stop_run` throws it after the caller has shown its own
-//   message. Only the driver catches `run_failure`: it closes its streams and
+//   message. The driver catches `run_failure`: it closes its streams and
 //   returns the status from `main`, so every stream keeps its last bytes.
+//   Below it, a catch only writes what it held and throws again (the
+//   streamed machine's diagnostics), or keeps the status for its caller to
+//   return (the grammar's parse).
 //
 // Report and trace lines reach standard error as soon as they are written,
 // unless the run keeps them (keep_trace): they are then written in large
@@ -34,7 +37,8 @@ namespace vorlisk {
 
 // The end of a run decided below the driver: `status` is the process's exit
 // status (1 for a failed check or a fatal engine error, 2 for a scanner that
-// cannot read). Thrown by `fatal` and `stop_run` only; caught by the driver.
+// cannot read). Thrown by `fatal` and `stop_run` only; caught by the driver
+// (and by the few places named above).
 struct run_failure {
   int status;
 };

@@ -16,7 +16,12 @@
 #include "FSM.h"
 #include "FSM_compact.h"
 #include "FSM_stream.h"
+#include "b_automaton.h"
+#include "b_automaton_classes.h"
+#include "b_automaton_compact.h"
+#include "explore.h"
 #include "formspp.h"
+#include "machine_stream.h"
 #include "parse_blif.h"
 
 #include <cstdio>
@@ -50,6 +55,16 @@ bool write_format(const std::string& file_name, const std::function<void(FSM_fil
   return false;
 }
 
+// The names of `order`, or of the automaton's own order when the circuit
+// gives none.
+std::vector<std::string> ports(const std::vector<std::string>& order, int count,
+                               std::string (b_automaton::*name)(int) const, const b_automaton& automaton) {
+  if (!order.empty()) return order;
+  std::vector<std::string> names;
+  for (int k = 0; k < count; ++k) names.push_back((automaton.*name)(k));
+  return names;
+}
+
 }  // namespace
 
 int run_sequence(const command_line& request) {
@@ -65,57 +80,64 @@ int run_sequence(const command_line& request) {
     fl_show_Smessages("parsing error in file " + request.input_name);
     return 0;
   }
+  b_automaton& automaton = *parser.automaton;
+  automaton.sort();
+  bddpp_manager* manager = automaton.manager_associe();
 
-  // The compact machine is explored directly when asked, or when only its
-  // files are wanted; otherwise it is merged from the explored machine.
+  // The machine goes down one stream to every writer asked for. The compact
+  // machine is explored directly when asked, or when only its files are
+  // wanted, and when its reactions can be computed from the functions of the
+  // circuit; otherwise the class-by-class machine is explored and the
+  // compact files are merged from it.
   const bool designed_formats = request.doc || request.oc || request.tessel;
-  std::unique_ptr<compact_machine_writer> compact_writer;
-  if (request.kiss || request.dot) compact_writer = make_compact_writer(parser, request.kiss, request.dot);
-  // The designed formats alone are written from the machine streamed state
-  // by state; the compact machine needs the whole machine in memory.
-  std::unique_ptr<FSM> machine;
-  std::unique_ptr<FSM_stream> streamed;
-  if (request.compact || (compact_writer && !designed_formats)) {
-    machine = explore_compact(parser, request.base_name, compact_writer.get(), designed_formats);
-  } else if (compact_writer) {
-    std::vector<bdd> states;
-    machine = explore(*parser.automaton, request.base_name, &states);
-    if (!machine) return 1;
-    write_merged(parser, *machine, states, *compact_writer);
-  } else {
-    streamed = explore_streamed(*parser.automaton, request.base_name,
-                                {request.doc ? request.doc_name : "", request.oc ? request.oc_name : "",
-                                 request.tessel ? request.tessel_name : ""});
-    if (!streamed) return 1;
+  const bool compact_files = request.kiss || request.dot;
+  const bool compact = (request.compact || (compact_files && !designed_formats)) &&
+                       compact_reactions::applies_to(automaton);
+  machine_stream stream;
+  std::unique_ptr<FSM_stream> designed;
+  if (designed_formats) {
+    designed = std::make_unique<FSM_stream>(
+        manager, request.base_name, 1, 0, machine_inputs(automaton), machine_outputs(automaton),
+        FSM_stream_files{request.doc ? request.doc_name : "", request.oc ? request.oc_name : "",
+                         request.tessel ? request.tessel_name : ""});
+    stream.add(*designed);
   }
+  std::unique_ptr<compact_machine_writer> compact_writer;
+  std::unique_ptr<compact_merger> merger;
+  if (compact_files) {
+    compact_writer = std::make_unique<compact_machine_writer>(
+        manager, ports(automaton.input_order, automaton.nb_inputs(), &b_automaton::nom_input, automaton),
+        ports(automaton.output_order, automaton.nb_outputs(), &b_automaton::nom_output, automaton), request.kiss,
+        request.dot);
+    if (compact) {
+      stream.add(*compact_writer);
+    } else {
+      merger = std::make_unique<compact_merger>(*manager, compact_writer->output_columns(), *compact_writer);
+      stream.add(*merger);
+    }
+  }
+  std::unique_ptr<reaction_producer> producer;
+  if (compact) {
+    auto reactions = std::make_unique<compact_reactions>(automaton);
+    // The compact writer reads a condition from its factors; the writers of
+    // the explicit machine need the conditions themselves.
+    reactions->build_conditions(designed_formats);
+    producer = std::move(reactions);
+  } else {
+    producer = std::make_unique<class_reactions>(automaton);
+  }
+  if (!explore(automaton, *producer, stream)) return 1;
+
   bool all_written = true;
   if (request.doc) {
     all_written &= write_format(request.doc_name, [&](FSM_file& file) {
-      if (streamed) {
-        streamed->write_doc(file);
-      } else {
-        file.stream() << *machine;
-      }
+      designed->write_doc(file);
       file.stream() << '\n';
     });
   }
-  if (request.oc) {
-    all_written &= write_format(request.oc_name, [&](FSM_file& file) {
-      if (streamed) {
-        streamed->write_oc5(file);
-      } else {
-        machine->OC5_put(file.stream());
-      }
-    });
-  }
+  if (request.oc) all_written &= write_format(request.oc_name, [&](FSM_file& file) { designed->write_oc5(file); });
   if (request.tessel) {
-    all_written &= write_format(request.tessel_name, [&](FSM_file& file) {
-      if (streamed) {
-        streamed->write_tessel(file);
-      } else {
-        machine->SCT_put(file.stream());
-      }
-    });
+    all_written &= write_format(request.tessel_name, [&](FSM_file& file) { designed->write_tessel(file); });
   }
   if (request.kiss) {
     all_written &= write_format(request.kiss_name, [&](FSM_file& file) { compact_writer->write_kiss(file); });

@@ -21,6 +21,7 @@
 
 #include "FSM_stream.h"
 #include "bddpp.h"
+#include "machine_stream.h"
 #include "bddpp_factors.h"
 #include "bddpp_isop.h"
 
@@ -42,11 +43,10 @@ struct compact_edge {
   bdd actions;              // product of the emitted outputs; FALSE when none is
 };
 
-// Name of a state from its latch values by state index ('0', '1', anything
-// else for a free latch).
-std::string compact_state_name(const std::string& latch_values);
-
-class compact_machine_writer {
+// The writer is a machine sink: it takes the states of the compact machine
+// in number order, each with its transitions in the compact machine's order
+// (compact_precedes), and renders each state once it ends.
+class compact_machine_writer : public machine_sink {
  public:
   // `inputs` and `outputs` are the names in the order of the circuit's
   // `.inputs` and `.outputs` lines; conditions are read by those names.
@@ -60,6 +60,17 @@ class compact_machine_writer {
   // one is the start state), with its transitions ordered by successor name,
   // then outputs.
   void add_state(int number, const std::string& name, const std::vector<compact_edge>& edges);
+
+  // The same, a transition at a time; a condition held as factors is read
+  // from them.
+  void state_begins(int number, const state_value& value) override;
+  void transition(int target, const reaction& r) override;
+  void state_ends() override;
+  void exploration_ends() override {}
+  void forget_kept() override { forget_covers(); }
+
+  // The variables of the outputs, by column; -1 for a name without one.
+  const std::vector<long>& output_columns() const { return output_columns_; }
 
   // The KISS2 file: .i, .o, .ilb, .ob, .p, .s, .r, one row per product, .e.
   void write_kiss(FSM_file& file);
@@ -94,6 +105,10 @@ class compact_machine_writer {
   std::vector<std::string> inputs_;
   std::vector<std::string> outputs_;
   std::vector<int> column_of_index_;  // by variable index: column in `inputs_`, -1 for none
+  std::vector<long> output_columns_;  // by column of `outputs_`: its variable, -1 for none
+  int state_ = 0;                     // the state being taken
+  std::string state_name_;            // and its name
+  std::vector<compact_edge> edges_;   // and its transitions so far
   bool kiss_;
   bool dot_;
   std::vector<std::string> state_names_;  // by state number - 1

@@ -15,15 +15,6 @@ void put_text(FSM_spool& spool, std::string& text) {
 
 }  // namespace
 
-std::string compact_state_name(const std::string& latch_values) {
-  if (latch_values.empty()) return "s";
-  std::string name = latch_values;
-  for (char& c : name) {
-    if (c != '0' && c != '1') c = '-';
-  }
-  return name;
-}
-
 compact_machine_writer::compact_machine_writer(bddpp_manager* manager, std::vector<std::string> inputs,
                                                std::vector<std::string> outputs, bool kiss, bool dot)
     : manager_(manager),
@@ -38,6 +29,7 @@ compact_machine_writer::compact_machine_writer(bddpp_manager* manager, std::vect
     const long index = manager_->Index_var_by_name(inputs_[c]);
     if (index >= 0) column_of_index_[static_cast<std::size_t>(index)] = static_cast<int>(c);
   }
+  for (const std::string& name : outputs_) output_columns_.push_back(manager_->Index_var_by_name(name));
   if (kiss_) kiss_rows_ = std::make_unique<FSM_spool>("");
   if (dot_) dot_edges_ = std::make_unique<FSM_spool>("");
 }
@@ -152,6 +144,29 @@ void compact_machine_writer::add_state(int number, const std::string& name,
   }
   if (kiss_) put_text(*kiss_rows_, kiss_text);
   if (dot_) put_text(*dot_edges_, dot_text);
+}
+
+void compact_machine_writer::state_begins(int number, const state_value& value) {
+  state_ = number;
+  state_name_ = value.name();
+  edges_.clear();
+}
+
+void compact_machine_writer::transition(int target, const reaction& r) {
+  compact_edge edge;
+  edge.target = target;
+  edge.target_name = r.next.name();
+  edge.outputs = emitted_columns(*manager_, output_columns_, r.actions);
+  edge.factors = r.factors;
+  edge.condition = r.factors.empty() ? condition_of(*manager_, r) : r.condition;
+  edge.actions = r.actions;
+  edges_.push_back(std::move(edge));
+}
+
+void compact_machine_writer::state_ends() {
+  add_state(state_, state_name_, edges_);
+  // Their diagrams may go at the next safe point.
+  edges_.clear();
 }
 
 void compact_machine_writer::write_kiss(FSM_file& file) {

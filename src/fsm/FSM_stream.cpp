@@ -132,6 +132,11 @@ void FSM_stream::add_transition(const FSM_transition& t, const bdd_literal_list*
   }
 }
 
+void FSM_stream::transition(int target, const reaction& r) {
+  const bdd condition = r.literals != nullptr ? r.condition : condition_of(*manager, r);
+  add_transition(FSM_transition(manager, last_state, target, condition, r.actions), r.literals);
+}
+
 void FSM_stream::end_state() {
   if (doc_rows) fsm_internal::put_text(doc_rows->text.stream(), doc_text);
   if (tessel_lines) fsm_internal::put_text(tessel_lines->text.stream(), tessel_text);

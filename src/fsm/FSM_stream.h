@@ -16,7 +16,7 @@
 // the tree diagnostics once the exploration is over, those of a file while
 // the file is written, none for a file that cannot be created.
 //
-// `FSM_spool` is a byte store that keeps its first megabyte in memory and
+// `FSM_spool` is a byte store that keeps its first 128 KiB in memory and
 // the rest in an unnamed temporary file; `FSM_file` is an output file written
 // through a buffer of one megabyte, into which spools are copied by the
 // kernel. Neither leaves a temporary file behind, however the run ends.
@@ -26,6 +26,7 @@
 #include "FSM.h"
 #include "bddpp.h"
 #include "bin_tree.h"
+#include "machine_stream.h"
 
 #include <cstdint>
 #include <list>
@@ -140,7 +141,9 @@ struct FSM_stream_files {
   std::string tessel;  // the tessel automaton
 };
 
-class FSM_stream {
+// The machine is also a machine sink: the flow of an exploration goes to
+// begin_state, add_transition, end_state and end_exploration.
+class FSM_stream : public machine_sink {
  public:
   // A machine without state yet, with the same arguments as FSM's
   // constructor but its transitions.
@@ -149,7 +152,7 @@ class FSM_stream {
              const FSM_stream_files& asked);
   FSM_stream(const FSM_stream&) = delete;
   FSM_stream& operator=(const FSM_stream&) = delete;
-  ~FSM_stream();
+  ~FSM_stream() override;
 
   // Takes state `state`, the one after the state taken before (1 first),
   // with every transition leaving it, in order. Builds its decision tree and
@@ -169,6 +172,13 @@ class FSM_stream {
   // After the last state: builds the tree of state 0 and writes the held
   // diagnostics of the decision trees on standard error.
   void end_exploration();
+
+  void state_begins(int number, const state_value&) override { begin_state(number); }
+  // The transition's literals, when it has them, stand for its condition;
+  // a condition held as factors is built.
+  void transition(int target, const reaction& r) override;
+  void state_ends() override { end_state(); }
+  void exploration_ends() override { end_exploration(); }
 
   // Each writes one whole file on `file`, which must be open, and writes the
   // held diagnostics of its parts on standard error.

@@ -1,12 +1,13 @@
 // The compact machine: its files read back and simulated against the
 // circuit, its transitions compared with the class-by-class machine merged
 // by (source, successor, outputs), and the layout of its two files.
-#include "FSM.h"
 #include "b_automaton.h"
+#include "b_automaton_classes.h"
 #include "b_automaton_compact.h"
+#include "explore.h"
 #include "front_end_run.h"
+#include "machine_stream.h"
 #include "run_program.h"
-#include "vorlisk.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,44 @@ namespace {
 using test_support::file_exists;
 using test_support::read_file;
 using test_support::run_program;
+
+// The class-by-class machine as the exploration hands it down: by state
+// number - 1, the state's value and its transitions (successor, actions,
+// condition).
+struct collected_machine : machine_sink {
+  struct transition_of {
+    int target;
+    bdd actions;
+    bdd condition;
+  };
+  explicit collected_machine(bddpp_manager& m) : manager(m) {}
+  void state_begins(int, const state_value& value) override {
+    values.push_back(value);
+    transitions.emplace_back();
+  }
+  void transition(int target, const reaction& r) override {
+    transitions.back().push_back({target, r.actions, condition_of(manager, r)});
+  }
+  void state_ends() override {}
+  void exploration_ends() override {}
+
+  bddpp_manager& manager;
+  std::vector<state_value> values;
+  std::vector<std::vector<transition_of>> transitions;
+};
+
+// The reactions a producer hands over, with their conditions built.
+struct collected_reactions : reaction_sink {
+  explicit collected_reactions(bddpp_manager& m) : manager(m) {}
+  void take(const reaction& r) override {
+    taken.push_back(r);
+    taken.back().condition = condition_of(manager, r);
+    taken.back().literals = nullptr;
+    taken.back().factors.clear();
+  }
+  bddpp_manager& manager;
+  std::vector<reaction> taken;
+};
 
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -171,8 +210,12 @@ long simulate_in_lockstep(const kiss_machine& kiss, b_automaton& automaton) {
 long designed_states(const std::string& blif) {
   test_support::front_end_run run(blif);
   EXPECT_EQ(run.status, 0);
-  std::unique_ptr<FSM> machine(vorlisk::explore(*run.parser.automaton, "m"));
-  return machine->get_states_number() - 1;
+  b_automaton& automaton = *run.parser.automaton;
+  automaton.sort();
+  class_reactions classes(automaton);
+  collected_machine machine(*automaton.manager_associe());
+  EXPECT_TRUE(vorlisk::explore(automaton, classes, machine));
+  return static_cast<long>(machine.values.size());
 }
 
 struct circuit_case {
@@ -270,14 +313,6 @@ std::string random_circuit(std::mt19937& random) {
   return blif.str();
 }
 
-std::string state_values(bddpp_manager* manager, const bdd& state, int nb_state) {
-  std::vector<int> literals(static_cast<std::size_t>(manager->nb_vars), 2);
-  if (!manager->Bdd_is_tautology(state)) manager->Bdd_to_literals(state, literals.data());
-  std::string values;
-  for (int k = 0; k < nb_state; ++k) values += literals[k] == 1 ? '1' : literals[k] == 0 ? '0' : '2';
-  return values;
-}
-
 TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
   std::mt19937 random(2026);
   for (int trial = 0; trial < 150; ++trial) {
@@ -289,40 +324,38 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
     ASSERT_EQ(run.status, 0);
     b_automaton& automaton = *run.parser.automaton;
     bddpp_manager* manager = automaton.manager_associe();
-    std::vector<bdd> states;
-    std::unique_ptr<FSM> machine(vorlisk::explore(automaton, "r", &states));
+    automaton.sort();
+    class_reactions classes(automaton);
+    collected_machine machine(*manager);
+    ASSERT_TRUE(vorlisk::explore(automaton, classes, machine));
+    ASSERT_TRUE(compact_reactions::applies_to(automaton));
     compact_reactions reactions(automaton);
-    const int nb_state = automaton.nb_state_vars();
 
-    for (std::size_t s = 0; s < states.size(); ++s) {
-      const std::string values = state_values(manager, states[s], nb_state);
+    for (std::size_t s = 0; s < machine.values.size(); ++s) {
+      const std::string values = machine.values[s].text();
       // The class-by-class transitions of the state, merged.
       std::map<std::pair<std::string, bdd_node*>, bdd> merged;
-      for (const FSM_transition& t : machine->transitions) {
-        if (t.pre_state != static_cast<int>(s) + 1) continue;
-        const std::string target = state_values(manager, states[t.post_state - 1], nb_state);
+      for (const collected_machine::transition_of& t : machine.transitions[s]) {
+        const std::string target = machine.values[static_cast<std::size_t>(t.target - 1)].text();
         const auto key = std::make_pair(target, t.actions.node());
         const auto found = merged.find(key);
         if (found == merged.end()) {
-          merged.emplace(key, t.expression_trans);
+          merged.emplace(key, t.condition);
         } else {
-          found->second = manager->Bdd_or(found->second, t.expression_trans);
+          found->second = manager->Bdd_or(found->second, t.condition);
         }
       }
-      std::vector<compact_reaction> found;
-      ASSERT_TRUE(reactions.of_state(values, found));
-      ASSERT_EQ(found.size(), merged.size()) << "state " << values;
-      for (const compact_reaction& r : found) {
-        bdd actions = manager->Bdd_one();
-        for (std::size_t o = 0; o < reactions.output_variables().size(); ++o) {
-          if (r.emitted[o] != 0) {
-            actions = manager->Bdd_and(actions, manager->Bdd_var_by_index(reactions.output_variables()[o]));
-          }
+      collected_reactions found(*manager);
+      ASSERT_TRUE(reactions.reactions_of(machine.values[s], found));
+      ASSERT_EQ(found.taken.size(), merged.size()) << "state " << values;
+      for (std::size_t k = 0; k < found.taken.size(); ++k) {
+        const reaction& r = found.taken[k];
+        if (k > 0) {
+          EXPECT_FALSE(r.next.name_precedes(found.taken[k - 1].next)) << "state " << values;
         }
-        if (manager->Bdd_is_one_tautologic(actions)) actions = manager->Bdd_zero();
-        const auto same = merged.find({r.next, actions.node()});
-        ASSERT_NE(same, merged.end()) << "state " << values << " to " << r.next;
-        EXPECT_EQ(same->second, r.condition) << "state " << values << " to " << r.next;
+        const auto same = merged.find({r.next.text(), r.actions.node()});
+        ASSERT_NE(same, merged.end()) << "state " << values << " to " << r.next.text();
+        EXPECT_EQ(same->second, r.condition) << "state " << values << " to " << r.next.text();
       }
     }
   }

@@ -1,8 +1,8 @@
-// Whole runs of the built binary: the files of the designed formats alone
-// come from the machine streamed state by state; asked together with -kiss
-// they come from the whole machine kept in memory. Both must be the same,
-// byte for byte, with the same standard output and standard error, for every
-// choice of formats.
+// Whole runs of the built binary: the files of the class-by-class machine
+// come from the one stream of the exploration, alone or with the compact
+// machine merged from the same stream (-kiss). Both runs must write the
+// same files, byte for byte, with the same standard output and standard
+// error, for every choice of formats.
 #include "run_program.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +35,10 @@ run_parts run(const std::string& fixture, std::vector<std::string> options) {
   return parts;
 }
 
-TEST(StreamedRun, WritesWhatTheMachineInMemoryWrites) {
+TEST(StreamedRun, MergingTheCompactMachineLeavesTheOtherFilesAlone) {
   const char* const fixtures[] = {"toggle", "shift3", "latch_output", "no_latch", "only_true", "bug_2"};
-  // Without a designed format, -kiss alone explores the compact machine
-  // instead: that choice has no in-memory run to compare with.
+  // Without a class-by-class format, -kiss alone explores the compact
+  // machine instead: that choice has no merged run to compare with.
   const std::vector<std::vector<std::string>> choices = {
       {"-doc"},         {"-oc"},          {"-tessel"},         {"-doc", "-oc"},
       {"-doc", "-tessel"}, {"-oc", "-tessel"}, {"-tessel", "-oc", "-doc"}};
@@ -50,12 +50,12 @@ TEST(StreamedRun, WritesWhatTheMachineInMemoryWrites) {
       const run_parts streamed = run(fixture, options);
       std::vector<std::string> with_kiss = options;
       with_kiss.push_back("-kiss");
-      const run_parts in_memory = run(fixture, with_kiss);
+      const run_parts merged = run(fixture, with_kiss);
       EXPECT_EQ(streamed.result.exit_status, 0);
-      EXPECT_EQ(streamed.result.exit_status, in_memory.result.exit_status);
-      EXPECT_EQ(streamed.result.out, in_memory.result.out);
-      EXPECT_EQ(streamed.result.err, in_memory.result.err);
-      EXPECT_EQ(streamed.files, in_memory.files);
+      EXPECT_EQ(streamed.result.exit_status, merged.result.exit_status);
+      EXPECT_EQ(streamed.result.out, merged.result.out);
+      EXPECT_EQ(streamed.result.err, merged.result.err);
+      EXPECT_EQ(streamed.files, merged.files);
     }
   }
 }

@@ -1,0 +1,62 @@
+// The reactions of a state, class by class.
+#include "b_automaton_classes.h"
+
+#include "b_automaton.h"
+#include "diagnostics.h"
+
+#include <algorithm>
+
+class_reactions::class_reactions(b_automaton& automaton)
+    : automaton_(automaton),
+      nb_state_(automaton.nb_state_vars()),
+      current_(automaton.value_vector_size(), 2),
+      next_(automaton.value_vector_size(), 2),
+      latches_(static_cast<std::size_t>(std::max(nb_state_, 0)), 2) {}
+
+void class_reactions::hand(const bdd& input_class, const bdd_literal_list* literals, reaction_sink& sink) {
+  record_.next.assign(next_.data(), nb_state_, automaton_.known_latches());
+  record_.actions = automaton_.emitted_outputs(current_.data(), next_.data());
+  record_.condition = input_class;
+  record_.literals = literals;
+  sink.take(record_);
+}
+
+bool class_reactions::reactions_of(const state_value& state, reaction_sink& sink) {
+  state.put(latches_.data());
+  // The classes handed over while the analysis goes on; their reactions
+  // never fail, but a failure would still end the exploration.
+  bool failed = false;
+  const b_automaton::class_taker take = [&](const bdd& input_class, const bdd_literal_list& literals) {
+    if (failed) return;
+    automaton_.fill_reaction_vector(literals, latches_.data(), current_);
+    if (automaton_.evaluation_of_taken_class(current_.data(), 1, next_.data()) == 0) {
+      failed = true;
+      return;
+    }
+    hand(input_class, &literals, sink);
+  };
+  // When latch values do not stand for a state, the state is its cube.
+  const bool by_values = automaton_.latch_values_suffice();
+  const bdd cube = by_values ? bdd() : automaton_.state_cube(latches_.data());
+  const std::list<bdd> classes = by_values ? automaton_.input_classes_of(latches_.data(), &products_, take)
+                                           : automaton_.old_sensibilite_entrees(cube);
+  if (failed) return false;
+  vorlisk::flush_if_due();
+  // The classes the analysis gives back once it is over.
+  const bool with_products = by_values && products_.size() == classes.size();
+  std::size_t class_number = 0;
+  for (const bdd& input_class : classes) {
+    const bdd_literal_list* literals =
+        with_products && products_[class_number] ? &*products_[class_number] : nullptr;
+    if (literals != nullptr) {
+      automaton_.fill_reaction_vector(*literals, latches_.data(), current_);
+    } else if (by_values) {
+      automaton_.fill_reaction_vector(input_class, latches_.data(), current_);
+    } else {
+      automaton_.fill_reaction_vector(input_class, cube, current_);
+    }
+    if (automaton_.evaluation_of_class(class_number++, current_.data(), 1, next_.data()) == 0) return false;
+    hand(input_class, literals, sink);
+  }
+  return true;
+}

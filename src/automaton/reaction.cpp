@@ -1,0 +1,56 @@
+// The value of an explicit state and the condition of a reaction.
+#include "reaction.h"
+
+#include <algorithm>
+
+void state_value::assign(const int* values, int count, int known) {
+  text_.resize(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (int k = 0; k < count; ++k) {
+    const int value = k < known ? values[k] : 2;
+    text_[static_cast<std::size_t>(k)] = value == 0 ? '0' : value == 1 ? '1' : '2';
+  }
+}
+
+void state_value::put(int* values) const {
+  for (std::size_t k = 0; k < text_.size(); ++k) {
+    const char c = text_[k];
+    values[k] = c == '0' ? 0 : c == '1' ? 1 : 2;
+  }
+}
+
+std::string state_value::name() const {
+  if (text_.empty()) return "s";
+  std::string name = text_;
+  for (char& c : name) {
+    if (c != '0' && c != '1') c = '-';
+  }
+  return name;
+}
+
+bool state_value::name_precedes(const state_value& other) const {
+  // '-' sorts before '0' and '1' in a name, '2' after them in the values.
+  const auto rank = [](char c) { return c == '0' ? 1 : c == '1' ? 2 : 0; };
+  const std::size_t common = std::min(text_.size(), other.text_.size());
+  for (std::size_t k = 0; k < common; ++k) {
+    const int a = rank(text_[k]);
+    const int b = rank(other.text_[k]);
+    if (a != b) return a < b;
+  }
+  return text_.size() < other.text_.size();
+}
+
+bdd condition_of(bddpp_manager& manager, const reaction& r) {
+  if (r.condition.node() != nullptr) return r.condition;
+  if (r.literals != nullptr) return manager.Bdd_cube_from_literals(*r.literals);
+  bdd product = manager.Bdd_one();
+  for (const bdd& g : r.factors) product = manager.Bdd_and(product, g);
+  return product;
+}
+
+std::string emitted_columns(bddpp_manager& manager, const std::vector<long>& columns, const bdd& actions) {
+  std::string text(columns.size(), '0');
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c] >= 0 && manager.Variable_awaited(actions, columns[c]) != 0) text[c] = '1';
+  }
+  return text;
+}

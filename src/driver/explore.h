@@ -1,0 +1,45 @@
+// The breadth-first exploration of the reachable states of an automaton.
+//
+// One loop serves both machines: a producer gives the reactions of each
+// state (class by class, or one per successor and emitted outputs), the
+// exploration numbers the successors as they come, queues the new ones and
+// hands the machine, state by state, to a sink (the writers, the merger of
+// the compact machine).
+#ifndef VORLISK_EXPLORE_H
+#define VORLISK_EXPLORE_H
+
+#include <cstddef>
+#include <list>
+#include <string>
+
+class b_automaton;
+class FSM_input;
+class machine_sink;
+class reaction_producer;
+
+namespace vorlisk {
+
+// Explores breadth first every state reachable from the initial state of
+// the automaton (dated by sort()). States are numbered from 1 in the order
+// they are found and taken in number order; each is handed to `sink` with
+// the transitions `producer` gives for it, in the producer's order. Writes
+// the progress lines on standard output and makes a safe point of the
+// manager before each state. Returns false, once the evaluation has shown
+// why, when a reaction cannot be evaluated; the sink then stops in the
+// middle of a state.
+bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& sink);
+
+// The progress line of an exploration (found states, states still queued,
+// the one about to be taken counted), ended by a carriage return so that the
+// next one overwrites it; and the line that ends the exploration.
+void write_progress(std::size_t found, std::size_t remaining);
+void write_exploration_end();
+
+// The inputs (all pure) and outputs of the explicit machine of an
+// automaton, in the automaton's order.
+std::list<FSM_input> machine_inputs(const b_automaton& automaton);
+std::list<std::string> machine_outputs(const b_automaton& automaton);
+
+}  // namespace vorlisk
+
+#endif

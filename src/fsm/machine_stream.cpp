@@ -1,0 +1,89 @@
+// The flow of the machine to several sinks, and the merge of the
+// class-by-class machine into the compact one.
+#include "machine_stream.h"
+
+#include <algorithm>
+#include <deque>
+
+void machine_stream::state_begins(int number, const state_value& value) {
+  for (machine_sink* sink : sinks_) sink->state_begins(number, value);
+}
+
+void machine_stream::transition(int target, const reaction& r) {
+  for (machine_sink* sink : sinks_) sink->transition(target, r);
+}
+
+void machine_stream::state_ends() {
+  for (machine_sink* sink : sinks_) sink->state_ends();
+}
+
+void machine_stream::exploration_ends() {
+  for (machine_sink* sink : sinks_) sink->exploration_ends();
+}
+
+void machine_stream::forget_kept() {
+  for (machine_sink* sink : sinks_) sink->forget_kept();
+}
+
+compact_merger::compact_merger(bddpp_manager& manager, std::vector<long> columns, machine_sink& out)
+    : manager_(manager), columns_(std::move(columns)), out_(out) {}
+
+void compact_merger::state_begins(int number, const state_value& value) {
+  const std::size_t at = static_cast<std::size_t>(number - 1);
+  if (values_.size() <= at) {
+    values_.resize(at + 1);
+    merged_.resize(at + 1);
+  }
+  values_[at] = value;
+  position_.clear();
+}
+
+void compact_merger::transition(int target, const reaction& r) {
+  std::vector<merged>& out = merged_.back();
+  const auto [where, fresh] = position_.emplace(std::make_pair(target, r.actions.node()), out.size());
+  if (fresh) {
+    out.push_back({target, r.actions, condition_of(manager_, r), emitted_columns(manager_, columns_, r.actions)});
+  } else {
+    merged& m = out[where->second];
+    m.condition = manager_.Bdd_or(m.condition, condition_of(manager_, r));
+  }
+}
+
+void compact_merger::state_ends() { position_.clear(); }
+
+void compact_merger::exploration_ends() {
+  // The successors found in ascending name order get the next numbers.
+  std::vector<int> number(values_.size() + 1, 0);
+  std::deque<int> queue;
+  int numbered = 0;
+  if (!values_.empty()) {
+    number[1] = ++numbered;
+    queue.push_back(1);
+  }
+  reaction r;
+  while (!queue.empty()) {
+    const int from = queue.front();
+    queue.pop_front();
+    std::vector<merged>& edges = merged_[static_cast<std::size_t>(from - 1)];
+    std::sort(edges.begin(), edges.end(), [&](const merged& a, const merged& b) {
+      return compact_precedes(values_[static_cast<std::size_t>(a.target - 1)], a.columns,
+                              values_[static_cast<std::size_t>(b.target - 1)], b.columns);
+    });
+    out_.state_begins(number[static_cast<std::size_t>(from)], values_[static_cast<std::size_t>(from - 1)]);
+    for (merged& e : edges) {
+      int& target = number[static_cast<std::size_t>(e.target)];
+      if (target == 0) {
+        target = ++numbered;
+        queue.push_back(e.target);
+      }
+      r.next = values_[static_cast<std::size_t>(e.target - 1)];
+      r.actions = e.actions;
+      r.condition = e.condition;
+      out_.transition(target, r);
+    }
+    out_.state_ends();
+    // Its diagrams may go.
+    edges = std::vector<merged>();
+  }
+  out_.exploration_ends();
+}

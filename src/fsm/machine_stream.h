@@ -1,0 +1,97 @@
+// The machine as an exploration hands it down, state by state.
+//
+// The exploration numbers the states as it finds them (1 is the initial
+// state) and takes them in number order: each state begins, hands over its
+// transitions in order, and ends; after the last state the exploration
+// ends. A `machine_sink` takes that flow. The writers of the class-by-class
+// machine (`FSM_stream`), the writer of the compact machine
+// (`compact_machine_writer`) and the merger that turns the one machine into
+// the other (`compact_merger`) are sinks; `machine_stream` hands one flow to
+// several sinks. A sink keeps what it needs of a transition: the reaction
+// it gets is valid only during the call.
+#ifndef VORLISK_MACHINE_STREAM_H
+#define VORLISK_MACHINE_STREAM_H
+
+#include "bddpp.h"
+#include "reaction.h"
+
+#include <unordered_map>
+#include <vector>
+
+class machine_sink {
+ public:
+  virtual ~machine_sink() = default;
+  // State `number`, the one after the state begun before (1 first), whose
+  // latch values are `value`.
+  virtual void state_begins(int number, const state_value& value) = 0;
+  // A transition of the state begun last, to state `target`, by reaction `r`
+  // (whose `next` is the value of `target`).
+  virtual void transition(int target, const reaction& r) = 0;
+  // The state begun last has no more transitions.
+  virtual void state_ends() = 0;
+  // After the last state.
+  virtual void exploration_ends() = 0;
+  // Drops what is kept from state to state to go faster, so that its
+  // diagrams can be collected.
+  virtual void forget_kept() {}
+};
+
+// Hands the flow to each of its sinks in the order they were added.
+class machine_stream : public machine_sink {
+ public:
+  // `sink` is borrowed: it must outlive the stream's use.
+  void add(machine_sink& sink) { sinks_.push_back(&sink); }
+  bool empty() const { return sinks_.empty(); }
+
+  void state_begins(int number, const state_value& value) override;
+  void transition(int target, const reaction& r) override;
+  void state_ends() override;
+  void exploration_ends() override;
+  void forget_kept() override;
+
+ private:
+  std::vector<machine_sink*> sinks_;
+};
+
+// Merges the transitions of each state with the same successor and the
+// same emitted outputs into one, whose condition is the disjunction of
+// theirs, and hands the merged machine to `out` once the exploration ends,
+// numbered breadth first from state 1 with the successors of a state in
+// ascending order of their names, each state's transitions in the order of
+// the compact machine (compact_precedes). What it keeps is one merged
+// transition per (state, successor, outputs), never a transition of the
+// machine it reads.
+class compact_merger : public machine_sink {
+ public:
+  // `columns` are the variables of the outputs by column, as
+  // emitted_columns reads them. `manager` and `out` are borrowed.
+  compact_merger(bddpp_manager& manager, std::vector<long> columns, machine_sink& out);
+
+  void state_begins(int number, const state_value& value) override;
+  void transition(int target, const reaction& r) override;
+  void state_ends() override;
+  void exploration_ends() override;
+
+ private:
+  struct merged {
+    int target;         // number in the machine read
+    bdd actions;
+    bdd condition;      // the disjunction of the merged conditions
+    std::string columns;  // the emitted outputs by column
+  };
+  struct key_hash {
+    std::size_t operator()(const std::pair<int, bdd_node*>& key) const {
+      return std::hash<const void*>()(key.second) * 31 + static_cast<std::size_t>(key.first);
+    }
+  };
+
+  bddpp_manager& manager_;
+  std::vector<long> columns_;
+  machine_sink& out_;
+  std::vector<state_value> values_;             // by state number - 1
+  std::vector<std::vector<merged>> merged_;     // by state number - 1
+  // Of the state being read: position of each (successor, actions) in its merged transitions.
+  std::unordered_map<std::pair<int, bdd_node*>, std::size_t, key_hash> position_;
+};
+
+#endif
