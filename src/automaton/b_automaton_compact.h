@@ -18,6 +18,7 @@
 #define VORLISK_B_AUTOMATON_COMPACT_H
 
 #include "bddpp.h"
+#include "bddpp_compose.h"
 #include "reaction.h"
 
 #include <functional>
@@ -78,25 +79,47 @@ class compact_reactions : public reaction_producer {
   }
 
  private:
-  bdd compose(const bdd& f);
-  bdd under_state(const bdd& f);
   bool from_functions(std::vector<compact_reaction>& out);
   bool from_classes(std::vector<compact_reaction>& out);
+
+  // What a latch or an output is under the state: a constant value (0, 1,
+  // 2) or a function of the inputs.
+  struct value_of {
+    int constant;  // -1 when the value is the function
+    bdd function;
+  };
+  // A block of the input space: the product of its factors, functions of
+  // pairwise disjoint inputs, and the value of each splitter over it.
+  struct crossing {
+    std::vector<bdd> factors;
+    std::vector<char> bits;  // by splitter position: 1 when the splitter (positive sign) holds
+  };
+  // Restricts every equation to the state (state_literals_) into
+  // substitute_; false when one of them still reads something other than
+  // an input.
+  bool restrict_to_state();
+  // The values of the latches afterwards, by latch, then of the outputs, by
+  // output variable.
+  std::vector<value_of> latch_and_output_values() const;
+  // The partition of the input space by the splitters, as the products of
+  // the blocks of the groups of splitters that share inputs.
+  std::vector<crossing> crossed_blocks(const std::vector<bdd>& splitters);
+  // The blocks of one group (positions in `splitters`), each a single factor.
+  std::vector<crossing> group_partition(const std::vector<bdd>& splitters, std::vector<std::size_t> members);
 
   // The partition of the input space by the values of some functions of the
   // inputs: its non-empty blocks, each with the value of every function.
   struct kept_partition {
-    std::vector<bdd> members;  // holds the functions the key names
-    std::vector<std::pair<bdd, std::vector<char>>> blocks;
+    std::vector<bdd_block> blocks;
   };
-  struct node_list_hash {
-    std::size_t operator()(const std::vector<bdd_node*>& nodes) const {
-      std::size_t h = nodes.size();
-      for (const bdd_node* n : nodes) h = h * 0x9E3779B97F4A7C15ull ^ std::hash<const bdd_node*>()(n);
+  struct function_list_hash {
+    std::size_t operator()(const std::vector<bdd>& functions) const {
+      std::size_t h = functions.size();
+      for (const bdd& f : functions) h = h * 0x9E3779B97F4A7C15ull ^ bdd_hash()(f);
       return h;
     }
   };
-  const kept_partition& partition_of(const std::vector<bdd_node*>& members);
+  const kept_partition& partition_of(const std::vector<bdd>& members);
 
   b_automaton& automaton_;
   bddpp_manager* m_;
@@ -107,10 +130,8 @@ class compact_reactions : public reaction_producer {
   std::vector<long> output_vars_;   // output variables, ascending
   std::vector<char> is_input_;      // by variable index: 1 for an input
   std::vector<char> has_equation_;  // by variable index: 1 when an equation defines it
-  std::vector<bdd> substitute_;     // by variable index: its function (of the latches and inputs
-                                    // while composing, of the inputs under the current state)
+  std::vector<bdd> substitute_;     // by variable index: its function of the inputs under the current state
   std::vector<char> substituted_;   // by variable index: 1 when substitute_ holds a function
-  std::unordered_map<const bdd_node*, bdd> memo_;  // composed function of each node
   std::vector<bdd> global_;         // by slot of order_: its function of the latches and inputs
   bool conditions_ = true;          // build the product of a reaction's factors
   bool readable_ = true;            // every right member is a function of the manager
@@ -119,7 +140,7 @@ class compact_reactions : public reaction_producer {
   std::vector<long> output_columns_;  // the output variables by column of the `.outputs` order
   std::vector<compact_reaction> found_;  // the reactions of the state at hand
   // Partitions by lists of functions (positive sign), with their number of blocks in all.
-  std::unordered_map<std::vector<bdd_node*>, kept_partition, node_list_hash> partitions_;
+  std::unordered_map<std::vector<bdd>, kept_partition, function_list_hash> partitions_;
   std::size_t kept_blocks_ = 0;
 };
 
