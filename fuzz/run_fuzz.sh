@@ -45,8 +45,7 @@ for dir in ${VORLISK_BENCHMARKS:+"$VORLISK_BENCHMARKS"} "$top/../shared/benchmar
   [ "$found" = 1 ] && break
 done
 [ "$found" = 1 ] || echo "run_fuzz.sh: no real circuit found (set VORLISK_BENCHMARKS); seeding with the fixtures" >&2
-printf '.model m\n.inputs a b\n.outputs c\n.latch d e 1\n.names a b e c\n1-1 1\n0-0 0\n.names c d\n1\n.end\n' \
-  > "$seeds/small.blif"
+cp "$top"/fuzz/seeds/*.blif "$seeds"/
 
 # Designed exits (1, 2) are not faults; the sanitizers abort on a finding. An
 # allocation too large for the sanitizer's allocator throws std::bad_alloc,

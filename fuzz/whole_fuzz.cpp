@@ -1,37 +1,38 @@
 // Fuzzing harness of the whole run: on the file named by its argument, the
-// front end (read_blif, as the driver calls it), the exploration, the three
-// writers of the explicit machine, and the compact machine both ways: merged
-// from the explored machine and explored directly, each written as KISS2 and
-// as a digraph. Every output goes to memory.
+// run `vorlisk` makes (vorlisk_main, with its own stack, the one catch of a
+// run's end and the streams closed), three times: with every format of the
+// class-by-class machine and the compact files merged from it, with the
+// compact files alone (the compact machine explored directly), and with
+// -compact and the OC5 file. Outputs go to files in a private temporary
+// folder, emptied again at the end.
 //
-// Designed ends: a reported syntax error, a failed name check or an over-long
-// cover row, a scanner that cannot read, a reaction that cannot be evaluated
-// (vorlisk::run_failure with status 1 or 2, or a null machine), and running
-// out of memory (std::bad_alloc). Inputs larger than 4 KiB, and circuits of
-// more than 8 inputs or 6 latches, are skipped so that one run stays short.
-// Faults: a signal, a sanitizer report, a hang, and two more checks made
-// here, each ending in abort(): the merged and the directly explored compact
-// machines must be written byte for byte alike, and no run may leave the
+// Designed ends: the statuses 0, 1 and 2 of `vorlisk` (a reported syntax
+// error, a failed name check, an over-long cover row, a scanner that cannot
+// read, a reaction that cannot be evaluated, memory exhausted). Inputs larger
+// than 4 KiB, and circuits of more than 8 inputs or 6 latches, are skipped
+// so that one run stays short. Faults: a signal, a sanitizer report, a hang,
+// and three more checks made here, each ending in abort(): an undesigned
+// status; the compact files of the three runs must be byte for byte alike
+// when the runs succeed; and no run may leave a parser current or the
 // diagnostics silenced for the next one.
 //
 // Built with AFL++'s compiler, the harness runs many inputs per process (the
 // fuzzer rewrites the file between two runs), with standard output and
 // standard error dropped; built with a plain compiler it runs its one file,
-// writes the outputs' sizes and returns the run's status.
-#include "FSM.h"
-#include "FSM_compact.h"
+// writes the outputs' sizes and returns the status of the first run.
 #include "b_automaton.h"
 #include "diagnostics.h"
 #include "parse_blif.h"
 #include "vorlisk.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <memory>
-#include <new>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -50,87 +51,111 @@ class null_buffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// The bytes of every output of one run.
-struct run_outputs {
-  std::string doc, oc, tessel;
-  std::string merged_kiss, merged_dot;
-  std::string direct_kiss, direct_dot;
-};
-
 [[noreturn]] void fault(const char* what) {
   std::fputs(what, stderr);
   std::fputc('\n', stderr);
   std::abort();
 }
 
-// The run on one file; its status as the driver would return it (0 also for
-// a skipped input). Throws what the libraries throw.
-int run_whole(const char* path, run_outputs& out) {
-  struct stat file_status;
-  if (stat(path, &file_status) != 0 || file_status.st_size > max_file_bytes) return 0;
+// The private folder of the runs and the base name of the circuit in it.
+class work_folder {
+ public:
+  work_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/whole_fuzz.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) fault("whole_fuzz: no temporary folder");
+    folder_ = pattern;
+  }
+  work_folder(const work_folder&) = delete;
+  work_folder& operator=(const work_folder&) = delete;
+  ~work_folder() {
+    remove_outputs();
+    std::remove((base() + ".blif").c_str());
+    rmdir(folder_.c_str());
+  }
+  std::string base() const { return folder_ + "/f"; }
+  void remove_outputs() const {
+    for (const char* ext : {".log", ".doc", ".oc", ".tsl", ".kiss2", ".dot"}) std::remove((base() + ext).c_str());
+  }
 
+ private:
+  std::string folder_;
+};
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether the circuit is small enough for one execution: it parses, and its
+// inputs and latches are few.
+bool small_enough(const char* path) {
+  struct stat file_status;
+  if (stat(path, &file_status) != 0 || file_status.st_size > max_file_bytes) return false;
   std::ifstream input(path, std::ios::binary);
   std::ostream echo(nullptr);  // a stream without a buffer drops what it is given
   std::fstream trace;
-  class_blif_parser parser;
-  if (read_blif(parser, path, input, echo, trace, 0) != 0) return 0;
-  b_automaton& automaton = *parser.automaton;
-  if (automaton.nb_inputs() > max_inputs || automaton.nb_state_vars() > max_latches) return 0;
-
-  std::vector<bdd> states;
-  std::unique_ptr<FSM> machine = vorlisk::explore(automaton, "fuzz", &states);
-  if (!machine) return 1;
-  std::ostringstream doc, oc, tessel;
-  doc << *machine << '\n';
-  machine->OC5_put(oc);
-  machine->SCT_put(tessel);
-  out.doc = doc.str();
-  out.oc = oc.str();
-  out.tessel = tessel.str();
-
-  std::ostringstream kiss, dot;
-  std::unique_ptr<compact_machine_writer> merged = vorlisk::make_compact_writer(parser, true, true);
-  vorlisk::write_merged(parser, *machine, states, *merged);
-  merged->write_kiss(kiss);
-  merged->write_dot(dot, "fuzz");
-  out.merged_kiss = kiss.str();
-  out.merged_dot = dot.str();
-
-  std::ostringstream direct_kiss, direct_dot;
-  std::unique_ptr<compact_machine_writer> direct = vorlisk::make_compact_writer(parser, true, true);
-  vorlisk::explore_compact(parser, "fuzz", direct.get(), false);
-  direct->write_kiss(direct_kiss);
-  direct->write_dot(direct_dot, "fuzz");
-  out.direct_kiss = direct_kiss.str();
-  out.direct_dot = direct_dot.str();
-  if (out.merged_kiss != out.direct_kiss) fault("whole_fuzz: the two KISS2 files differ");
-  if (out.merged_dot != out.direct_dot) fault("whole_fuzz: the two digraphs differ");
-  return 0;
+  try {
+    class_blif_parser parser;
+    if (read_blif(parser, path, input, echo, trace, 0) != 0) return false;
+    const b_automaton& automaton = *parser.automaton;
+    return automaton.nb_inputs() <= max_inputs && automaton.nb_state_vars() <= max_latches;
+  } catch (const vorlisk::run_failure&) {
+    return false;
+  }
 }
 
-// One run with its trace kept as the driver keeps it; the designed ends give
-// their status. Afterwards nothing of the run may remain: no parser is
-// current, and a report line reaches standard error again.
-int run_one(const char* path, run_outputs& out) {
-  vorlisk::keep_trace(true);
+// What one run returned and wrote.
+struct run_result {
   int status = 0;
-  try {
-    status = run_whole(path, out);
-  } catch (const vorlisk::run_failure& failure) {
-    if (failure.status != 1 && failure.status != 2) fault("whole_fuzz: a run ended with an undesigned status");
-    status = failure.status;
-  } catch (const std::bad_alloc&) {
-    status = 1;
-  }
-  vorlisk::keep_trace(false);
+  std::string kiss, dot;
+  std::vector<std::size_t> sizes;  // of .doc, .oc, .tsl, .kiss2, .dot
+};
 
+// `vorlisk <base> options...` as the command line runs it; afterwards no
+// parser is current and a report line reaches standard error again.
+run_result run_vorlisk(const work_folder& folder, const std::vector<const char*>& options) {
+  folder.remove_outputs();
+  const std::string base = folder.base();
+  std::vector<const char*> argv{"vorlisk", base.c_str()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  run_result result;
+  result.status = vorlisk::vorlisk_main(static_cast<int>(argv.size()), argv.data());
+  if (result.status < 0 || result.status > 2) fault("whole_fuzz: a run ended with an undesigned status");
   if (pblif_parser != nullptr) fault("whole_fuzz: a parser is still current after the run");
   std::ostringstream probe;
   std::streambuf* const standard_error = std::cerr.rdbuf(probe.rdbuf());
   vorlisk::report_line("probe");
   std::cerr.rdbuf(standard_error);
   if (probe.str() != "probe\n") fault("whole_fuzz: the diagnostics stay silenced after the run");
-  return status;
+  result.kiss = read_all(base + ".kiss2");
+  result.dot = read_all(base + ".dot");
+  for (const char* ext : {".doc", ".oc", ".tsl"}) result.sizes.push_back(read_all(base + ext).size());
+  result.sizes.push_back(result.kiss.size());
+  result.sizes.push_back(result.dot.size());
+  return result;
+}
+
+// The three runs on one file; the first run's result (a skipped input
+// gives status 0 and nothing written).
+run_result run_whole(const char* path, const work_folder& folder) {
+  if (!small_enough(path)) return {};
+  {
+    std::ifstream from(path, std::ios::binary);
+    std::ofstream to(folder.base() + ".blif", std::ios::binary | std::ios::trunc);
+    to << from.rdbuf();
+  }
+  const run_result merged = run_vorlisk(folder, {"-doc", "-oc", "-tessel", "-kiss", "-dot"});
+  const run_result direct = run_vorlisk(folder, {"-kiss", "-dot"});
+  const run_result compact = run_vorlisk(folder, {"-compact", "-oc", "-kiss", "-dot"});
+  if (merged.status == 0 && direct.status == 0) {
+    if (merged.kiss != direct.kiss) fault("whole_fuzz: the merged and the explored KISS2 files differ");
+    if (merged.dot != direct.dot) fault("whole_fuzz: the merged and the explored digraphs differ");
+  }
+  if (direct.status == 0 && compact.status == 0 && (direct.kiss != compact.kiss || direct.dot != compact.dot)) {
+    fault("whole_fuzz: -compact changes the compact files");
+  }
+  return merged;
 }
 
 }  // namespace
@@ -140,21 +165,19 @@ int main(int argc, char** argv) {
     std::cerr << "usage: whole_fuzz <file.blif>" << std::endl;
     return 64;
   }
+  const work_folder folder;
 #ifdef __AFL_LOOP
   null_buffer nothing;
   std::cout.rdbuf(&nothing);
   std::cerr.rdbuf(&nothing);
-  while (__AFL_LOOP(1000)) {
-    run_outputs out;
-    run_one(argv[1], out);
-  }
+  while (__AFL_LOOP(1000)) run_whole(argv[1], folder);
   return 0;
 #else
-  run_outputs out;
-  const int status = run_one(argv[1], out);
-  std::cerr << "\nstatus " << status << ", doc " << out.doc.size() << " bytes, oc " << out.oc.size()
-            << ", tessel " << out.tessel.size() << ", kiss2 " << out.direct_kiss.size() << ", dot "
-            << out.direct_dot.size() << std::endl;
-  return status;
+  const run_result result = run_whole(argv[1], folder);
+  std::cerr << "\nstatus " << result.status;
+  const char* const names[] = {"doc", "oc", "tessel", "kiss2", "dot"};
+  for (std::size_t k = 0; k < result.sizes.size(); ++k) std::cerr << ", " << names[k] << ' ' << result.sizes[k];
+  std::cerr << std::endl;
+  return result.status;
 #endif
 }

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Replays a harness built with a plain compiler on every .blif file of the
+# given folders, as fuzz/README.md replays a finding: each run must end in a
+# designed way (status 0, 1 or 2), never by a signal, a sanitizer report or
+# one of the harness's own checks.
+#
+#   fuzz/replay_seeds.sh HARNESS FOLDER...
+set -u
+harness=$1
+shift
+passed=0
+failed=0
+for folder in "$@"; do
+  for seed in "$folder"/*.blif; do
+    [ -f "$seed" ] || continue
+    "$harness" "$seed" >/dev/null 2>"${TMPDIR:-/tmp}/replay_seeds.$$"
+    status=$?
+    if [ "$status" -le 2 ]; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      echo "$seed: status $status" >&2
+      tail -5 "${TMPDIR:-/tmp}/replay_seeds.$$" >&2
+    fi
+  done
+done
+rm -f "${TMPDIR:-/tmp}/replay_seeds.$$"
+echo "$(basename "$harness"): $passed seeds ended as designed, $failed did not"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
