@@ -19,7 +19,7 @@
 #ifndef VORLISK_FSM_COMPACT_H
 #define VORLISK_FSM_COMPACT_H
 
-#include "FSM_stream.h"
+#include "FSM_spool.h"
 #include "bddpp.h"
 #include "machine_stream.h"
 #include "bddpp_factors.h"

@@ -1,6 +1,6 @@
 // Spools and output files of the writers: byte stores kept in memory, then in
 // unnamed temporary files, and output files into which they are copied.
-#include "FSM_stream.h"
+#include "FSM_spool.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 

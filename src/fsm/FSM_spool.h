@@ -1,0 +1,105 @@
+// The bytes a machine is written through.
+//
+// `FSM_spool` is a byte store that keeps its first 128 KiB in memory and
+// the rest in an unnamed temporary file; `FSM_file` is an output file written
+// through a buffer of one megabyte, into which spools are copied by the
+// kernel. Neither leaves a temporary file behind, however the run ends.
+#ifndef VORLISK_FSM_SPOOL_H
+#define VORLISK_FSM_SPOOL_H
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+class FSM_file;
+
+// Bytes of a buffer, left uninitialised: a spool or a file writes them before
+// anything reads them, and pages never written are never touched.
+class FSM_bytes {
+ public:
+  char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  // Makes room for n bytes, keeping the first `keep` ones.
+  void resize(std::size_t n, std::size_t keep = 0);
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
+class FSM_spool : public std::streambuf {
+ public:
+  // An empty spool; its temporary file, made when the memory part is full,
+  // goes beside the file named `place` (in the system's temporary folder
+  // when that fails or `place` is empty). Without any temporary file the
+  // spool stays in memory.
+  explicit FSM_spool(std::string place);
+  FSM_spool(const FSM_spool&) = delete;
+  FSM_spool& operator=(const FSM_spool&) = delete;
+  ~FSM_spool() override;
+
+  std::ostream& stream() { return stream_; }
+  // Number of bytes written so far.
+  std::uint64_t size() const;
+  // False once a byte could not be stored.
+  bool good() const { return good_; }
+  // Writes the bytes from position `from` to the end on `os`.
+  void put_to(std::ostream& os, std::uint64_t from = 0) const;
+
+ protected:
+  int_type overflow(int_type ch) override;
+  // Bytes stay where they are: only the owner reads them back.
+  int sync() override { return 0; }
+
+ private:
+  friend class FSM_file;
+  bool open_file();
+  void spill();
+  // Calls `take(data, n)` for the bytes in order from position `from`.
+  template <class Take>
+  void read_from(std::uint64_t from, Take take) const;
+
+  std::string place_;           // the file beside which the temporary file goes
+  int fd_ = -1;                 // the unnamed temporary file; -1 before it is made or without one
+  bool tried_ = false;          // the temporary file has been asked for
+  bool good_ = true;            // no write to the temporary file has failed
+  std::uint64_t spilled_ = 0;   // bytes in the temporary file
+  FSM_bytes buffer_;            // the memory part: the bytes after them
+  std::ostream stream_;         // writes into this spool
+};
+
+class FSM_file : public std::streambuf {
+ public:
+  FSM_file();
+  FSM_file(const FSM_file&) = delete;
+  FSM_file& operator=(const FSM_file&) = delete;
+  // Closes the file if it is open.
+  ~FSM_file() override;
+
+  // Creates the file `name`, or empties it. False when it cannot.
+  bool open(const std::string& name);
+  std::ostream& stream() { return stream_; }
+  // Appends every byte of `spool`, after what was written so far.
+  void append(FSM_spool& spool);
+  // Writes what is buffered and closes the file. False when some byte could
+  // not be written or the file could not be closed.
+  bool close();
+
+ protected:
+  int_type overflow(int_type ch) override;
+  // Bytes go out by the megabyte and when the file is closed.
+  int sync() override { return 0; }
+
+ private:
+  void write_out(const char* data, std::size_t n);
+  void flush_buffer();
+
+  int fd_ = -1;                 // the open file; -1 when none is open
+  bool good_ = true;            // every byte so far has been written
+  FSM_bytes buffer_;            // bytes not written yet
+  std::ostream stream_;         // writes into this file
+};
+
+#endif
