@@ -50,12 +50,10 @@ void BM_date_ring_cut_off(benchmark::State& state) { date_chain(state, false, tr
 void BM_shared_working_copy(benchmark::State& state) {
   auto wood = chain(static_cast<int>(state.range(0)), false);
   wood->compute_dates();
-  wood->shared_manager = 1;
   for (auto _ : state) {
-    Bddexpressionwood copy(wood.get());
+    Bddexpressionwood copy(*wood, Bddexpressionwood::same_manager);
     benchmark::DoNotOptimize(copy.exp_number());
   }
-  wood->shared_manager = 0;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -69,15 +67,13 @@ void propagate_chain(benchmark::State& state, bool against_slots) {
   const int head = against_slots ? length - 1 : 1;
   wood->exp_table[head]->right_member = wood->manager->Bdd_one();
   wood->internal_global_build_dependances();
-  wood->shared_manager = 1;
   for (auto _ : state) {
     state.PauseTiming();
-    Bddexpressionwood copy(wood.get());
+    Bddexpressionwood copy(*wood, Bddexpressionwood::same_manager);
     state.ResumeTiming();
     copy.constants_propagation();
     benchmark::DoNotOptimize(copy.exp_number());
   }
-  wood->shared_manager = 0;
   state.SetItemsProcessed(state.iterations() * length);
 }
 

@@ -28,7 +28,7 @@ void declare(b_autom_dec& dec, const std::list<std::string>& state_vars,
   dec.nb_input = static_cast<int>(dec.input_names.size());
   dec.nb_output = static_cast<int>(dec.output_names.size());
   dec.nb_local = static_cast<int>(dec.local_names.size());
-  dec.wood = new Bddexpressionwood(new bddpp_manager());
+  dec.wood = std::make_unique<Bddexpressionwood>();
   // A name met again gives back its variable: every later one takes the next free index.
   for (const auto* group : {&dec.state_var_names, &dec.next_state_var_names, &dec.input_names,
                             &dec.output_names, &dec.local_names}) {
@@ -52,11 +52,11 @@ b_autom_dec::b_autom_dec(std::list<std::string>& state_vars,
           "Parameters error in b_autom_dec::b_autom_dec(lists)");
 }
 
-b_autom_dec::~b_autom_dec() { delete wood; }
+b_autom_dec::~b_autom_dec() = default;
 
 bddpp_manager* b_autom_dec::manager_associe() const { return wood->manager; }
 
-Bddexpressionwood* b_autom_dec::wood_associee() const { return wood; }
+Bddexpressionwood* b_autom_dec::wood_associee() const { return wood.get(); }
 
 long b_autom_dec::ident_associe(const std::string& name) const {
   return wood->manager->Index_var_by_name(name);

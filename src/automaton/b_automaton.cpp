@@ -34,7 +34,7 @@ b_automaton::b_automaton(b_autom_dec* dec, int* init, bdd assertion_, bdd invari
       nb_output(dec->nb_output),
       nb_local(dec->nb_local),
       nb_dates(0),
-      wood(dec->wood),
+      wood(dec->wood.get()),
       // Without an array every latch is left without initial value.
       initial_values(init != nullptr ? std::vector<int>(init, init + dec->nb_state)
                                      : std::vector<int>(dec->nb_state, 2)),

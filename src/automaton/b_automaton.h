@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,7 +59,7 @@ class b_autom_dec {
   int nb_input;   // number of inputs (i)
   int nb_output;  // number of outputs (o)
   int nb_local;   // number of locals (l)
-  Bddexpressionwood* wood;  // the equations, over the declaration's own manager
+  std::unique_ptr<Bddexpressionwood> wood;  // the equations, over the wood's own manager
 };
 
 class b_automaton {
@@ -189,7 +190,7 @@ class b_automaton {
   // nb_dates, assertion and invariant are read by no code of the run; they
   // stay part of the automaton for its other users (tests, tools).
   int nb_dates;   // the wood's nb_level after sort(); 0 before
-  Bddexpressionwood* wood;          // the declaration's wood (shared)
+  Bddexpressionwood* wood;          // the declaration's wood, borrowed: the declaration outlives the automaton
   std::vector<int> initial_values;  // initial value of each latch, by state index
   bdd assertion;  // condition given by the builder (the BLIF front end passes TRUE)
   bdd invariant;  // second condition (the BLIF front end passes FALSE)

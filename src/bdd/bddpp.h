@@ -194,9 +194,9 @@ class Tdd {
 
   bddpp_manager* manager = nullptr;  // manager of the functions
   bdd label;                         // leaf: its constant; inner node: positive literal of the top variable
-  Tdd* then_child = nullptr;         // expansion of the positive cofactor
-  Tdd* else_child = nullptr;         // expansion of the negative cofactor
-  Tdd* consensus_child = nullptr;    // expansion of the conjunction of both cofactors
+  std::unique_ptr<Tdd> then_child;       // expansion of the positive cofactor; null at a leaf
+  std::unique_ptr<Tdd> else_child;       // expansion of the negative cofactor
+  std::unique_ptr<Tdd> consensus_child;  // expansion of the conjunction of both cofactors
 };
 
 class bddpp_manager {

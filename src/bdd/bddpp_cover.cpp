@@ -149,16 +149,12 @@ Tdd::Tdd(bddpp_manager* m, bdd f) : manager(m) {
   label = m->Bdd_if(f);
   const bdd then_part = m->Bdd_then(f);
   const bdd else_part = m->Bdd_else(f);
-  then_child = new Tdd(m, then_part);
-  else_child = new Tdd(m, else_part);
-  consensus_child = new Tdd(m, m->Bdd_and(then_part, else_part));
+  then_child = std::make_unique<Tdd>(m, then_part);
+  else_child = std::make_unique<Tdd>(m, else_part);
+  consensus_child = std::make_unique<Tdd>(m, m->Bdd_and(then_part, else_part));
 }
 
-Tdd::~Tdd() {
-  delete then_child;
-  delete else_child;
-  delete consensus_child;
-}
+Tdd::~Tdd() = default;
 
 void Tdd::Bdd_implicants_loc(const bdd& prefix, std::list<bdd>& out) {
   if (manager == nullptr) return;

@@ -11,9 +11,7 @@ class_blif_parser::class_blif_parser()
       failure_status(0),
       debug_mode(0),
       debug_stream(nullptr),
-      lexer(nullptr),
-      declaration(nullptr),
-      automaton(nullptr) {
+      lexer(nullptr) {
   pblif_parser = this;
 }
 

@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <list>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -25,6 +26,14 @@ class b_autom_dec;
 class b_automaton;
 class Bddexpression;
 class Bddexpressionwood;
+
+// Destroys what the model building made. Defined with the model building
+// (blif_model), so that the grammar needs neither the declaration nor the
+// automaton.
+struct blif_model_deleter {
+  void operator()(b_autom_dec* declaration) const;
+  void operator()(b_automaton* automaton) const;
+};
 
 class class_blif_parser {
  public:
@@ -73,8 +82,9 @@ class class_blif_parser {
   int debug_mode;              // 1: the grammar writes its rule trace to debug_stream
   std::fstream* debug_stream;  // receives the rule trace; set by parse
   blifFlexLexer* lexer;        // the scanner the grammar reads from; owned by the creator
-  b_autom_dec* declaration;    // built by the pre-parse; null before; owned
-  b_automaton* automaton;      // built at `.end`; null before; owned
+  std::unique_ptr<b_autom_dec, blif_model_deleter> declaration;  // built by the pre-parse; null before
+  std::unique_ptr<b_automaton, blif_model_deleter> automaton;    // built at `.end`; null before;
+                                                                 // reads the declaration
   std::vector<int> initial_values;  // initial value of each latch, by state index (0 or 1)
   std::vector<std::string> input_order;   // names of the `.inputs` line as written, each once
   std::vector<std::string> output_order;  // names of the `.outputs` line as written, each once

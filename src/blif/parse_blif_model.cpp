@@ -9,7 +9,7 @@ void class_blif_parser::declare_signals(std::list<std::string>& state_names,
                                         std::list<std::string>& next_state_names,
                                         std::set<std::string>& inputs, std::set<std::string>& outputs,
                                         std::set<std::string>& locals) {
-  declaration = new b_autom_dec(state_names, next_state_names, inputs, outputs, locals);
+  declaration.reset(new b_autom_dec(state_names, next_state_names, inputs, outputs, locals));
   initial_values.assign(state_names.size(), 0);
 }
 
@@ -35,19 +35,22 @@ void class_blif_parser::define_cover(std::list<std::string>& names, std::list<st
 void class_blif_parser::end_model() {
   if (declaration == nullptr) return;
   bddpp_manager* manager = declaration->manager_associe();
-  automaton = new b_automaton(declaration, initial_values.data(), manager->Bdd_one(), manager->Bdd_zero());
+  automaton.reset(new b_automaton(declaration.get(), initial_values.data(), manager->Bdd_one(),
+                                  manager->Bdd_zero()));
   automaton->input_order = input_order;
   automaton->output_order = output_order;
   vorlisk::report_line("parsing terminated ...");
   preparse_ok = 0;
 }
 
+void blif_model_deleter::operator()(b_autom_dec* declaration) const { delete declaration; }
+
+void blif_model_deleter::operator()(b_automaton* automaton) const { delete automaton; }
+
 void class_blif_parser::release_model() {
   // The automaton holds handles on the manager, which the declaration's wood
   // owns: it goes first.
-  delete automaton;
-  automaton = nullptr;
-  delete declaration;
-  declaration = nullptr;
+  automaton.reset();
+  declaration.reset();
   initial_values.clear();
 }

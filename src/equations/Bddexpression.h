@@ -5,13 +5,14 @@
 // circuit, one slot per variable index, with the reverse dependencies of every
 // variable, the dates of the equations and the two evaluation orders, and
 // simplifies its equations under a context. The wood owns its equations, and
-// its manager unless `shared_manager` is set.
+// its manager with the woods copied over the same manager.
 #ifndef VORLISK_BDDEXPRESSION_H
 #define VORLISK_BDDEXPRESSION_H
 
 #include "bddpp.h"
 
 #include <list>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,15 +68,25 @@ class Bddexpressionwood {
   // Empty wood over `m`, which the wood owns from now on (a new manager of
   // its own when m is null).
   explicit Bddexpressionwood(bddpp_manager* m);
-  // Deep copy; shares the source's manager when its `shared_manager` is set,
-  // otherwise works on a copy of it.
+  // Deep copy over a copy of the source's manager: the two woods are
+  // independent. A null source gives an empty wood over a new manager.
   explicit Bddexpressionwood(Bddexpressionwood* source);
+  // The tag of the copy that borrows the source's manager.
+  struct same_manager_t {};
+  static constexpr same_manager_t same_manager{};
+  // Deep copy over the source's own manager, whose ownership the two woods
+  // then share: the manager lives while either of them does.
+  Bddexpressionwood(const Bddexpressionwood& source, same_manager_t);
   Bddexpressionwood(const Bddexpressionwood&) = delete;
-  // Releases the equations (and the manager the wood owned), then becomes a
-  // deep copy of `source`. A manager the wood owned and the copy still uses
-  // (the source shares it) is kept, and stays the wood's own.
+  // Releases the equations, then becomes a deep copy of `source`: over the
+  // source's manager when the source shares it with another wood, otherwise
+  // over a copy of it. The manager the wood had goes once no wood uses it.
   Bddexpressionwood& operator=(const Bddexpressionwood& source);
+  // Releases the equations, then the manager when no other wood uses it.
   ~Bddexpressionwood();
+
+  // Whether another wood works over the same manager.
+  bool shares_manager() const { return manager_owner.use_count() > 1; }
 
   // --- equations and slots ------------------------------------------------
 
@@ -126,8 +137,9 @@ class Bddexpressionwood {
 
   // --- data -------------------------------------------------------------------
 
-  int shared_manager;            // 0: the wood owns its manager; else the manager is someone else's
-  bddpp_manager* manager;        // manager of every BDD of the wood
+  // Owns the manager, alone or with the woods copied over the same manager.
+  std::shared_ptr<bddpp_manager> manager_owner;
+  bddpp_manager* manager;        // manager of every BDD of the wood: manager_owner's
   std::set<int> exp_indices;     // slots holding an equation, ascending
   int nb_bdd_vars;               // slots in use: the manager's nb_vars at the last update
   int capacity;                  // allocated slots: a power of two, at most 2^29

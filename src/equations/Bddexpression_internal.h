@@ -39,9 +39,9 @@ std::string format_index_set(const std::set<int>& indexes);
 // message: -1 for a constant, -3 for a handle that is null or of another manager.
 long slot_of(const Bddexpressionwood& wood, const bdd& f);
 
-// Copies every slot of `source` into `target`, whose tables are empty; the
-// manager is shared or copied as the source's `shared_manager` says.
-void copy_wood(Bddexpressionwood& target, const Bddexpressionwood& source);
+// Copies every slot of `source` into `target`, whose tables are empty, over
+// the source's manager (`share`) or over a copy of it.
+void copy_wood(Bddexpressionwood& target, const Bddexpressionwood& source, bool share);
 
 // Destroys every equation of the wood and empties its tables; the manager stays.
 void release_equations(Bddexpressionwood& wood);

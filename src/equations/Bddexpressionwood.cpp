@@ -5,6 +5,7 @@
 #include "Bddexpression_internal.h"
 
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -47,11 +48,10 @@ void release_equations(Bddexpressionwood& wood) {
   wood.exp_indices.clear();
 }
 
-void copy_wood(Bddexpressionwood& target, const Bddexpressionwood& source) {
+void copy_wood(Bddexpressionwood& target, const Bddexpressionwood& source, bool share) {
   target.nb_level = source.nb_level;
-  target.shared_manager = source.shared_manager;
-  const bool shared = source.shared_manager != 0;
-  target.manager = shared ? source.manager : new bddpp_manager(source.manager);
+  target.manager_owner = share ? source.manager_owner : std::make_shared<bddpp_manager>(source.manager);
+  target.manager = target.manager_owner.get();
   target.exp_indices = source.exp_indices;
   target.capacity = source.capacity;
   target.nb_bdd_vars = source.nb_bdd_vars;
@@ -66,7 +66,7 @@ void copy_wood(Bddexpressionwood& target, const Bddexpressionwood& source) {
     // Over one manager every function is its own image and the dependency
     // sets cannot change, so nothing is rebuilt.
     target.exp_table[slot] =
-        shared ? new Bddexpression(&target, *e, Bddexpression::same_manager_copy{})
+        share ? new Bddexpression(&target, *e, Bddexpression::same_manager_copy{})
                : new Bddexpression(&target, *e);
   }
   // A copied equation brings the tables up to the manager's variables.
@@ -75,11 +75,11 @@ void copy_wood(Bddexpressionwood& target, const Bddexpressionwood& source) {
 
 }  // namespace equations_internal
 
-Bddexpressionwood::Bddexpressionwood() : Bddexpressionwood(new bddpp_manager()) {}
+Bddexpressionwood::Bddexpressionwood() : Bddexpressionwood(static_cast<bddpp_manager*>(nullptr)) {}
 
 Bddexpressionwood::Bddexpressionwood(bddpp_manager* m)
-    : shared_manager(0),
-      manager(m != nullptr ? m : new bddpp_manager()),
+    : manager_owner(m != nullptr ? m : new bddpp_manager()),
+      manager(manager_owner.get()),
       nb_bdd_vars(0),
       capacity(1),
       nb_level(0) {
@@ -87,36 +87,30 @@ Bddexpressionwood::Bddexpressionwood(bddpp_manager* m)
 }
 
 Bddexpressionwood::Bddexpressionwood(Bddexpressionwood* source)
-    : shared_manager(0), manager(nullptr), nb_bdd_vars(0), capacity(1), nb_level(0) {
+    : manager(nullptr), nb_bdd_vars(0), capacity(1), nb_level(0) {
   if (source == nullptr) {
-    manager = new bddpp_manager();
+    manager_owner = std::make_shared<bddpp_manager>();
+    manager = manager_owner.get();
     start_empty(*this);
     return;
   }
-  equations_internal::copy_wood(*this, *source);
+  equations_internal::copy_wood(*this, *source, false);
+}
+
+Bddexpressionwood::Bddexpressionwood(const Bddexpressionwood& source, same_manager_t)
+    : manager(nullptr), nb_bdd_vars(0), capacity(1), nb_level(0) {
+  equations_internal::copy_wood(*this, source, true);
 }
 
 Bddexpressionwood& Bddexpressionwood::operator=(const Bddexpressionwood& source) {
   if (&source == this) return *this;
-  bddpp_manager* owned = shared_manager == 0 ? manager : nullptr;
+  // The equations go before the manager they were made in may go.
   equations_internal::release_equations(*this);
-  equations_internal::copy_wood(*this, source);
-  if (owned != nullptr) {
-    // A manager we own that the copy now uses stays ours; destroying it
-    // would leave both woods on freed nodes.
-    if (owned == manager) {
-      shared_manager = 0;
-    } else {
-      delete owned;
-    }
-  }
+  equations_internal::copy_wood(*this, source, source.shares_manager());
   return *this;
 }
 
-Bddexpressionwood::~Bddexpressionwood() {
-  equations_internal::release_equations(*this);
-  if (shared_manager == 0) delete manager;
-}
+Bddexpressionwood::~Bddexpressionwood() { equations_internal::release_equations(*this); }
 
 bdd Bddexpressionwood::New_var_last(const std::string& name) {
   bdd literal = manager->New_var_last(name);

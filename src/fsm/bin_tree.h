@@ -88,15 +88,13 @@ class BTree {
   // An empty tree.
   BTree() = default;
   // A tree of one node holding a copy of `value`, owned by this handle.
-  explicit BTree(const T& value) : current(new BTree_node<T>(value)), owner_(true) {}
+  explicit BTree(const T& value) : BTree(std::make_unique<BTree_node<T>>(value)) {}
   // The tree rooted at `root` (a node without parent), owned by this handle.
-  explicit BTree(std::unique_ptr<BTree_node<T>> root) : current(root.release()), owner_(current != nullptr) {}
+  explicit BTree(std::unique_ptr<BTree_node<T>> root) : current(root.get()), root_(std::move(root)) {}
   BTree(const BTree&) = delete;
   BTree& operator=(const BTree&) = delete;
   // Destroys the whole tree when this handle still owns it.
-  ~BTree() {
-    if (owner_ && current != nullptr) delete root();
-  }
+  ~BTree() = default;
 
   // Makes the current node of `t` the right child of this tree's current
   // node; this tree then owns it. Messages when this tree is empty or the
@@ -106,7 +104,7 @@ class BTree {
       vorlisk::report_line("in BTree<T>::link_right(): empty tree !");
       return;
     }
-    if (current->link_right(t.current)) t.owner_ = false;
+    if (current->link_right(t.current)) t.give_up_root();
   }
   // The same on the left side.
   void link_left(BTree& t) {
@@ -114,7 +112,7 @@ class BTree {
       vorlisk::report_line("in BTree<T>::link_left(): empty tree !");
       return;
     }
-    if (current->link_left(t.current)) t.owner_ = false;
+    if (current->link_left(t.current)) t.give_up_root();
   }
 
   // Moves to the right child; without one, a message and no move.
@@ -160,13 +158,11 @@ class BTree {
     }
     return current;
   }
-  BTree_node<T>* root() const {
-    BTree_node<T>* n = current;
-    while (n->parent != nullptr) n = n->parent;
-    return n;
-  }
+  // The tree this handle owned now hangs below another node, which owns it.
+  void give_up_root() { static_cast<void>(root_.release()); }
 
-  bool owner_ = false;  // this handle created the root and has not linked it elsewhere
+  // The root this handle created, until it is linked below another node.
+  std::unique_ptr<BTree_node<T>> root_;
 };
 
 #endif

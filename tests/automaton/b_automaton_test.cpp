@@ -61,7 +61,7 @@ TEST(Declaration, VariablesComeByRoleWithSetsInNameOrder) {
   EXPECT_EQ(dec->nb_local, 2);
   EXPECT_EQ(dec->wood_associee()->Nb_bdd_vars(), 11);
   EXPECT_EQ(dec->wood_associee()->exp_number(), 0);
-  EXPECT_EQ(dec->wood_associee()->shared_manager, 0);
+  EXPECT_FALSE(dec->wood_associee()->shares_manager());
   EXPECT_EQ(dec->manager_associe(), dec->wood_associee()->manager);
   EXPECT_EQ(dec->ident_associe("ab"), 5);
   EXPECT_EQ(dec->ident_associe("nq"), 2);

@@ -294,7 +294,8 @@ TEST(sensitivity, repeated_analysis_gives_equal_classes_and_leaves_the_wood_alon
   };
   const std::vector<slot_snapshot> before = snapshot();
   const std::vector<std::set<int>> reverse_before = wood->reverse_dependances;
-  const int level = wood->nb_level, flag = wood->shared_manager;
+  const int level = wood->nb_level;
+  const bool sharing = wood->shares_manager();
 
   const bdd state = m->Bdd_and(s, m->Bdd_not(r));
   const std::list<bdd> first = classes_of(aut, state);
@@ -306,7 +307,7 @@ TEST(sensitivity, repeated_analysis_gives_equal_classes_and_leaves_the_wood_alon
   EXPECT_TRUE(snapshot() == before);
   EXPECT_EQ(wood->reverse_dependances, reverse_before);
   EXPECT_EQ(wood->nb_level, level);
-  EXPECT_EQ(wood->shared_manager, flag);
+  EXPECT_EQ(wood->shares_manager(), sharing);
 }
 
 // How random circuits are drawn: at most so many signals of each kind

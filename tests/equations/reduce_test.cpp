@@ -185,10 +185,8 @@ TEST(Reduce, RandomNetworksPropagateAsTheAscendingPassesDo) {
       source.exp_table[x]->setUserType(std::uniform_int_distribution<int>(0, 3)(random));
     }
     const std::list<int> kept{std::uniform_int_distribution<int>(0, 4)(random)};
-    source.shared_manager = 1;
-    Bddexpressionwood expected(&source);
-    Bddexpressionwood actual(&source);
-    source.shared_manager = 0;
+    Bddexpressionwood expected(source, Bddexpressionwood::same_manager);
+    Bddexpressionwood actual(source, Bddexpressionwood::same_manager);
 
     reference_propagation(expected, kept);
     std::list<int> kept_copy = kept;

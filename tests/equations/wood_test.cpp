@@ -40,7 +40,7 @@ TEST(Wood, InitialCapacityIsTheSmallestPowerOfTwoHoldingTheManagersVariables) {
     for (int k = 0; k < c.variables; ++k) m->New_var_last("v" + std::to_string(k));
     Bddexpressionwood wood(m);
     EXPECT_EQ(wood.manager, m);
-    EXPECT_EQ(wood.shared_manager, 0);
+    EXPECT_FALSE(wood.shares_manager());
     EXPECT_EQ(wood.capacity, c.capacity);
     EXPECT_EQ(wood.Nb_bdd_vars(), c.variables);
     EXPECT_EQ(wood.exp_table.size(), static_cast<std::size_t>(c.capacity));
@@ -251,11 +251,9 @@ void expect_same_slots(const Bddexpressionwood& copy, const Bddexpressionwood& s
 TEST(WoodCopy, SharedManagerCopyHasEqualFunctionsAndLeavesTheSourceIntact) {
   Bddexpressionwood source;
   fill_source(source);
-  source.shared_manager = 1;
-  auto copy = std::make_unique<Bddexpressionwood>(&source);
-  source.shared_manager = 0;
+  auto copy = std::make_unique<Bddexpressionwood>(source, Bddexpressionwood::same_manager);
   EXPECT_EQ(copy->manager, source.manager);
-  EXPECT_EQ(copy->shared_manager, 1);
+  EXPECT_TRUE(copy->shares_manager());
   expect_same_slots(*copy, source);
   EXPECT_EQ(equation(*copy, "b")->right_member, equation(source, "b")->right_member);
   const long nodes = source.manager->next_global_id;
@@ -272,9 +270,7 @@ TEST(WoodCopy, SharedCopyCatchesUpWithVariablesCreatedSince) {
   Bddexpressionwood source;
   fill_source(source);
   source.manager->New_var_last("late");
-  source.shared_manager = 1;
-  Bddexpressionwood copy(&source);
-  source.shared_manager = 0;
+  Bddexpressionwood copy(source, Bddexpressionwood::same_manager);
   EXPECT_EQ(copy.Nb_bdd_vars(), 6);
   EXPECT_EQ(source.Nb_bdd_vars(), 5);
   EXPECT_EQ(copy.exp_table[5], nullptr);
@@ -286,7 +282,7 @@ TEST(WoodCopy, OwnManagerCopyIsIndependentOfTheSource) {
   fill_source(*source);
   Bddexpressionwood copy(source.get());
   EXPECT_NE(copy.manager, source->manager);
-  EXPECT_EQ(copy.shared_manager, 0);
+  EXPECT_FALSE(copy.shares_manager());
   expect_same_slots(copy, *source);
   source.reset();
 
@@ -315,15 +311,13 @@ TEST(WoodCopy, AssigningASharingCopyToTheOwnerKeepsTheManagerAlive) {
   Bddexpressionwood owner;
   fill_source(owner);
   bddpp_manager* m = owner.manager;
-  owner.shared_manager = 1;
-  auto sharing = std::make_unique<Bddexpressionwood>(&owner);
-  owner.shared_manager = 0;
+  auto sharing = std::make_unique<Bddexpressionwood>(owner, Bddexpressionwood::same_manager);
   equation(*sharing, "c")->setUserType(4);
 
   owner = *sharing;
   sharing.reset();
   EXPECT_EQ(owner.manager, m);
-  EXPECT_EQ(owner.shared_manager, 0);
+  EXPECT_FALSE(owner.shares_manager());
   EXPECT_EQ(equation(owner, "c")->getUserType(), 4);
   expect_exact_structure(owner);
 }

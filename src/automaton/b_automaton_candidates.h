@@ -1,0 +1,138 @@
+// The candidate classes of the class search and the context they are
+// examined under; nothing outside src/automaton includes this header.
+#ifndef VORLISK_B_AUTOMATON_CANDIDATES_H
+#define VORLISK_B_AUTOMATON_CANDIDATES_H
+
+#include "bddpp.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace automaton_internal {
+
+using literal_list = bdd_literal_list;
+
+// The values (0, 1, or 2 for none) of the first equations of the order over
+// a candidate that was cut, four to a byte: both halves of the cut resume
+// from them, and a queue holds hundreds of thousands of them.
+class earlier_values {
+ public:
+  explicit earlier_values(std::size_t n) : bytes_((n + 3) / 4, 0) {}
+  void set(std::size_t k, int value) {
+    bytes_[k / 4] = static_cast<std::uint8_t>(bytes_[k / 4] | (value & 3) << (2 * (k % 4)));
+  }
+  int operator[](std::size_t k) const { return (bytes_[k / 4] >> (2 * (k % 4))) & 3; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// A candidate class with its text as the trace writes it ("+", ".", "!",
+// mode 2). The trace shows a class when it is queued, taken and retained; its
+// text is made when it is queued and again when it is taken (a queued
+// candidate keeps no text). A class that is a product of literals (nearly every
+// one) also keeps its literals in index order: its halves and its context
+// are made from them, and its text is theirs. The function of a product cut
+// from a product is made only when it is asked for: most candidates are cut
+// again, and their halves need only the literals.
+struct candidate {
+  // Without `traced` the text is left empty: the trace is not written.
+  candidate(bddpp_manager* manager, bdd f, bool traced) : cls(std::move(f)) {
+    product = manager->Bdd_cube_literal_list(cls, literals);
+    if (!product) literals.clear();
+    if (traced) text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
+  }
+  // No candidate yet: room for the candidates taken from the queue.
+  candidate() = default;
+  // The product of `cube`, literals in index order without repetition, at
+  // least one, its text made from `texts`.
+  candidate(literal_list cube, const bdd_literal_texts& texts, bool traced)
+      : product(true), literals(std::move(cube)) {
+    if (traced) texts.put(text, literals);
+  }
+  // The class as a function.
+  const bdd& function(bddpp_manager* manager) {
+    if (cls.node() == nullptr) cls = manager->Bdd_cube_from_literals(literals);
+    return cls;
+  }
+  bdd cls;  // empty for a product whose function is not made yet
+  bool product = false;
+  literal_list literals;
+  std::string text;
+  // For a product cut from a product: its examination may start at the
+  // equation `resume_at` of the order, the equations before it having the
+  // values `earlier` (in order).
+  std::size_t resume_at = 0;
+  std::shared_ptr<const earlier_values> earlier;
+};
+
+// A candidate waiting in the queue, in few bytes: a breadth-first queue
+// holds about half as many candidates as the state has classes. The
+// literals of a product wait in a queue of their own, as 2 * index + value
+// each; its text is made again when it is taken, from what it was made from
+// (the function when there is one, else the literals).
+struct queued_candidate {
+  bdd cls;
+  std::uint32_t count = 0;  // literals
+  bool product = false;
+  std::size_t resume_at = 0;
+  std::shared_ptr<const earlier_values> earlier;
+};
+
+// The literals of both products, in index order; false when two of them are
+// complementary (the product is FALSE).
+inline bool merge_literals(const literal_list& a, const literal_list& b, literal_list& merged) {
+  merged.clear();
+  merged.reserve(a.size() + b.size());
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) {
+      merged.push_back(a[i++]);
+    } else if (i == a.size() || b[j].first < a[i].first) {
+      merged.push_back(b[j++]);
+    } else {
+      if (a[i].second != b[j].second) return false;
+      merged.push_back(a[i++]);
+      ++j;
+    }
+  }
+  return true;
+}
+
+// The values found so far, as a literal vector over the variable indexes: the
+// context under which the next equation is reduced. `empty` records that the
+// context became contradictory (an equation valued against a literal of the
+// candidate), which only a combinational cycle can bring about; the context is
+// then FALSE, and reducing under FALSE leaves a function unchanged.
+struct context_literals {
+  std::vector<int> values;
+  bool empty = false;
+
+  void conjoin(long index, int value) {
+    if (index < 0) return;
+    int& entry = values[static_cast<std::size_t>(index)];
+    if (entry == 2) entry = value;
+    else if (entry != value) empty = true;
+  }
+
+  // 0 or 1 when f reduced under the context is that constant, else 2.
+  int value(bddpp_manager* manager, const bdd& f) const {
+    if (empty) {
+      if (manager->Bdd_is_tautology(f) == 0) return 2;
+      return manager->Bdd_is_one_tautologic(f) != 0 ? 1 : 0;
+    }
+    return manager->Bdd_eval_for_literal(f, values.data());
+  }
+
+  // f restricted by the context (the cofactor by the cube it stands for).
+  bdd reduce(bddpp_manager* manager, const bdd& f) const {
+    return empty ? f : restricted(manager, f, values);
+  }
+};
+
+}  // namespace automaton_internal
+
+#endif
