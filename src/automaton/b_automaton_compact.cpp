@@ -48,6 +48,11 @@ compact_reactions::compact_reactions(b_automaton& automaton)
   substituted_.assign(count, 0);
   const std::vector<std::string> names = automaton.output_order.empty() ? automaton.output_names : automaton.output_order;
   for (const std::string& name : names) output_columns_.push_back(m_->Index_var_by_name(name));
+  columns_of_output_.resize(output_vars_.size());
+  for (std::size_t c = 0; c < output_columns_.size(); ++c) {
+    const auto at = std::find(output_vars_.begin(), output_vars_.end(), output_columns_[c]);
+    if (at != output_vars_.end()) columns_of_output_[static_cast<std::size_t>(at - output_vars_.begin())].push_back(c);
+  }
 
   // Every equation as a function of the latches and the inputs, once for
   // all states: each state then only restricts the functions it needs. The
@@ -93,31 +98,38 @@ bool compact_reactions::of_state(const state_value& state, std::vector<compact_r
 
 bool compact_reactions::reactions_of(const state_value& state, reaction_sink& sink) {
   if (!of_state(state, found_)) return false;
-  // Each reaction as the sink takes it, with its outputs by column for the order.
-  struct handed {
-    reaction record;
-    std::string columns;
-  };
-  std::vector<handed> records(found_.size());
+  // The order of the compact machine: by successor name, then outputs.
+  const std::size_t n = found_.size();
+  std::vector<bdd> actions(n);
+  std::vector<std::string> names(n);
+  std::vector<std::string> columns(n);
   bdd_literal_list emitted;
-  for (std::size_t i = 0; i < found_.size(); ++i) {
-    compact_reaction& r = found_[i];
-    reaction& record = records[i].record;
-    record.next.assign(r.next.data(), nb_state_, nb_state_);
+  for (std::size_t i = 0; i < n; ++i) {
+    const compact_reaction& r = found_[i];
     emitted.clear();
+    columns[i].assign(output_columns_.size(), '0');
     for (std::size_t o = 0; o < output_vars_.size(); ++o) {
-      if (r.emitted[o] != 0) emitted.emplace_back(output_vars_[o], 1);
+      if (r.emitted[o] == 0) continue;
+      emitted.emplace_back(output_vars_[o], 1);
+      for (const std::size_t c : columns_of_output_[o]) columns[i][c] = '1';
     }
-    record.actions = automaton_.actions_of(emitted);
-    record.condition = std::move(r.condition);
-    record.factors = std::move(r.factors);
-    records[i].columns = emitted_columns(*m_, output_columns_, record.actions);
+    actions[i] = automaton_.actions_of(emitted);
+    names[i] = r.next.name();
+  }
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return compact_precedes(names[a], columns[a], names[b], columns[b]);
+  });
+  for (const std::size_t i : order) {
+    compact_reaction& r = found_[i];
+    record_.next = std::move(r.next);
+    record_.actions = std::move(actions[i]);
+    record_.condition = std::move(r.condition);
+    record_.factors = std::move(r.factors);
+    sink.take(record_);
   }
   found_.clear();
-  std::sort(records.begin(), records.end(), [](const handed& a, const handed& b) {
-    return compact_precedes(a.record.next, a.columns, b.record.next, b.columns);
-  });
-  for (const handed& h : records) sink.take(h.record);
   return true;
 }
 
@@ -145,7 +157,9 @@ bool compact_reactions::from_functions(std::vector<compact_reaction>& out) {
       const char bit = b.bits[value_position[at]];
       return (bit == 1) == (v.function.link_type() == 1) ? 1 : 0;
     };
-    for (int k = 0; k < nb_state_; ++k) r.next.push_back(value(static_cast<std::size_t>(k)));
+    next_values_.resize(static_cast<std::size_t>(nb_state_));
+    for (int k = 0; k < nb_state_; ++k) next_values_[static_cast<std::size_t>(k)] = value(static_cast<std::size_t>(k));
+    r.next.assign(next_values_.data(), nb_state_, nb_state_);
     for (std::size_t o = 0; o < output_vars_.size(); ++o) {
       r.emitted.push_back(value(static_cast<std::size_t>(nb_state_) + o) == 1 ? 1 : 0);
     }
@@ -345,6 +359,8 @@ bool compact_reactions::from_classes(std::vector<compact_reaction>& out) {
       where->second = m_->Bdd_or(where->second, input_class);
     }
   }
-  for (const auto& key : found_order) out.push_back({key.first, key.second, merged[key], {}});
+  for (const auto& key : found_order) {
+    out.push_back({state_value(key.first.data(), nb_state_, nb_state_), key.second, merged[key], {}});
+  }
   return true;
 }

@@ -30,7 +30,7 @@ class b_automaton;
 
 // One reaction of a state, as the partition finds it.
 struct compact_reaction {
-  std::vector<int> next;      // value of each latch afterwards, by state index: 0, 1, or 2 (none)
+  state_value next;           // the latch values afterwards
   std::vector<char> emitted;  // by output variable of `output_variables()`: 1 when emitted
   bdd condition;     // the input values that lead to this reaction, over the inputs only
   // When not empty, the condition is the product of these functions of
@@ -138,7 +138,12 @@ class compact_reactions : public reaction_producer {
   bool all_determined_ = true;      // every function of global_ reads latches and inputs only
   std::vector<int> state_literals_; // the current state as a literal vector
   std::vector<long> output_columns_;  // the output variables by column of the `.outputs` order
+  // By output variable of output_vars_: its columns, so that a reaction's
+  // columns are those emitted_columns reads from its actions.
+  std::vector<std::vector<std::size_t>> columns_of_output_;
   std::vector<compact_reaction> found_;  // the reactions of the state at hand
+  std::vector<int> next_values_;         // the latch values of one reaction, by latch
+  reaction record_;                      // handed to the sink, its room kept
   // Partitions by lists of functions (positive sign), with their number of blocks in all.
   std::unordered_map<std::vector<bdd>, kept_partition, function_list_hash> partitions_;
   std::size_t kept_blocks_ = 0;

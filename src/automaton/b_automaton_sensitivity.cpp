@@ -21,6 +21,50 @@
 
 using vorlisk::trace_line;
 
+namespace {
+
+// What the analysis of a state found for an equation's slot.
+enum slot_status : char { unseen, varying, queued, constant };
+
+// The equations the state (the literals `values`) makes constant, and those
+// that become constant once the values of others are known, until nothing
+// changes: each is evaluated in early order (`slots`), and again when an
+// equation it reads turns constant after it (only a cycle brings that
+// about). A constant's value joins the literals unless the variable is a
+// latch the state fixes. Returns the status of every slot.
+std::vector<char> settle_constants(const Bddexpressionwood& wood, const std::vector<int>& slots,
+                                   const std::vector<std::vector<int>>& readers, std::vector<int>& values) {
+  bddpp_manager* manager = wood.manager;
+  std::vector<char> status(static_cast<std::size_t>(wood.nb_bdd_vars), unseen);
+  std::vector<int> again;
+  const auto settle = [&](int slot) {
+    const int value = manager->Bdd_eval_for_literal(wood.exp_table[slot]->right_member, values.data());
+    if (value == 2) {
+      status[slot] = varying;
+      return;
+    }
+    status[slot] = constant;
+    if (values[slot] == 2) values[slot] = value;
+    for (const int reader : readers[slot]) {
+      if (status[reader] == varying) {
+        status[reader] = queued;
+        again.push_back(reader);
+      }
+    }
+  };
+  for (const int slot : slots) {
+    settle(slot);
+    while (!again.empty()) {
+      const int reader = again.back();
+      again.pop_back();
+      settle(reader);
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
 std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   bddpp_manager* manager = wood->manager;
   const wood_orders& orders = current_orders();
@@ -61,38 +105,8 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
   const wood_orders& orders = current_orders();
   trace_line("call sensibilite_entrees()");
 
-  // The equations the state makes constant, and those that become constant
-  // once the values of others are known, until nothing changes: each is
-  // evaluated in early order, and again when an equation it reads turns
-  // constant after it (only a cycle brings that about). A constant's value
-  // joins the literals unless the variable is a latch the state fixes.
-  enum : char { unseen, varying, queued, constant };
-  std::vector<char> status(static_cast<std::size_t>(wood->nb_bdd_vars), unseen);
-  std::vector<int> again;
-  const auto settle = [&](int slot) {
-    const int value = manager->Bdd_eval_for_literal(wood->exp_table[slot]->right_member, values.data());
-    if (value == 2) {
-      status[slot] = varying;
-      return;
-    }
-    status[slot] = constant;
-    if (values[slot] == 2) values[slot] = value;
-    for (const int reader : orders.readers[slot]) {
-      if (status[reader] == varying) {
-        status[reader] = queued;
-        again.push_back(reader);
-      }
-    }
-  };
+  std::vector<char> status = settle_constants(*wood, orders.earliest_slots, orders.readers, values);
   bool all_constant = true;
-  for (const int slot : orders.earliest_slots) {
-    settle(slot);
-    while (!again.empty()) {
-      const int reader = again.back();
-      again.pop_back();
-      settle(reader);
-    }
-  }
   // The varying equations restricted to the literals; what the reactions
   // from this state start from. The storage is emptied again on the way out.
   std::vector<bdd>& restricted_members = restricted_members_;

@@ -27,18 +27,6 @@ std::string state_value::name() const {
   return name;
 }
 
-bool state_value::name_precedes(const state_value& other) const {
-  // '-' sorts before '0' and '1' in a name, '2' after them in the values.
-  const auto rank = [](char c) { return c == '0' ? 1 : c == '1' ? 2 : 0; };
-  const std::size_t common = std::min(text_.size(), other.text_.size());
-  for (std::size_t k = 0; k < common; ++k) {
-    const int a = rank(text_[k]);
-    const int b = rank(other.text_[k]);
-    if (a != b) return a < b;
-  }
-  return text_.size() < other.text_.size();
-}
-
 bdd condition_of(bddpp_manager& manager, const reaction& r) {
   if (r.condition.node() != nullptr) return r.condition;
   if (r.literals != nullptr) return manager.Bdd_cube_from_literals(*r.literals);

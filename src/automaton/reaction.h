@@ -32,9 +32,6 @@ class state_value {
   // The name of the state in the compact machine's files: its values with
   // '-' for a free latch; "s" for a circuit without latches.
   std::string name() const;
-  // Whether this state's name comes before the name of `other` (the order
-  // in which the compact machine numbers the successors of a state).
-  bool name_precedes(const state_value& other) const;
   std::size_t size() const { return text_.size(); }
   const std::string& text() const { return text_; }
 
@@ -70,11 +67,12 @@ bdd condition_of(bddpp_manager& manager, const reaction& r);
 std::string emitted_columns(bddpp_manager& manager, const std::vector<long>& columns, const bdd& actions);
 
 // The order of a state's transitions in the compact machine: by successor
-// name, then by emitted outputs (their columns).
-inline bool compact_precedes(const state_value& next_a, const std::string& columns_a, const state_value& next_b,
+// name (state_value::name), then by emitted outputs (their columns). The
+// successors of a state are numbered in that order.
+inline bool compact_precedes(const std::string& name_a, const std::string& columns_a, const std::string& name_b,
                              const std::string& columns_b) {
-  if (next_a != next_b) return next_a.name_precedes(next_b);
-  return columns_a < columns_b;
+  const int by_name = name_a.compare(name_b);
+  return by_name != 0 ? by_name < 0 : columns_a < columns_b;
 }
 
 // Takes the reactions a producer hands over.

@@ -85,26 +85,21 @@ bool is_cover_value(const std::string& word) {
   return (first >= '0' && first <= '9') || first == '-';
 }
 
-}  // namespace
-
-int class_blif_parser::preparse(const char* filename) {
-  preparse_ok = 0;
-  release_model();
-  input_order.clear();
-  output_order.clear();
-
-  std::ifstream file(filename);
-  if (!file.is_open()) return 1;
-  word_reader reader(file);
-
+// The signals the pre-parse finds, by role.
+struct signal_sets {
   std::set<std::string> inputs;
   std::set<std::string> outputs;
-  std::list<std::string> state_names;
+  std::list<std::string> state_names;       // latch outputs, one per `.latch` line
   std::set<std::string> state_set;
-  std::list<std::string> next_state_names;
+  std::list<std::string> next_state_names;  // latch inputs, one per `.latch` line
   std::set<std::string> next_state_set;
   std::set<std::string> locals;
+  std::vector<std::string> input_order;     // the `.inputs` names as written, each once
+  std::vector<std::string> output_order;    // the `.outputs` names as written, each once
+};
 
+// Reads the file word by word, section by section, into `sets`.
+void read_signals(word_reader& reader, signal_sets& sets) {
   section where = section::before_model;
   std::string word;
   while (!reader.ended()) {
@@ -143,17 +138,17 @@ int class_blif_parser::preparse(const char* filename) {
       case section::inputs:
         if (word == ".outputs") {
           where = section::outputs;
-        } else if (inputs.insert(word).second) {
-          input_order.push_back(word);
+        } else if (sets.inputs.insert(word).second) {
+          sets.input_order.push_back(word);
         }
         break;
       case section::outputs:
-        if (outputs.insert(word).second) output_order.push_back(word);
+        if (sets.outputs.insert(word).second) sets.output_order.push_back(word);
         break;
       case section::names:
-        if (!is_cover_value(word) && inputs.count(word) == 0 && outputs.count(word) == 0 &&
-            state_set.count(word) == 0) {
-          locals.insert(word);
+        if (!is_cover_value(word) && sets.inputs.count(word) == 0 && sets.outputs.count(word) == 0 &&
+            sets.state_set.count(word) == 0) {
+          sets.locals.insert(word);
         }
         break;
       case section::latch: {
@@ -161,10 +156,10 @@ int class_blif_parser::preparse(const char* filename) {
         // records nothing, so both name lists keep one entry per latch.
         std::string state;
         if (reader.next(state)) {
-          next_state_names.push_back(word);
-          next_state_set.insert(word);
-          state_names.push_back(state);
-          state_set.insert(state);
+          sets.next_state_names.push_back(word);
+          sets.next_state_set.insert(word);
+          sets.state_names.push_back(state);
+          sets.state_set.insert(state);
           std::string initial_value;
           reader.next(initial_value);
         }
@@ -176,9 +171,27 @@ int class_blif_parser::preparse(const char* filename) {
         break;
     }
   }
+  for (const std::string& name : sets.state_names) sets.locals.erase(name);
+  for (const std::string& name : sets.next_state_names) sets.locals.erase(name);
+}
 
-  for (const std::string& name : state_names) locals.erase(name);
-  for (const std::string& name : next_state_names) locals.erase(name);
+}  // namespace
+
+int class_blif_parser::preparse(const char* filename) {
+  preparse_ok = 0;
+  release_model();
+  input_order.clear();
+  output_order.clear();
+
+  std::ifstream file(filename);
+  if (!file.is_open()) return 1;
+  word_reader reader(file);
+  signal_sets sets;
+  read_signals(reader, sets);
+  input_order = sets.input_order;
+  output_order = sets.output_order;
+  const std::set<std::string>& inputs = sets.inputs;
+  const std::set<std::string>& outputs = sets.outputs;
 
   bool io_clash = false;
   for (const std::string& name : inputs) {
@@ -190,12 +203,14 @@ int class_blif_parser::preparse(const char* filename) {
   if (io_clash) return 1;
 
   preparse_ok = 1;
-  for (const std::string& name : next_state_names) {
+  for (const std::string& name : sets.next_state_names) {
     if (inputs.count(name) != 0 || outputs.count(name) != 0) {
       report_clash(latch_clash_text, name);
       preparse_ok = 0;
     }
   }
-  if (preparse_ok == 1) declare_signals(state_names, next_state_names, inputs, outputs, locals);
+  if (preparse_ok == 1) {
+    declare_signals(sets.state_names, sets.next_state_names, sets.inputs, sets.outputs, sets.locals);
+  }
   return 1;
 }

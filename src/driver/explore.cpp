@@ -29,12 +29,13 @@ class state_numbering {
  public:
   // Number of the state `value`; a new state is numbered and queued.
   int number_of(const state_value& value) {
-    const auto [where, fresh] = numbers_.emplace(value, static_cast<int>(values_.size()) + 1);
-    if (fresh) {
-      values_.push_back(&where->first);
-      queue_.push_back(where->second);
-    }
-    return where->second;
+    // Most successors are known: they are looked up without making a key.
+    const auto found = numbers_.find(value);
+    if (found != numbers_.end()) return found->second;
+    const int number = static_cast<int>(values_.size()) + 1;
+    values_.push_back(&numbers_.emplace(value, number).first->first);
+    queue_.push_back(number);
+    return number;
   }
   std::size_t size() const { return values_.size(); }
   std::size_t remaining() const { return queue_.size(); }

@@ -88,6 +88,7 @@ void compact_machine_writer::products_of(const compact_edge& edge, std::vector<p
 }
 
 void compact_machine_writer::forget_covers() {
+  columns_of_.clear();
   covers_of_.clear();
   cover_of_factor_.clear();
   factor_maker_.forget();
@@ -156,7 +157,11 @@ void compact_machine_writer::transition(int target, const reaction& r) {
   compact_edge edge;
   edge.target = target;
   edge.target_name = r.next.name();
-  edge.outputs = emitted_columns(*manager_, output_columns_, r.actions);
+  auto columns = columns_of_.find(r.actions);
+  if (columns == columns_of_.end()) {
+    columns = columns_of_.emplace(r.actions, emitted_columns(*manager_, output_columns_, r.actions)).first;
+  }
+  edge.outputs = columns->second;
   edge.factors = r.factors;
   edge.condition = r.factors.empty() ? condition_of(*manager_, r) : r.condition;
   edge.actions = r.actions;

@@ -32,9 +32,11 @@ void compact_merger::state_begins(int number, const state_value& value) {
   const std::size_t at = static_cast<std::size_t>(number - 1);
   if (values_.size() <= at) {
     values_.resize(at + 1);
+    names_.resize(at + 1);
     merged_.resize(at + 1);
   }
   values_[at] = value;
+  names_[at] = value.name();
   position_.clear();
 }
 
@@ -66,8 +68,8 @@ void compact_merger::exploration_ends() {
     queue.pop_front();
     std::vector<merged>& edges = merged_[static_cast<std::size_t>(from - 1)];
     std::sort(edges.begin(), edges.end(), [&](const merged& a, const merged& b) {
-      return compact_precedes(values_[static_cast<std::size_t>(a.target - 1)], a.columns,
-                              values_[static_cast<std::size_t>(b.target - 1)], b.columns);
+      return compact_precedes(names_[static_cast<std::size_t>(a.target - 1)], a.columns,
+                              names_[static_cast<std::size_t>(b.target - 1)], b.columns);
     });
     out_.state_begins(number[static_cast<std::size_t>(from)], values_[static_cast<std::size_t>(from - 1)]);
     for (merged& e : edges) {

@@ -89,6 +89,7 @@ class compact_merger : public machine_sink {
   std::vector<long> columns_;
   machine_sink& out_;
   std::vector<state_value> values_;             // by state number - 1
+  std::vector<std::string> names_;              // their names, by state number - 1
   std::vector<std::vector<merged>> merged_;     // by state number - 1
   // Of the state being read: position of each (successor, actions) in its merged transitions.
   std::unordered_map<std::pair<int, bdd_node*>, std::size_t, key_hash> position_;

@@ -351,7 +351,7 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
       for (std::size_t k = 0; k < found.taken.size(); ++k) {
         const reaction& r = found.taken[k];
         if (k > 0) {
-          EXPECT_FALSE(r.next.name_precedes(found.taken[k - 1].next)) << "state " << values;
+          EXPECT_LE(found.taken[k - 1].next.name(), r.next.name()) << "state " << values;
         }
         const auto same = merged.find({r.next.text(), r.actions.node()});
         ASSERT_NE(same, merged.end()) << "state " << values << " to " << r.next.text();
@@ -418,6 +418,22 @@ TEST(CompactMachine, KissOrdersInputsAndOutputsAsTheModelDeclaresThem) {
             "10 0 1 001\n"
             "11 0 1 100\n"
             ".e\n");
+}
+
+// A latch without a variable of its own tells no states apart: the states
+// leave it free, and the machine is explored to its end, merged or not.
+TEST(CompactMachine, LeavesALatchWithoutVariableFree) {
+  const std::string expected =
+      ".i 0\n.o 0\n.ilb\n.ob\n.p 3\n.s 3\n.r 10-\n10- 00-\n00- 11-\n11- 00-\n.e\n";
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-kiss"}, {"-doc", "-kiss"}}) {
+    const std::string dir = test_support::make_temp_dir();
+    write_file(dir + "/m.blif", read_file(std::string(VORLISK_FIXTURE_DIR) + "/latch_thrice.blif"));
+    std::vector<std::string> args{"m"};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto result = run_program(VORLISK_BINARY, args, dir);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(read_file(dir + "/m.kiss2"), expected);
+  }
 }
 
 TEST(CompactMachine, FailsWhereTheClassesFail) {
