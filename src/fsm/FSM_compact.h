@@ -89,11 +89,17 @@ class compact_machine_writer {
   using factor_covers = std::vector<std::shared_ptr<const factor_cover>>;
   const factor_covers& covers_of(const bdd& g);
   std::string condition_text(const std::vector<product>& products) const;
+  std::string actions_text(const bdd& actions);
+  void make_labels();
+  std::string label_of(long index) const;
 
   bddpp_manager* manager_;
   std::vector<std::string> inputs_;
   std::vector<std::string> outputs_;
   std::vector<int> column_of_index_;  // by variable index: column in `inputs_`, -1 for none
+  // By variable index: the name as a digraph label shows it; empty when
+  // every label is the variable's name.
+  std::vector<std::string> label_of_index_;
   bool kiss_;
   bool dot_;
   std::vector<std::string> state_names_;  // by state number - 1
