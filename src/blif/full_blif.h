@@ -98,14 +98,19 @@ class name_table {
  public:
   signal_id find_or_add(std::string_view name);
   signal_id find(std::string_view name) const;  // no_signal when absent
+  // Room for `count` names without growing.
+  void reserve(std::size_t count);
+  // The names by number, leaving the table empty.
+  std::vector<std::string_view> take_names();
   std::string_view name(signal_id id) const { return names_[id]; }
   std::size_t size() const { return names_.size(); }
 
  private:
-  std::size_t slot_of(std::string_view name) const;
+  std::size_t slot_of(std::string_view name, std::uint64_t hash) const;
   void grow();
+  void grow_to(std::size_t size);  // a power of two
   std::vector<std::string_view> names_;
-  std::vector<signal_id> slots_;  // open addressing; no_signal for a free slot
+  std::vector<std::uint64_t> slots_;  // open addressing: high half of the hash, number + 1; 0 when free
 };
 
 struct model {
@@ -123,10 +128,31 @@ struct model {
   std::vector<instance_line> instances;
 };
 
+// The text of one file: mapped from the disk when it is a plain file, else
+// read into memory.
+class file_text {
+ public:
+  file_text() = default;
+  file_text(const file_text&) = delete;
+  file_text& operator=(const file_text&) = delete;
+  ~file_text();
+  // Maps the file `name`; false, leaving the text empty, when it cannot.
+  bool map(const std::string& name);
+  // Takes the rest of `input`.
+  void read(std::istream& input);
+  std::string_view view() const { return view_; }
+
+ private:
+  std::string read_;
+  void* mapped_ = nullptr;
+  std::size_t mapped_bytes_ = 0;
+  std::string_view view_;
+};
+
 // The models of a file and of the files it searches.
 struct library {
   std::deque<std::string> files;   // names of the files read, as named
-  std::deque<std::string> texts;   // their text
+  std::deque<file_text> texts;     // their text
   std::deque<model> models;        // the first one is the circuit
   std::unordered_map<std::string_view, std::size_t> model_of_name;
   bool text_after_end = false;     // something follows the first `.end` of the first file
@@ -153,7 +179,8 @@ struct netlist {
 // cover signals and latches in the whole netlist is refused, as are an
 // unknown model, a recursive instantiation, a binding of no port and an
 // unbound input.
-void flatten(const library& lib, netlist& net, std::size_t max_elements = std::size_t{1} << 28);
+// A first model without `.subckt` lines gives its tables to the netlist.
+void flatten(library& lib, netlist& net, std::size_t max_elements = std::size_t{1} << 28);
 
 // Checks the netlist and builds what the exploration reads into `parser`.
 void build_automaton(const netlist& net, class_blif_parser& parser);

@@ -8,7 +8,8 @@
 // subset has no answer, the reader adds a buffer: a latch whose input is an
 // input or an output reads the variable "OUTPUT$next" (its output's name
 // with a tag), which copies it; an output that is also an input is the
-// variable "NAME$out", which copies the input.
+// variable "NAME$out", which copies the input. A signal that is read and
+// driven by nothing is the constant 0.
 #include "full_blif.h"
 
 #include "Bddexpression.h"
@@ -161,22 +162,16 @@ class automaton_builder {
   void declare(signal_id clock) {
     const std::size_t n = net_.names.size();
     designed_.assign(n, std::string());
-    // What reads each signal as data: a cover, a latch, the outputs.
-    std::vector<char> read(n, 0);
     std::vector<char> in_cover(n, 0);
     for (const signal_id id : net_.cover_signals) in_cover[id] = 1;
-    for (const cover& c : net_.covers) {
-      for (std::size_t k = 0; k < c.inputs; ++k) read[net_.cover_signals[c.first_signal + k]] = 1;
-    }
-    for (const latch& l : net_.latches) read[l.input] = 1;
-    for (const signal_id id : net_.outputs) read[id] = 1;
-
     // Inputs and outputs in the order of their lines, each once; a clock
-    // that nothing reads as data is no input of the machine.
+    // that no latch input and no output depends on is no input of the
+    // machine (flattened instances often copy it into logic that nothing reads).
+    const bool clock_is_data = clock != no_signal && feeds_data(clock);
     std::vector<char> role(n, 0);  // 1 input, 2 output, 4 latch output, 8 latch input
     std::vector<signal_id> inputs;
     for (const signal_id id : net_.inputs) {
-      if ((role[id] & 1) != 0 || (id == clock && read[id] == 0)) continue;
+      if ((role[id] & 1) != 0 || (id == clock && !clock_is_data)) continue;
       role[id] |= 1;
       inputs.push_back(id);
     }
@@ -230,10 +225,46 @@ class automaton_builder {
     for (signal_id id = 0; id < n; ++id) {
       if (in_cover[id] != 0 && role[id] == 0) local_names.push_back(designed(id));
     }
+    // A signal that logic or a latch reads and that nothing drives is 0, as
+    // the constant 0 of a cover without rows.
+    std::string undriven;
+    const auto read_undriven = [&](signal_id id) {
+      const bool clock_only = id == clock && !clock_is_data;
+      if ((driven_[id] != driver::none && !clock_only) || (role[id] & 1) != 0 || constant_[id] != 0) return;
+      constant_[id] = 1;
+      constants_.push_back(id);
+      if (id != clock) undriven += " " + name(id);
+    };
+    constant_.assign(n, 0);
+    for (const cover& c : net_.covers) {
+      for (std::size_t k = 0; k < c.inputs; ++k) read_undriven(net_.cover_signals[c.first_signal + k]);
+    }
+    for (const latch& l : net_.latches) read_undriven(l.input);
+    if (!undriven.empty()) vorlisk::report_line("vorlisk: signals without driver read as 0:" + undriven);
+
     std::list<std::string> input_list = sorted(std::move(input_names));
     std::list<std::string> output_list = sorted(std::move(output_names));
     std::list<std::string> local_list = sorted(std::move(local_names));
     parser_.declaration = new b_autom_dec(state_names, next_state_names, input_list, output_list, local_list);
+  }
+
+  // Whether a latch input or an output depends on `id` through covers.
+  bool feeds_data(signal_id id) const {
+    std::vector<char> seen(net_.names.size(), 0);
+    std::vector<signal_id> stack;
+    for (const latch& l : net_.latches) stack.push_back(l.input);
+    for (const signal_id out : net_.outputs) stack.push_back(out);
+    while (!stack.empty()) {
+      const signal_id s = stack.back();
+      stack.pop_back();
+      if (seen[s] != 0) continue;
+      seen[s] = 1;
+      if (s == id) return true;
+      if (driven_[s] != driver::cover) continue;
+      const cover& c = net_.covers[driver_index_[s]];
+      for (std::size_t k = 0; k < c.inputs; ++k) stack.push_back(net_.cover_signals[c.first_signal + k]);
+    }
+    return false;
   }
 
   static std::list<std::string> sorted(std::vector<std::string> names) {
@@ -256,6 +287,9 @@ class automaton_builder {
       const signal_id out = cover_output(c);
       add_equation(manager, wood, designed(out), index_of(out), columns, c.values, c.rows);
     }
+    for (const signal_id id : constants_) {
+      add_equation(manager, wood, designed(id), index_of(id), {}, nullptr, 0);
+    }
     static const char copy_row[] = "11";
     for (const auto& [variable, source] : buffers_) {
       columns.assign(1, index_of(source));
@@ -269,6 +303,8 @@ class automaton_builder {
   std::vector<std::uint32_t> driver_index_;  // by signal: its cover or latch
   std::vector<std::string> designed_;        // by signal, made when first asked
   std::vector<std::pair<std::string, signal_id>> buffers_;  // added variable, the signal it copies
+  std::vector<char> constant_;        // by signal: read, driven by nothing, so 0
+  std::vector<signal_id> constants_;  // those signals, in the order they are read
 };
 
 }  // namespace

@@ -85,10 +85,30 @@ struct frame {
 
 class flattener {
  public:
-  flattener(const library& lib, netlist& net) : lib_(lib), net_(net) {}
+  flattener(library& lib, netlist& net) : lib_(lib), net_(net) {}
 
   void run() {
+    model& first = lib_.models[0];
+    if (first.instances.empty()) {
+      // Its signals keep their numbers: its tables are the netlist's.
+      net_.names = first.signals.take_names();
+      net_.inputs = first.inputs;
+      net_.outputs = first.outputs;
+      net_.cover_signals = std::move(first.cover_signals);
+      net_.covers = std::move(first.covers);
+      net_.latches = std::move(first.latches);
+      return;
+    }
+    instantiate_all();
+  }
+
+ private:
+  void instantiate_all() {
     const model& root = lib_.models[0];
+    net_.names.reserve(root.signals.size());
+    net_.cover_signals.reserve(root.cover_signals.size());
+    net_.covers.reserve(root.covers.size());
+    net_.latches.reserve(root.latches.size());
     std::vector<frame> stack(1);
     frame& top = stack.back();
     top.m = &root;
@@ -111,7 +131,6 @@ class flattener {
     }
   }
 
- private:
   signal_id add_signal(std::string_view name) {
     net_.names.push_back(name);
     return static_cast<signal_id>(net_.names.size() - 1);
@@ -173,13 +192,13 @@ class flattener {
     return child;
   }
 
-  const library& lib_;
+  library& lib_;
   netlist& net_;
 };
 
 }  // namespace
 
-void flatten(const library& lib, netlist& net, std::size_t max_elements) {
+void flatten(library& lib, netlist& net, std::size_t max_elements) {
   if (lib.models.empty()) refuse(place{&lib.files.front(), 1}, "the file holds no model");
   if (expanded_size(lib, max_elements) > max_elements) {
     refuse(lib.models[0].where, "the flattened circuit would hold more than " + std::to_string(max_elements) +

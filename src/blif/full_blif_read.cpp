@@ -5,10 +5,15 @@
 #include "diagnostics.h"
 #include "formspp.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
-#include <iterator>
 #include <set>
 
 namespace full_blif {
@@ -44,16 +49,27 @@ class library_reader {
   library_reader(library& lib, std::ostream& echo) : lib_(lib), echo_(echo) {}
 
   void read_first(const std::string& file_name, std::istream& input) {
-    std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
     remember(file_name);
-    read_file(add_file(file_name, std::move(text)), true);
+    lib_.files.push_back(file_name);
+    lib_.texts.emplace_back();
+    if (!lib_.texts.back().map(file_name)) lib_.texts.back().read(input);
+    read_file(0, true);
     while (!searched_.empty()) {
       const auto [file_name_of, where] = searched_.front();
       searched_.erase(searched_.begin());
-      std::ifstream searched(file_name_of, std::ios::binary);
-      if (!searched.is_open()) refuse(where, ".search: the file " + quoted(file_name_of) + " cannot be opened");
-      std::string searched_text((std::istreambuf_iterator<char>(searched)), std::istreambuf_iterator<char>());
-      read_file(add_file(file_name_of, std::move(searched_text)), false);
+      // Only a plain file: a device or a pipe could give text without end.
+      struct stat status {};
+      if (stat(file_name_of.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        refuse(where, ".search: the file " + quoted(file_name_of) + " cannot be opened");
+      }
+      lib_.files.push_back(file_name_of);
+      lib_.texts.emplace_back();
+      if (!lib_.texts.back().map(file_name_of)) {
+        std::ifstream searched(file_name_of, std::ios::binary);
+        if (!searched.is_open()) refuse(where, ".search: the file " + quoted(file_name_of) + " cannot be opened");
+        lib_.texts.back().read(searched);
+      }
+      read_file(lib_.files.size() - 1, false);
     }
   }
 
@@ -67,18 +83,12 @@ class library_reader {
     return known_files_.insert(key).second;
   }
 
-  std::size_t add_file(const std::string& file_name, std::string text) {
-    lib_.files.push_back(file_name);
-    lib_.texts.push_back(std::move(text));
-    return lib_.files.size() - 1;
-  }
-
   // --- lines and words --------------------------------------------------------
 
   // Cuts the next logical line, from `at`, into words: comments dropped,
   // lines ended by a backslash joined to the next. False at the end of the
   // text. `line_` is the number of the line's first physical line.
-  bool next_line(const std::string& text, std::size_t& at) {
+  bool next_line(std::string_view text, std::size_t& at) {
     words_.clear();
     if (at >= text.size()) return false;
     line_ = next_line_number_;
@@ -123,6 +133,7 @@ class library_reader {
     close_model();
     lib_.models.emplace_back();
     model_ = &lib_.models.back();
+    if (models_in_file_ == 0) reserve_for_file(*model_);
     model_->name = name;
     model_->where = here();
     ++models_in_file_;
@@ -144,6 +155,19 @@ class library_reader {
     }
     model_ = nullptr;
     in_exdc_ = false;
+  }
+
+  // Room for what the first model of a file may hold, bounded by the lines
+  // and bytes of the file: a flat file has one model, and its tables then
+  // grow without copies. Room never written costs no memory.
+  void reserve_for_file(model& m) const {
+    const std::string_view text = lib_.texts[file_].view();
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::size_t words = text.size() / 2 + 1;
+    m.covers.reserve(lines);
+    m.cover_signals.reserve(words);
+    m.row_values.reserve(text.size());
+    m.signals.reserve(lines);
   }
 
   model& current_model(std::string_view directive) {
@@ -215,7 +239,7 @@ class library_reader {
   void end_model(bool first_file) {
     if (first_file && !end_seen_) {
       end_seen_ = true;
-      lib_.text_after_end = word_ends_[0] < lib_.texts[file_].size();
+      lib_.text_after_end = word_ends_[0] < lib_.texts[file_].view().size();
     }
     if (model_ == nullptr && models_in_file_ > 0) refuse_here(".end without .model");
     if (model_ == nullptr) open_model(std::string_view());
@@ -370,7 +394,7 @@ class library_reader {
     in_exdc_ = false;
     models_in_file_ = 0;
     next_line_number_ = 1;
-    const std::string& text = lib_.texts[file];
+    const std::string_view text = lib_.texts[file].view();
     std::size_t at = 0;
     while (next_line(text, at)) {
       if (words_.empty()) continue;
@@ -416,35 +440,91 @@ void refuse(const place& where, const std::string& text) {
   vorlisk::stop_run(1);
 }
 
+file_text::~file_text() {
+  if (mapped_ != nullptr) munmap(mapped_, mapped_bytes_);
+}
+
+bool file_text::map(const std::string& name) {
+  const int descriptor = open(name.c_str(), O_RDONLY);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  void* mapped = MAP_FAILED;
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                  descriptor, 0);
+  }
+  close(descriptor);
+  if (mapped == MAP_FAILED) return false;
+  mapped_ = mapped;
+  mapped_bytes_ = static_cast<std::size_t>(status.st_size);
+  view_ = std::string_view(static_cast<const char*>(mapped_), mapped_bytes_);
+  return true;
+}
+
+void file_text::read(std::istream& input) {
+  std::streambuf* buffer = input.rdbuf();
+  constexpr std::size_t block = std::size_t{1} << 20;
+  for (std::streamsize got = 0; buffer != nullptr;) {
+    const std::size_t size = read_.size();
+    read_.resize(size + block);
+    got = buffer->sgetn(&read_[size], static_cast<std::streamsize>(block));
+    read_.resize(size + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+    if (got < static_cast<std::streamsize>(block)) break;
+  }
+  view_ = read_;
+}
+
+void name_table::reserve(std::size_t count) {
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  if (size > slots_.size()) grow_to(size);
+}
+
+std::vector<std::string_view> name_table::take_names() {
+  slots_.clear();
+  return std::move(names_);
+}
+
 signal_id name_table::find_or_add(std::string_view name) {
   if (2 * (names_.size() + 1) > slots_.size()) grow();
-  const std::size_t slot = slot_of(name);
-  if (slots_[slot] != no_signal) return slots_[slot];
+  const std::uint64_t hash = std::hash<std::string_view>()(name);
+  const std::size_t slot = slot_of(name, hash);
+  if (slots_[slot] != 0) return static_cast<signal_id>(slots_[slot] & 0xFFFFFFFFu) - 1;
   const signal_id id = static_cast<signal_id>(names_.size());
   names_.push_back(name);
-  slots_[slot] = id;
+  slots_[slot] = (hash & ~std::uint64_t{0xFFFFFFFFu}) | (std::uint64_t{id} + 1);
   return id;
 }
 
 signal_id name_table::find(std::string_view name) const {
   if (slots_.empty()) return no_signal;
-  return slots_[slot_of(name)];
+  const std::size_t slot = slot_of(name, std::hash<std::string_view>()(name));
+  return slots_[slot] == 0 ? no_signal : static_cast<signal_id>(slots_[slot] & 0xFFFFFFFFu) - 1;
 }
 
-std::size_t name_table::slot_of(std::string_view name) const {
+std::size_t name_table::slot_of(std::string_view name, std::uint64_t hash) const {
+  // A slot holds the high half of its name's hash and its number plus one:
+  // most slots of other names are passed over without reading the name.
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = std::hash<std::string_view>()(name) & mask;
-  while (slots_[slot] != no_signal && names_[slots_[slot]] != name) slot = (slot + 1) & mask;
-  return slot;
+  const std::uint64_t high = hash & ~std::uint64_t{0xFFFFFFFFu};
+  std::size_t slot = static_cast<std::size_t>(hash) & mask;
+  for (;; slot = (slot + 1) & mask) {
+    const std::uint64_t entry = slots_[slot];
+    if (entry == 0) return slot;
+    if ((entry & ~std::uint64_t{0xFFFFFFFFu}) == high && names_[(entry & 0xFFFFFFFFu) - 1] == name) return slot;
+  }
 }
 
-void name_table::grow() {
-  slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), no_signal);
+void name_table::grow() { grow_to(std::max<std::size_t>(16, 2 * slots_.size())); }
+
+void name_table::grow_to(std::size_t size) {
+  slots_.assign(size, 0);
   const std::size_t mask = slots_.size() - 1;
   for (signal_id id = 0; id < names_.size(); ++id) {
-    std::size_t slot = std::hash<std::string_view>()(names_[id]) & mask;
-    while (slots_[slot] != no_signal) slot = (slot + 1) & mask;
-    slots_[slot] = id;
+    const std::uint64_t hash = std::hash<std::string_view>()(names_[id]);
+    std::size_t slot = static_cast<std::size_t>(hash) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = (hash & ~std::uint64_t{0xFFFFFFFFu}) | (std::uint64_t{id} + 1);
   }
 }
 
