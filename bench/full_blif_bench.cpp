@@ -3,10 +3,11 @@
 // starts from.
 //
 //   full_blif_bench [MEGABYTES] [-n] [-k]
+//   full_blif_bench -f FILE...
 //
 // MEGABYTES: size of the flat file (default 100); -n: no automaton; -k:
 // keep the generated files (their names go to standard error), for runs of
-// `vorlisk -full` on them.
+// `vorlisk -full` on them. With -f, the same figures for the files named.
 //
 // Two circuits, each written to a temporary file and read in a child
 // process of its own (so that each peak is its own):
@@ -21,7 +22,6 @@
 #include "full_blif.h"
 #include "parse_blif.h"
 
-#include "diagnostics.h"
 #include "formspp.h"
 
 #include <sys/resource.h>
@@ -174,7 +174,37 @@ void measure(const circuit_shape& shape, const std::string& path, long long byte
 
 }  // namespace
 
+// Measures `path` in a child process; false when the reading failed.
+bool measure_apart(const circuit_shape& shape, const std::string& path, long long bytes, bool automaton) {
+  const pid_t child = fork();
+  if (child == 0) {
+    measure(shape, path, bytes, automaton);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const char* const table_head =
+    "| circuit | MB | signals | covers | latches | read and flatten: s (processor s) | peak MiB "
+    "| automaton: s (processor s) | peak MiB |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "-f") {
+    std::printf("%s", table_head);
+    std::fflush(stdout);
+    for (int k = 2; k < argc; ++k) {
+      std::ifstream file(argv[k], std::ios::binary | std::ios::ate);
+      const circuit_shape shape{argv[k], 0, 0, 0, 0, 0, false};
+      if (!file.is_open() || !measure_apart(shape, argv[k], static_cast<long long>(file.tellg()), true)) {
+        fl_show_Salert(std::string(argv[k]) + ": the reading failed");
+        return 1;
+      }
+    }
+    return 0;
+  }
   const long long megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
   bool automaton = true;
   bool keep = false;
@@ -186,29 +216,20 @@ int main(int argc, char** argv) {
       {"flat", 512, 4096, 0, megabytes * 1000 * 1000, 64, false},
       {"s38584-size", 38, 1426, 38000, 0, 304, true},
   };
-  std::printf("| circuit | MB | signals | covers | latches | read and flatten: s (processor s) | peak MiB "
-              "| automaton: s (processor s) | peak MiB |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("%s", table_head);
   std::fflush(stdout);
   const char* folder = std::getenv("TMPDIR");
   for (const circuit_shape& shape : shapes) {
     const std::string path = std::string(folder != nullptr ? folder : "/tmp") + "/full_blif_bench_" +
                              std::to_string(getpid()) + "_" + shape.label + ".blif";
     const long long bytes = write_circuit(shape, path);
-    const pid_t child = fork();
-    if (child == 0) {
-      vorlisk::keep_trace(false);
-      measure(shape, path, bytes, automaton);
-      std::fflush(stdout);
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const bool read = measure_apart(shape, path, bytes, automaton);
     if (keep) {
       std::fprintf(stderr, "%s\n", path.c_str());
     } else {
       std::remove(path.c_str());
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!read) {
       fl_show_Salert(std::string(shape.label) + ": the reading failed");
       return 1;
     }

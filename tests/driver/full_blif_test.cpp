@@ -86,6 +86,13 @@ const equivalence_case equivalences[] = {
      ".latch n q re clk 0\n.end\n",
      ".model top\n.inputs en\n.outputs a b\n.names a en n1\n10 1\n01 1\n.latch n1 a 0\n.names en a t1\n11 1\n"
      ".names b t1 n2\n10 1\n01 1\n.latch n2 b 0\n.end\n"},
+    {"clock copied into logic that nothing reads, and a read signal without driver",
+     ".model m\n.inputs clk a\n.outputs o q\n.names clk clk_copy\n1 1\n.latch a q re clk 1\n.names a nothing o\n"
+     "11 1\n.end\n",
+     ".model m\n.inputs a\n.outputs o q\n.names a d\n1 1\n.latch d q 1\n.names o\n.end\n"},
+    {"carriage returns",
+     ".model m\r\n.inputs a b\r\n.outputs o\r\n.names a b o\r\n1- 1\r\n-1 1\r\n.end\r\n",
+     ".model m\n.inputs a b\n.outputs o\n.names a b o\n1- 1\n-1 1\n.end\n"},
     {"nested instances and an unbound output",
      ".model top\n.inputs x\n.outputs y\n.subckt mid i=x o=y\n.end\n.model mid\n.inputs i\n.outputs o\n"
      ".subckt inv a=i b=w\n.subckt inv a=w b=o\n.subckt inv a=i\n.end\n.model inv\n.inputs a\n.outputs b\n"
@@ -220,12 +227,14 @@ TEST(FullBlif, NamesAsWrittenInTheCompactFilesAndDesignedInTheOthers) {
   EXPECT_NE(tsl.find("Input: $5B33$5D: bool,\na: bool,\nv8$2E4: bool;"), std::string::npos) << tsl;
 }
 
-TEST(FullBlif, LatchesWithoutInitialValueAreNamedOnce) {
-  const run_files run = run_text(".model m\n.inputs a\n.latch a q1 2\n.latch a q2 1\n.latch a x.q3\n.end\n",
-                                 {"-full", "-kiss"});
+TEST(FullBlif, LatchesWithoutInitialValueAndSignalsWithoutDriverAreNamedOnce) {
+  const run_files run = run_text(
+      ".model m\n.inputs a c\n.latch a q1 re c 2\n.latch a q2 re c 1\n.latch a x.q3 re c\n.names u v w\n11 1\n.names u y\n0 1\n.end",
+      {"-full", "-kiss"});
   ASSERT_EQ(run.result.exit_status, 0);
   EXPECT_EQ(run.result.err,
-            "preparsing file ...\nvorlisk: latches without initial value start at 0: q1 x.q3\nparsing terminated ...\n");
+            "vorlisk: latches without initial value start at 0: q1 x.q3\n"
+            "vorlisk: signals without driver read as 0: u v\nparsing terminated ...\n");
 }
 
 TEST(FullBlif, SearchedFilesRelativeToTheirReaderAndEachReadOnce) {
@@ -284,6 +293,14 @@ TEST(FullBlif, SubsetFilesGiveTheSameRunWithAndWithoutFull) {
     expect_same_runs(text, {"-doc", "-oc", "-tessel"});
     expect_same_runs(text, {"-kiss", "-dot"});
   }
+  // Carriage returns: the default scanner copies them to the log, -full too.
+  std::string crlf;
+  for (const char c : read_file(std::string(VORLISK_FIXTURE_DIR) + "/toggle.blif")) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  SCOPED_TRACE("toggle with carriage returns");
+  expect_same_runs(crlf, {"-doc", "-oc", "-tessel", "-kiss", "-dot"});
 }
 
 }  // namespace
