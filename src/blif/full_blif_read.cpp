@@ -157,17 +157,19 @@ class library_reader {
     in_exdc_ = false;
   }
 
-  // Room for what the first model of a file may hold, bounded by the lines
-  // and bytes of the file: a flat file has one model, and its tables then
-  // grow without copies. Room never written costs no memory.
+  // Room for what the first model of a file will likely hold, from the
+  // number of its directive lines: a flat file has one model, and its
+  // tables then grow without copies. Room never written costs no memory.
   void reserve_for_file(model& m) const {
     const std::string_view text = lib_.texts[file_].view();
-    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    const std::size_t words = text.size() / 2 + 1;
-    m.covers.reserve(lines);
-    m.cover_signals.reserve(words);
-    m.row_values.reserve(text.size());
-    m.signals.reserve(lines);
+    std::size_t directives = !text.empty() && text[0] == '.' ? 1 : 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+      if (at + 1 < text.size() && text[at + 1] == '.') ++directives;
+    }
+    m.covers.reserve(directives);
+    m.signals.reserve(directives + directives / 4);
+    m.cover_signals.reserve(text.size() / 4);
+    m.row_values.reserve(text.size() / 2);
   }
 
   model& current_model(std::string_view directive) {
