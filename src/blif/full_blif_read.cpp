@@ -94,6 +94,7 @@ class library_reader {
     line_ = next_line_number_;
     for (;;) {
       const std::size_t end_of_line = std::min(text.find('\n', at), text.size());
+      const std::size_t words_before = words_.size();
       std::size_t i = at;
       while (i < end_of_line) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -113,7 +114,7 @@ class library_reader {
       ++next_line_number_;
       // A backslash that ends the line, alone or after a word, joins the next line.
       bool continued = false;
-      if (!words_.empty() && words_.back().back() == '\\') {
+      if (words_.size() > words_before && words_.back().back() == '\\') {
         std::string_view& last = words_.back();
         last.remove_suffix(1);
         if (last.empty()) words_.pop_back();
