@@ -180,7 +180,7 @@ struct netlist {
 // unknown model, a recursive instantiation, a binding of no port and an
 // unbound input.
 // A first model without `.subckt` lines gives its tables to the netlist.
-void flatten(library& lib, netlist& net, std::size_t max_elements = std::size_t{1} << 28);
+void flatten(library& lib, netlist& net, std::size_t max_elements = std::size_t{1} << 26);
 
 // Checks the netlist and builds what the exploration reads into `parser`.
 void build_automaton(const netlist& net, class_blif_parser& parser);

@@ -15,6 +15,7 @@
 #include "Bddexpression.h"
 #include "FSM_names.h"
 #include "b_automaton.h"
+#include "blif_internal.h"
 #include "diagnostics.h"
 #include "parse_blif.h"
 
@@ -43,15 +44,12 @@ const char* kind_text(latch_kind kind) {
   return "plain";
 }
 
-// `output = the function of the rows` in the wood, with the operations of the
-// default reader's cover conversion, so that the diagram is built the same way.
+// `output = the function of the rows` in the wood, made by the same steps as
+// the default reader's conversion (cover_function), so that the diagrams are built alike.
 void add_equation(bddpp_manager* manager, Bddexpressionwood* wood, const std::string& name, long output,
                   const std::vector<long>& columns, const char* values, std::uint32_t rows) {
   const std::size_t inputs = columns.size();
-  bdd on = manager->Bdd_zero();
-  bdd off = manager->Bdd_zero();
-  bool has_on = false;
-  bool has_off = false;
+  cover_function cover(*manager);
   bdd_literal_list literals;
   for (std::uint32_t r = 0; r < rows; ++r) {
     const char* row = values + static_cast<std::size_t>(r) * (inputs + 1);
@@ -59,17 +57,9 @@ void add_equation(bddpp_manager* manager, Bddexpressionwood* wood, const std::st
     for (std::size_t j = 0; j < inputs; ++j) {
       if (row[j] != '-') literals.emplace_back(columns[j], row[j] - '0');
     }
-    const bdd cube = manager->Bdd_cube_from_literals(literals);
-    if (row[inputs] == '0') {
-      off = manager->Bdd_or(off, cube);
-      has_off = true;
-    } else {
-      on = manager->Bdd_or(on, cube);
-      has_on = true;
-    }
+    cover.add_row(manager->Bdd_cube_from_literals(literals), row[inputs] == '0');
   }
-  const bdd right = has_off && !has_on ? manager->Bdd_not(off) : on;
-  new Bddexpression(name, wood, manager->Bdd_var_by_index(output), right, 0, 0);
+  new Bddexpression(name, wood, manager->Bdd_var_by_index(output), cover.function(), 0, 0);
 }
 
 class automaton_builder {

@@ -206,6 +206,24 @@ TEST(FullBlif, RefusalsNameTheFileAndLineAndWriteNoOutput) {
   }
 }
 
+TEST(FullBlif, AHierarchyThatWouldFlattenTooLargeIsRefusedAtOnce) {
+  // Each level instantiates the next one twice: 2^40 instances of the last.
+  std::string text = ".model m\n.inputs a\n.subckt l0 x=a\n.end\n";
+  for (int level = 0; level < 40; ++level) {
+    const std::string next = "l" + std::to_string(level + 1);
+    text += ".model l" + std::to_string(level) + "\n.inputs x\n.names x y\n0 1\n.subckt " + next + " x=y\n.subckt " +
+            next + " x=x\n.end\n";
+  }
+  text += ".model l40\n.inputs x\n.end\n";
+  const run_files run = run_text(text, {"-full", "-kiss"});
+  EXPECT_EQ(run.result.exit_status, 1);
+  EXPECT_NE(run.result.err.find("m.blif:1: the flattened circuit would hold more than 67108864 signals, cover "
+                                "signals and latches\n"),
+            std::string::npos)
+      << run.result.err;
+  EXPECT_FALSE(file_exists(run.dir + "/m.kiss2"));
+}
+
 TEST(FullBlif, NamesAsWrittenInTheCompactFilesAndDesignedInTheOthers) {
   const run_files run = run_text(
       ".model m\n.inputs v8.4 [33] a\n.outputs q[0] 1 a\n.names v8.4 [33] q[0]\n11 1\n.names [33] 1\n0 1\n.end\n",
