@@ -16,9 +16,11 @@
 # circuits of $compact_only have only the compact rows (their class-by-class
 # run takes too long).
 #
-#   bench/check_checksums.sh [-b VORLISK] [-q] [-w] [CIRCUIT ...]
+#   bench/check_checksums.sh [-b VORLISK] [-f] [-q] [-w] [CIRCUIT ...]
 #
 #   -b  the binary (default build/src/driver/vorlisk)
+#   -f  every run reads its circuit with -full, against the same lines: a
+#       file of the subset gives the same outputs with the whole language
 #   -q  quick: skip the circuits that take minutes
 #   -w  write the table from this binary instead of comparing
 #
@@ -29,9 +31,11 @@ table="$top/bench/checksums.txt"
 vorlisk="$top/build/src/driver/vorlisk"
 quick=0
 write=0
-while getopts "b:qw" opt; do
+full=""
+while getopts "b:fqw" opt; do
   case $opt in
     b) vorlisk=$OPTARG ;;
+    f) full="-full" ;;
     q) quick=1 ;;
     w) write=1 ;;
     *) exit 2 ;;
@@ -76,7 +80,7 @@ file_sums() {
 # Prints the lines "circuit stream sha256" of the compact run of $name, in
 # the current folder.
 compact_sums() {
-  { { "$vorlisk" "$name" -kiss -dot 2>&1 1>&3 3>&-; echo $? >status; } \
+  { { "$vorlisk" "$name" $full -kiss -dot 2>&1 1>&3 3>&-; echo $? >status; } \
       | sha256sum | cut -d' ' -f1 >stderr.sum; } 3>&1 | sha256sum | cut -d' ' -f1 >stdout.sum
   echo "$name compact-status $(cat status)"
   echo "$name compact-stdout $(cat stdout.sum)"
@@ -98,7 +102,7 @@ run_circuit() {
     [[ $compact_only == *" $name "* ]] && exit
     # Standard error into one digest, standard output into another, without
     # keeping either on the disk (the trace of a large circuit is large).
-    { { "$vorlisk" "$name" -doc -oc -tessel 2>&1 1>&3 3>&-; echo $? >status; } \
+    { { "$vorlisk" "$name" $full -doc -oc -tessel 2>&1 1>&3 3>&-; echo $? >status; } \
         | sha256sum | cut -d' ' -f1 >stderr.sum; } 3>&1 | sha256sum | cut -d' ' -f1 >stdout.sum
     echo "$name status $(cat status)"
     echo "$name stdout $(cat stdout.sum)"
@@ -106,20 +110,20 @@ run_circuit() {
     file_sums
     if [ $write = 0 ]; then
       rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"
-      echo "$name status $("$vorlisk" "$name" -doc -oc -tessel 2>/dev/null >stdout.txt; echo $?)"
+      echo "$name status $("$vorlisk" "$name" $full -doc -oc -tessel 2>/dev/null >stdout.txt; echo $?)"
       echo "$name stdout $(sum stdout.txt)"
       rm -f stdout.txt
       file_sums
       if [[ $slow != *" $name "* ]]; then
         rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"
-        "$vorlisk" "$name" -doc -oc -tessel -kiss -dot >/dev/null 2>&1
+        "$vorlisk" "$name" $full -doc -oc -tessel -kiss -dot >/dev/null 2>&1
         echo "$name kiss2 $(sum "$name.kiss2")"
         echo "$name dot $(sum "$name.dot")"
       fi
     fi
     if [[ $combined == *" $name "* ]]; then
       rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"
-      echo "$name stdout+stderr $("$vorlisk" "$name" -doc -oc -tessel 2>&1 | sha256sum | cut -d' ' -f1)"
+      echo "$name stdout+stderr $("$vorlisk" "$name" $full -doc -oc -tessel 2>&1 | sha256sum | cut -d' ' -f1)"
     fi
   )
   rm -rf "$work"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Fuzzes one harness with AFL++ on one core.
 #
-#   fuzz/run_fuzz.sh [seconds] [blif|whole]      (default 600 blif)
+#   fuzz/run_fuzz.sh [seconds] [blif|whole|full_blif]      (default 600 blif)
 #
 # blif: the BLIF front end (blif_fuzz); whole: the whole run, from the front
-# end to every writer (whole_fuzz). Builds the harnesses with AFL++'s compiler
-# and the address and undefined-behaviour sanitizers in build-fuzz/, without
-# the executable (so without FLTK and X11), seeds the corpus with the test
+# end to every writer (whole_fuzz); full_blif: the reader of -full
+# (full_blif_fuzz), seeded with the real files of tests/fixtures/full too.
+# Builds the harnesses with AFL++'s compiler and the address and
+# undefined-behaviour sanitizers in build-fuzz/, without the executable (so
+# without FLTK and X11), seeds the corpus with the test
 # fixtures and the smallest real circuits, and runs one afl-fuzz instance.
 # Findings are in build-fuzz/findings-<harness>/default/{crashes,hangs}.
 #
@@ -17,8 +19,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 harness=${2:-blif}
 case "$harness" in
-  blif|whole) ;;
-  *) echo "usage: $0 [seconds] [blif|whole]" >&2; exit 64 ;;
+  blif|whole|full_blif) ;;
+  *) echo "usage: $0 [seconds] [blif|whole|full_blif]" >&2; exit 64 ;;
 esac
 target=${harness}_fuzz
 build="$top/build-fuzz"
@@ -34,6 +36,11 @@ seeds="$build/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds"
 cp "$top"/tests/fixtures/*.blif "$seeds"/ 2>/dev/null || true
+if [ "$harness" = full_blif ]; then
+  for f in "$top"/tests/fixtures/full/*.blif; do cp "$f" "$seeds/full_$(basename "$f")"; done
+  printf '.model top\n.inputs clk a\n.outputs o\n.subckt cell x=a y=o c=clk\n.end\n.model cell\n.inputs x c\n.outputs y\n.latch n y re c 2\n.names x y n\n10 0\n.conn n m\n.end\n' \
+    > "$seeds/hierarchy.blif"
+fi
 found=0
 for dir in ${VORLISK_BENCHMARKS:+"$VORLISK_BENCHMARKS"} "$top/../shared/benchmarks" "$top/../../shared/benchmarks"; do
   for circuit in "$dir"/mcnc/lion.blif "$dir"/iscas89/s27.blif "$dir"/lion.blif "$dir"/s27.blif; do

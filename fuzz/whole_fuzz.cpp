@@ -3,8 +3,9 @@
 // run's end and the streams closed), three times: with every format of the
 // class-by-class machine and the compact files merged from it, with the
 // compact files alone (the compact machine explored directly), and with
-// -compact and the OC5 file. Outputs go to files in a private temporary
-// folder, emptied again at the end.
+// -compact and the OC5 file; then, when the reader of -full takes the file,
+// twice more with -full: every format, and the compact files alone. Outputs
+// go to files in a private temporary folder, emptied again at the end.
 //
 // Designed ends: the statuses 0, 1 and 2 of `vorlisk` (a reported syntax
 // error, a failed name check, an over-long cover row, a scanner that cannot
@@ -12,8 +13,8 @@
 // than 4 KiB, and circuits of more than 8 inputs or 6 latches, are skipped
 // so that one run stays short. Faults: a signal, a sanitizer report, a hang,
 // and three more checks made here, each ending in abort(): an undesigned
-// status; the compact files of the three runs must be byte for byte alike
-// when the runs succeed; and no run may leave a parser current or the
+// status; the compact files of the runs with one reader must be byte for
+// byte alike when the runs succeed; and no run may leave a parser current or the
 // diagnostics silenced for the next one.
 //
 // Built with AFL++'s compiler, the harness runs many inputs per process (the
@@ -22,6 +23,7 @@
 // writes the outputs' sizes and returns the status of the first run.
 #include "b_automaton.h"
 #include "diagnostics.h"
+#include "full_blif.h"
 #include "parse_blif.h"
 #include "vorlisk.h"
 
@@ -87,9 +89,9 @@ std::string read_all(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Whether the circuit is small enough for one execution: it parses, and its
-// inputs and latches are few.
-bool small_enough(const char* path) {
+// Whether the circuit is small enough for one execution: it is read (by the
+// reader of -full when `full` is set), and its inputs and latches are few.
+bool small_enough(const char* path, bool full) {
   struct stat file_status;
   if (stat(path, &file_status) != 0 || file_status.st_size > max_file_bytes) return false;
   std::ifstream input(path, std::ios::binary);
@@ -97,7 +99,11 @@ bool small_enough(const char* path) {
   std::fstream trace;
   try {
     class_blif_parser parser;
-    if (read_blif(parser, path, input, echo, trace, 0) != 0) return false;
+    if (full) {
+      read_full_blif(parser, path, input, echo);
+    } else if (read_blif(parser, path, input, echo, trace, 0) != 0) {
+      return false;
+    }
     const b_automaton& automaton = *parser.automaton;
     return automaton.nb_inputs() <= max_inputs && automaton.nb_state_vars() <= max_latches;
   } catch (const vorlisk::run_failure&) {
@@ -136,26 +142,41 @@ run_result run_vorlisk(const work_folder& folder, const std::vector<const char*>
   return result;
 }
 
-// The three runs on one file; the first run's result (a skipped input
-// gives status 0 and nothing written).
+// The runs on one file: the three of the subset's reader, then two with
+// -full; the first run's result (a skipped input gives status 0 and nothing
+// written).
 run_result run_whole(const char* path, const work_folder& folder) {
-  if (!small_enough(path)) return {};
+  const bool subset = small_enough(path, false);
+  const bool full = small_enough(path, true);
+  if (!subset && !full) return {};
   {
     std::ifstream from(path, std::ios::binary);
     std::ofstream to(folder.base() + ".blif", std::ios::binary | std::ios::trunc);
     to << from.rdbuf();
   }
-  const run_result merged = run_vorlisk(folder, {"-doc", "-oc", "-tessel", "-kiss", "-dot"});
-  const run_result direct = run_vorlisk(folder, {"-kiss", "-dot"});
-  const run_result compact = run_vorlisk(folder, {"-compact", "-oc", "-kiss", "-dot"});
-  if (merged.status == 0 && direct.status == 0) {
-    if (merged.kiss != direct.kiss) fault("whole_fuzz: the merged and the explored KISS2 files differ");
-    if (merged.dot != direct.dot) fault("whole_fuzz: the merged and the explored digraphs differ");
+  run_result first;
+  if (subset) {
+    const run_result merged = run_vorlisk(folder, {"-doc", "-oc", "-tessel", "-kiss", "-dot"});
+    const run_result direct = run_vorlisk(folder, {"-kiss", "-dot"});
+    const run_result compact = run_vorlisk(folder, {"-compact", "-oc", "-kiss", "-dot"});
+    if (merged.status == 0 && direct.status == 0) {
+      if (merged.kiss != direct.kiss) fault("whole_fuzz: the merged and the explored KISS2 files differ");
+      if (merged.dot != direct.dot) fault("whole_fuzz: the merged and the explored digraphs differ");
+    }
+    if (direct.status == 0 && compact.status == 0 && (direct.kiss != compact.kiss || direct.dot != compact.dot)) {
+      fault("whole_fuzz: -compact changes the compact files");
+    }
+    first = merged;
   }
-  if (direct.status == 0 && compact.status == 0 && (direct.kiss != compact.kiss || direct.dot != compact.dot)) {
-    fault("whole_fuzz: -compact changes the compact files");
+  if (full) {
+    const run_result merged = run_vorlisk(folder, {"-full", "-doc", "-oc", "-tessel", "-kiss", "-dot"});
+    const run_result direct = run_vorlisk(folder, {"-kiss", "-full", "-dot"});
+    if (merged.status == 0 && direct.status == 0 && (merged.kiss != direct.kiss || merged.dot != direct.dot)) {
+      fault("whole_fuzz: with -full, the merged and the explored compact files differ");
+    }
+    if (!subset) first = merged;
   }
-  return merged;
+  return first;
 }
 
 }  // namespace

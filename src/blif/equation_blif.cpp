@@ -1,6 +1,8 @@
 // Cover conversion: one `.names` block becomes the equation of its output.
 #include "parse_blif.h"
 
+#include "blif_internal.h"
+
 #include "Bddexpression.h"
 #include "bddpp.h"
 #include "diagnostics.h"
@@ -43,12 +45,8 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
   const std::size_t outputs_column = column_index.size();
 
   // ON rows (output 1, "-" or none) are the cubes where the output is 1, OFF
-  // rows (output 0) those where it is 0. A cover that mixes both is not BLIF:
-  // its function is the sum of its ON rows.
-  bdd on = manager->Bdd_zero();
-  bdd off = manager->Bdd_zero();
-  bool has_on = false;
-  bool has_off = false;
+  // rows (output 0) those where it is 0.
+  cover_function cover(*manager);
   std::vector<std::pair<long, int>> literals;  // (variable index, value) of one row
   for (const std::list<int>& row : pla) {
     if (row.size() > outputs_column + 1) long_row_error(output);
@@ -69,14 +67,22 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
     }
     bdd cube = manager->Bdd_cube_from_literals(literals);
     if (unknown_one) cube = manager->Bdd_zero();
-    if (off_row) {
-      off = manager->Bdd_or(off, cube);
-      has_off = true;
-    } else {
-      on = manager->Bdd_or(on, cube);
-      has_on = true;
-    }
+    cover.add_row(cube, off_row);
   }
-  const bdd right = has_off && !has_on ? manager->Bdd_not(off) : on;
-  return new Bddexpression(output, wood, left, right, 0, 0);
+  return new Bddexpression(output, wood, left, cover.function(), 0, 0);
 }
+
+cover_function::cover_function(bddpp_manager& manager)
+    : manager_(manager), on_(manager.Bdd_zero()), off_(manager.Bdd_zero()) {}
+
+void cover_function::add_row(const bdd& cube, bool off_row) {
+  if (off_row) {
+    off_ = manager_.Bdd_or(off_, cube);
+    has_off_ = true;
+  } else {
+    on_ = manager_.Bdd_or(on_, cube);
+    has_on_ = true;
+  }
+}
+
+bdd cover_function::function() const { return has_off_ && !has_on_ ? manager_.Bdd_not(off_) : on_; }

@@ -21,6 +21,7 @@
 #include "b_automaton_compact.h"
 #include "explore.h"
 #include "formspp.h"
+#include "full_blif.h"
 #include "machine_stream.h"
 #include "parse_blif.h"
 
@@ -76,7 +77,9 @@ int run_sequence(const command_line& request) {
   }
 
   class_blif_parser parser;
-  if (read_blif(parser, request.input_name, input, log, log, 0) != 0) {
+  if (request.full) {
+    read_full_blif(parser, request.input_name, input, log);
+  } else if (read_blif(parser, request.input_name, input, log, log, 0) != 0) {
     fl_show_Smessages("parsing error in file " + request.input_name);
     return 0;
   }

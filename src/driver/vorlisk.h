@@ -32,6 +32,7 @@ struct command_line {
   bool compact = false;     // "-compact" given: explore the compact machine
   bool kiss = false;        // "-kiss" given
   bool dot = false;         // "-dot" given
+  bool full = false;        // "-full" given: read the whole BLIF language
 };
 
 // Fixed user texts of the command line.

@@ -100,6 +100,9 @@ class compact_machine_writer : public machine_sink {
   using factor_covers = std::vector<std::shared_ptr<const factor_cover>>;
   const factor_covers& covers_of(const bdd& g);
   std::string condition_text(const std::vector<product>& products) const;
+  std::string actions_text(const bdd& actions);
+  void make_labels();
+  std::string label_of(long index) const;
 
   bddpp_manager* manager_;
   std::vector<std::string> inputs_;
@@ -110,6 +113,9 @@ class compact_machine_writer : public machine_sink {
   int state_ = 0;                     // the state being taken
   std::string state_name_;            // and its name
   std::vector<compact_edge> edges_;   // and its transitions so far
+  // By variable index: the name as a digraph label shows it; empty when
+  // every label is the variable's name.
+  std::vector<std::string> label_of_index_;
   bool kiss_;
   bool dot_;
   std::vector<std::string> state_names_;  // by state number - 1

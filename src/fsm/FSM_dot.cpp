@@ -1,5 +1,6 @@
 // The compact machine as a Graphviz digraph.
 #include "FSM_compact.h"
+#include "FSM_names.h"
 
 namespace {
 
@@ -28,8 +29,54 @@ std::string compact_machine_writer::condition_text(const std::vector<product>& p
     for (std::size_t l = 0; l < cube.size(); ++l) {
       if (l > 0) text += '.';
       if (cube[l].value == 0) text += '!';
-      text += manager_->Name_var_by_index(cube[l].index);
+      text += label_of(cube[l].index);
     }
+  }
+  return text;
+}
+
+void compact_machine_writer::make_labels() {
+  // Names that are not identifiers are shown as written, quoted where the
+  // label syntax needs it, and escaped as DOT text.
+  bool relabelled = false;
+  for (long index = 0; index < manager_->nb_vars; ++index) {
+    const std::string name = manager_->Name_var_by_index(index);
+    const std::string quoted = dot_quoted(label_name(written_name(name)));
+    label_of_index_.push_back(quoted.substr(1, quoted.size() - 2));
+    relabelled = relabelled || label_of_index_.back() != name;
+  }
+  if (!relabelled) label_of_index_.clear();
+}
+
+std::string compact_machine_writer::label_of(long index) const {
+  if (index >= 0 && static_cast<std::size_t>(index) < label_of_index_.size()) {
+    return label_of_index_[static_cast<std::size_t>(index)];
+  }
+  return manager_->Name_var_by_index(index);
+}
+
+// The emitted outputs as the designed texts write a product: "." between
+// them, "0" for none.
+std::string compact_machine_writer::actions_text(const bdd& actions) {
+  if (label_of_index_.empty()) return manager_->Print_product_to_String(".", "!", "", actions);
+  if (manager_->Bdd_is_zero_tautologic(actions) != 0) return "0";
+  if (manager_->Bdd_is_one_tautologic(actions) != 0) return "1";
+  // The literals along the product's path, as the designed texts read them
+  // (the compact exploration may hand a product of a manager of its own).
+  bdd_literal_list literals;
+  if (!manager_->Bdd_cube_literal_list(actions, literals)) {
+    literals.clear();
+    std::vector<int> values(static_cast<std::size_t>(manager_->nb_vars), 2);
+    manager_->Bdd_to_literals(actions, values.data());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (values[i] != 2) literals.emplace_back(static_cast<long>(i), values[i]);
+    }
+  }
+  std::string text;
+  for (const auto& [index, value] : literals) {
+    if (!text.empty()) text += '.';
+    if (value == 0) text += '!';
+    text += label_of(index);
   }
   return text;
 }

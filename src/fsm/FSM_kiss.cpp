@@ -1,6 +1,7 @@
 // The compact machine in KISS2, and the parts the two compact files share:
 // state names, spooling and the collection of states.
 #include "FSM_compact.h"
+#include "FSM_names.h"
 
 #include <algorithm>
 
@@ -30,6 +31,7 @@ compact_machine_writer::compact_machine_writer(bddpp_manager* manager, std::vect
     if (index >= 0) column_of_index_[static_cast<std::size_t>(index)] = static_cast<int>(c);
   }
   for (const std::string& name : outputs_) output_columns_.push_back(manager_->Index_var_by_name(name));
+  if (dot_) make_labels();
   if (kiss_) kiss_rows_ = std::make_unique<FSM_spool>("");
   if (dot_) dot_edges_ = std::make_unique<FSM_spool>("");
 }
@@ -136,7 +138,7 @@ void compact_machine_writer::add_state(int number, const std::string& name,
         dot_text += "  s" + std::to_string(number) + " -> s" + std::to_string(edge.target) + " [label=\"";
       }
       dot_text += condition_text(products) + " / " +
-                  manager_->Print_product_to_String(".", "!", "", edge.actions) + "\\l";
+                  actions_text(edge.actions) + "\\l";
       if (e + 1 == edges.size() || edges[e + 1].target != edge.target) dot_text += "\"];\n";
     }
     // A state may have hundreds of thousands of rows: they go by pieces.
@@ -179,10 +181,10 @@ void compact_machine_writer::write_kiss(FSM_file& file) {
   os << ".i " << inputs_.size() << '\n';
   os << ".o " << outputs_.size() << '\n';
   os << ".ilb";
-  for (const std::string& name : inputs_) os << ' ' << name;
+  for (const std::string& name : inputs_) os << ' ' << written_name(name);
   os << '\n';
   os << ".ob";
-  for (const std::string& name : outputs_) os << ' ' << name;
+  for (const std::string& name : outputs_) os << ' ' << written_name(name);
   os << '\n';
   os << ".p " << rows_ << '\n';
   os << ".s " << state_names_.size() << '\n';

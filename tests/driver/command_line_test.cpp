@@ -68,7 +68,8 @@ TEST(CommandLine, FixedTexts) {
             // The options of the compact machine follow in the same layout.
             "\n\n      -compact : explore one transition per successor and outputs\n\n"
             "      -kiss : generate the compact automaton in kiss2 format\n\n"
-            "      -dot : generate the compact automaton as a graphviz graph");
+            "      -dot : generate the compact automaton as a graphviz graph"
+            "\n\n      -full : read the whole blif language (several models, latch types, any names)");
 }
 
 TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {

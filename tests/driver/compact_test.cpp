@@ -1,11 +1,14 @@
 // The compact machine: its files read back and simulated against the
 // circuit, its transitions compared with the class-by-class machine merged
 // by (source, successor, outputs), and the layout of its two files.
+#include "FSM.h"
+#include "FSM_names.h"
 #include "b_automaton.h"
 #include "b_automaton_classes.h"
 #include "b_automaton_compact.h"
 #include "explore.h"
 #include "front_end_run.h"
+#include "full_blif.h"
 #include "machine_stream.h"
 #include "run_program.h"
 
@@ -144,10 +147,11 @@ long simulate_in_lockstep(const kiss_machine& kiss, b_automaton& automaton) {
   bddpp_manager* manager = automaton.manager_associe();
   const int nb_state = automaton.nb_state_vars();
   const std::size_t size = static_cast<std::size_t>(manager->nb_vars) + 2 * nb_state + 8;
+  // The files show the names as written; the variables have their designed form.
   std::vector<long> input_index;
-  for (const std::string& name : kiss.inputs) input_index.push_back(manager->Index_var_by_name(name));
+  for (const std::string& name : kiss.inputs) input_index.push_back(manager->Index_var_by_name(designed_name(name)));
   std::vector<long> output_index;
-  for (const std::string& name : kiss.outputs) output_index.push_back(manager->Index_var_by_name(name));
+  for (const std::string& name : kiss.outputs) output_index.push_back(manager->Index_var_by_name(designed_name(name)));
   std::map<std::string, std::vector<const kiss_machine::row*>> rows_of;
   for (const kiss_machine::row& r : kiss.rows) rows_of[r.state].push_back(&r);
 
@@ -268,6 +272,36 @@ TEST(CompactMachine, KissFileSimulatesTheCircuit) {
     const long reached = simulate_in_lockstep(kiss, *run.parser.automaton);
     EXPECT_EQ(reached, kiss.declared_states);
     EXPECT_EQ(reached, designed_states(dir + "/m.blif"));
+  }
+}
+
+// Real files read with -full, as distributed or written by Yosys
+// (tests/fixtures/full/README.md), and their numbers of reachable states.
+TEST(CompactMachine, FullKissFilesOfRealFilesSimulateTheCircuit) {
+  struct real_case {
+    const char* fixture;
+    long states;
+  };
+  const real_case cases[] = {{"s27", 6},      {"s298", 218},   {"s1488", 48},     {"bbara", 10},
+                             {"dk16", 27},    {"yosys_hier", 4}, {"counter", 8},  {"lights", 4},
+                             {"shift", 8},    {"chain_hier", 8}, {"chain_flat", 8}};
+  for (const real_case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string dir = test_support::make_temp_dir();
+    write_file(dir + "/m.blif", read_file(std::string(VORLISK_FIXTURE_DIR) + "/full/" + c.fixture + ".blif"));
+    const auto result = run_program(VORLISK_BINARY, {"m", "-full", "-kiss"}, dir);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const kiss_machine kiss = read_kiss(read_file(dir + "/m.kiss2"));
+    EXPECT_EQ(kiss.declared_states, c.states);
+
+    std::ifstream input(dir + "/m.blif", std::ios::binary);
+    std::ostringstream echo;
+    class_blif_parser parser;
+    testing::internal::CaptureStderr();
+    read_full_blif(parser, dir + "/m.blif", input, echo);
+    testing::internal::GetCapturedStderr();
+    parser.automaton->sort();
+    EXPECT_EQ(simulate_in_lockstep(kiss, *parser.automaton), c.states);
   }
 }
 

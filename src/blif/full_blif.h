@@ -1,0 +1,196 @@
+// The reader of the whole BLIF language (-full).
+//
+// Three steps, one file each:
+// - `read_library` (full_blif_read.cpp) reads a file, and the files its
+//   `.search` lines name, line by line into models: names as written, cover
+//   rows, latches, `.subckt` lines. Directives without logic are skipped.
+// - `flatten` (full_blif_flatten.cpp) instantiates the first model and,
+//   recursively, every model its `.subckt` lines name, into one netlist. A
+//   signal inside an instance is named after the instance path:
+//   "MODEL#K/" for the K-th `.subckt` line of the instantiating model, one
+//   such part per level ("mid#2/tff#1/q"); "#" never occurs in a BLIF name.
+// - `build_automaton` (full_blif_build.cpp) checks the netlist (one driver
+//   per signal, one clock) and fills a class_blif_parser exactly as the
+//   default reader does for a file of the subset: the declaration, one
+//   equation per cover, the initial values, the automaton and the input and
+//   output orders, with the variables named in the designed form
+//   (FSM_names.h).
+//
+// Every refusal shows one message, "FILE:LINE: what", in an alert box and on
+// standard error, and ends the run with status 1 (vorlisk::run_failure)
+// before anything is built. The library owns the text of the files; the
+// models and the netlist point into it, and the netlist into the library.
+#ifndef VORLISK_FULL_BLIF_H
+#define VORLISK_FULL_BLIF_H
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class class_blif_parser;
+
+namespace full_blif {
+
+using signal_id = std::uint32_t;
+inline constexpr signal_id no_signal = 0xFFFFFFFFu;
+
+// Where a construct begins: the file as it was named and a line number from 1.
+struct place {
+  const std::string* file = nullptr;  // owned by the library
+  std::uint32_t line = 0;
+};
+
+// "FILE:LINE", for the messages.
+std::string place_text(const place& where);
+
+// Shows `text` after the place in an alert box and on standard error, then
+// ends the run with status 1.
+[[noreturn]] void refuse(const place& where, const std::string& text);
+
+enum class latch_kind : std::uint8_t { plain, rising, falling, active_high, active_low, asynchronous };
+
+struct latch {
+  signal_id input;
+  signal_id output;
+  signal_id control;  // no_signal for none or NIL
+  latch_kind kind;    // plain when the line gives no type
+  std::uint8_t initial;  // 0, 1, 2 (don't care) or 3 (unknown, also when absent)
+  place where;
+};
+
+// One `.names` block (or a `.conn`, a buffer): its signals are
+// `inputs` + 1 entries of a signal pool, the inputs then the output; its
+// rows are `rows` runs of `inputs` + 1 characters, the input plane ("0",
+// "1", "-") then the output value ("1" for an ON row, "0" for an OFF row).
+struct cover {
+  std::size_t first_signal;
+  std::uint32_t inputs;
+  std::uint32_t rows;
+  std::size_t first_value;  // where the rows begin in the model's row_values
+  const char* values;       // the rows themselves, once the model is read
+  place where;
+};
+
+struct binding {
+  std::string_view formal;
+  signal_id actual;
+};
+
+// One `.subckt` line.
+struct instance_line {
+  std::string_view model;
+  std::size_t first_binding;
+  std::uint32_t bindings;
+  std::size_t covers_before;   // covers of the model written before the line
+  std::size_t latches_before;  // latches of the model written before the line
+  place where;
+};
+
+// Names and their numbers, in the order they were met.
+class name_table {
+ public:
+  signal_id find_or_add(std::string_view name);
+  signal_id find(std::string_view name) const;  // no_signal when absent
+  // Room for `count` names without growing.
+  void reserve(std::size_t count);
+  // The names by number, leaving the table empty.
+  std::vector<std::string_view> take_names();
+  std::string_view name(signal_id id) const { return names_[id]; }
+  std::size_t size() const { return names_.size(); }
+
+ private:
+  std::size_t slot_of(std::string_view name, std::uint64_t hash) const;
+  void grow();
+  void grow_to(std::size_t size);  // a power of two
+  std::vector<std::string_view> names_;
+  std::vector<std::uint64_t> slots_;  // open addressing: high half of the hash, number + 1; 0 when free
+};
+
+struct model {
+  std::string_view name;  // empty for a first model without `.model`
+  place where;
+  bool black_box = false;        // `.blackbox`: no logic of its own
+  name_table signals;
+  std::vector<signal_id> inputs;   // every `.inputs` name, in order, repeats kept
+  std::vector<signal_id> outputs;  // every `.outputs` name, in order
+  std::vector<signal_id> cover_signals;
+  std::vector<cover> covers;
+  std::string row_values;          // the rows of every cover, one after the other
+  std::vector<latch> latches;
+  std::vector<binding> bindings;
+  std::vector<instance_line> instances;
+};
+
+// The text of one file: mapped from the disk when it is a plain file, else
+// read into memory.
+class file_text {
+ public:
+  file_text() = default;
+  file_text(const file_text&) = delete;
+  file_text& operator=(const file_text&) = delete;
+  ~file_text();
+  // Maps the file `name`; false, leaving the text empty, when it cannot.
+  bool map(const std::string& name);
+  // Takes the rest of `input`.
+  void read(std::istream& input);
+  std::string_view view() const { return view_; }
+
+ private:
+  std::string read_;
+  void* mapped_ = nullptr;
+  std::size_t mapped_bytes_ = 0;
+  std::string_view view_;
+};
+
+// The models of a file and of the files it searches.
+struct library {
+  std::deque<std::string> files;   // names of the files read, as named
+  std::deque<file_text> texts;     // their text
+  std::deque<model> models;        // the first one is the circuit
+  std::unordered_map<std::string_view, std::size_t> model_of_name;
+  bool text_after_end = false;     // something follows the first `.end` of the first file
+};
+
+// Reads `file_name` (its text from `input`) and every file its `.search`
+// lines name, each once, relative to the file that names it. Control
+// characters outside comments are read as blanks and copied to `echo`.
+void read_library(library& lib, const std::string& file_name, std::istream& input, std::ostream& echo);
+
+// The circuit flattened: signals by number, named as written or after their
+// instance path.
+struct netlist {
+  std::vector<std::string_view> names;  // into the library or `paths`
+  std::deque<std::string> paths;        // names of signals inside instances
+  std::vector<signal_id> inputs;        // of the first model, in order, repeats kept
+  std::vector<signal_id> outputs;
+  std::vector<signal_id> cover_signals;
+  std::vector<cover> covers;
+  std::vector<latch> latches;
+};
+
+// Instantiates the first model of `lib`. More than `max_elements` signals,
+// cover signals and latches in the whole netlist is refused, as are an
+// unknown model, a recursive instantiation, a binding of no port and an
+// unbound input.
+// A first model without `.subckt` lines gives its tables to the netlist.
+void flatten(library& lib, netlist& net, std::size_t max_elements = std::size_t{1} << 26);
+
+// Checks the netlist and builds what the exploration reads into `parser`.
+void build_automaton(const netlist& net, class_blif_parser& parser);
+
+}  // namespace full_blif
+
+// The whole -full reader on one file: read_library, flatten and
+// build_automaton. Returns 0 with the automaton built; a refusal ends the
+// run with status 1.
+int read_full_blif(class_blif_parser& parser, const std::string& file_name, std::istream& input,
+                   std::ostream& echo);
+
+#endif

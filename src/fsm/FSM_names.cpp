@@ -1,0 +1,78 @@
+// The designed form of names, its reverse, and the quoting of names in
+// digraph labels (see FSM_names.h).
+#include "FSM_names.h"
+
+namespace {
+
+bool is_name_char(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@';
+}
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool is_designed_identifier(std::string_view name) {
+  if (name.empty() || is_digit(static_cast<unsigned char>(name[0]))) return false;
+  for (const char c : name) {
+    if (!is_name_char(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+std::string designed_name(std::string_view written) {
+  if (is_designed_identifier(written)) return std::string(written);
+  static const char digits[] = "0123456789ABCDEF";
+  std::string designed;
+  designed.reserve(written.size() + 8);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const auto c = static_cast<unsigned char>(written[i]);
+    if (is_name_char(c) && !(i == 0 && is_digit(c))) {
+      designed += static_cast<char>(c);
+    } else {
+      designed += '$';
+      designed += digits[c >> 4];
+      designed += digits[c & 15];
+    }
+  }
+  return designed;
+}
+
+std::string written_name(std::string_view designed) {
+  std::string written;
+  written.reserve(designed.size());
+  for (std::size_t i = 0; i < designed.size(); ++i) {
+    if (designed[i] != '$') {
+      written += designed[i];
+      continue;
+    }
+    // A tag: "$" without two hexadecimal digits after it.
+    if (i + 2 >= designed.size()) break;
+    const int high = hex_value(designed[i + 1]);
+    const int low = hex_value(designed[i + 2]);
+    if (high < 0 || low < 0) break;
+    written += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return written;
+}
+
+std::string label_name(std::string_view written) {
+  bool quoted = written == "0" || written == "1";
+  for (const char c : written) {
+    quoted = quoted || c == '.' || c == '+' || c == '!' || c == '/' || c == '"' || c == '\\';
+  }
+  if (!quoted) return std::string(written);
+  std::string label = "\"";
+  for (const char c : written) {
+    if (c == '"' || c == '\\') label += '\\';
+    label += c;
+  }
+  return label + '"';
+}
