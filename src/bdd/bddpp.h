@@ -469,6 +469,10 @@ class bdd_renaming {
 // message, for a null f or one of another manager.
 bdd Bdd_rename(bddpp_manager& m, const bdd& f, const bdd_renaming& renaming);
 
+// Number of nodes of f's diagram, the constant node included: 1 for a
+// constant, 0 for a null handle.
+std::size_t Bdd_node_count(const bdd& f);
+
 // The exact number, in decimal, of the assignments of the variables of
 // `over` that make f 1 (f must read no other variable): "0" for FALSE,
 // 2^|over| for TRUE. An empty string, with a message on standard error,

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bddpp.h"
@@ -376,6 +377,21 @@ bdd Bdd_rename(bddpp_manager& m, const bdd& f, const bdd_renaming& renaming) {
                    keeps_order(m, f, renaming)};
   // Results of the two ways are the same functions, under one key.
   return handle_of(m, call.rec(edge_of(f)));
+}
+
+std::size_t Bdd_node_count(const bdd& f) {
+  if (f.node() == nullptr) return 0;
+  std::unordered_set<const bdd_node*> seen{f.node()};
+  std::vector<const bdd_node*> pending{f.node()};
+  while (!pending.empty()) {
+    const bdd_node* n = pending.back();
+    pending.pop_back();
+    if (n->var_id < 0) continue;
+    for (const bdd_node* child : {n->then_node, n->else_node}) {
+      if (seen.insert(child).second) pending.push_back(child);
+    }
+  }
+  return seen.size();
 }
 
 std::string Bdd_count_minterms(bddpp_manager& m, const bdd& f, const bdd_var_set& over) {

@@ -66,6 +66,9 @@ int run_sequence(const command_line& request) {
     return 0;
   }
 
+  // A count writes no machine, whatever else is asked.
+  if (request.count) return count_states(parser, request.base_name);
+
   // The compact machine is explored directly when asked, or when only its
   // files are wanted; otherwise it is merged from the explored machine.
   const bool designed_formats = request.doc || request.oc || request.tessel;

@@ -45,6 +45,7 @@ struct command_line {
   bool compact = false;     // "-compact" given: explore the compact machine
   bool kiss = false;        // "-kiss" given
   bool dot = false;         // "-dot" given
+  bool count = false;       // "-count" given: count the reachable states, write no machine
 };
 
 // Fixed user texts of the command line.
@@ -121,6 +122,12 @@ std::unique_ptr<FSM> explore_compact(const class_blif_parser& parser, const std:
 // same source, successor and outputs, numbered as `explore_compact` numbers it.
 void write_merged(const class_blif_parser& parser, const FSM& machine,
                   const std::vector<bdd>& states, compact_machine_writer& writer);
+
+// The run of `-count` on the parsed circuit (`name`: the base name): writes
+// the number of reachable states and of image steps on standard output and
+// returns 0. A reaction that cannot be evaluated ends the run with status 1
+// (vorlisk::run_failure) after the evaluator has shown why.
+int count_states(const class_blif_parser& parser, const std::string& name);
 
 }  // namespace vorlisk
 

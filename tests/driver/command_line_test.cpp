@@ -68,7 +68,9 @@ TEST(CommandLine, FixedTexts) {
             // The options of the compact machine follow in the same layout.
             "\n\n      -compact : explore one transition per successor and outputs\n\n"
             "      -kiss : generate the compact automaton in kiss2 format\n\n"
-            "      -dot : generate the compact automaton as a graphviz graph");
+            "      -dot : generate the compact automaton as a graphviz graph"
+            // Then the count of reachable states.
+            "\n\n      -count : count the reachable states, without generating any automaton");
 }
 
 TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
@@ -81,7 +83,7 @@ TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
   EXPECT_EQ(request.kiss_name, "dir/counter.v2.kiss2");
   EXPECT_EQ(request.dot_name, "dir/counter.v2.dot");
   EXPECT_FALSE(request.doc || request.oc || request.tessel);
-  EXPECT_FALSE(request.compact || request.kiss || request.dot);
+  EXPECT_FALSE(request.compact || request.kiss || request.dot || request.count);
 }
 
 }  // namespace
