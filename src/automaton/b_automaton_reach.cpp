@@ -111,6 +111,7 @@ class reach_engine {
     return index < view_.nb_state || view_.is_input[static_cast<std::size_t>(index)] != 0;
   }
   std::vector<long> leaf_order() const;
+  std::vector<long> by_readers(std::vector<long> leaves) const;
   void declare_variables();
   void compose_functions();
   bdd compose(const bdd& f);
@@ -135,6 +136,7 @@ class reach_engine {
 
 reach_engine::reach_engine(b_automaton& automaton, const circuit_view& view)
     : automaton_(automaton), view_(view), source_(automaton.manager_associe()) {
+  Bdd_reserve_computed(m_, std::size_t{1} << 16);
   declare_variables();
   compose_functions();
   build_clusters();
@@ -178,6 +180,40 @@ std::vector<long> reach_engine::leaf_order() const {
   for (long k = 0; k < view_.nb_state; ++k) {
     if (visited[static_cast<std::size_t>(k)] == 0) leaves.push_back(k);
   }
+  return by_readers(leaves);
+}
+
+// The leaves reordered by the number of latch relations that read them (a
+// latch's relation reads its current value and the leaves of its
+// next-state cone), most read first, ties in the order given. Signals that
+// steer many latches (selectors, enables, counters' low bits) are then
+// decided before the values they steer, which keeps the conjunction of the
+// relations and the sets of states small.
+std::vector<long> reach_engine::by_readers(std::vector<long> leaves) const {
+  const std::size_t count = static_cast<std::size_t>(view_.nb_vars);
+  std::vector<long> readers(count, 0);
+  std::vector<long> stamp(count, -1);
+  std::vector<long> pending;
+  for (int k = 0; k < view_.nb_state; ++k) {
+    ++readers[static_cast<std::size_t>(k)];
+    stamp[static_cast<std::size_t>(k)] = k;
+    pending.push_back(view_.next_source[static_cast<std::size_t>(k)]);
+    while (!pending.empty()) {
+      const long index = pending.back();
+      pending.pop_back();
+      const std::size_t at = static_cast<std::size_t>(index);
+      if (stamp[at] == k) continue;
+      stamp[at] = k;
+      if (is_leaf(index)) {
+        ++readers[at];
+        continue;
+      }
+      for (const long read : view_.reads[at]) pending.push_back(read);
+    }
+  }
+  std::stable_sort(leaves.begin(), leaves.end(), [&](long a, long b) {
+    return readers[static_cast<std::size_t>(a)] > readers[static_cast<std::size_t>(b)];
+  });
   return leaves;
 }
 

@@ -469,6 +469,12 @@ class bdd_renaming {
 // message, for a null f or one of another manager.
 bdd Bdd_rename(bddpp_manager& m, const bdd& f, const bdd_renaming& renaming);
 
+// Grows the manager's tables of remembered results (conjunction and the
+// three-operand operations) to at least `entries` each, up to their bound:
+// for work on large functions made of few nodes, where a small table would
+// have sub-problems computed again and again.
+void Bdd_reserve_computed(bddpp_manager& m, std::size_t entries);
+
 // Number of nodes of f's diagram, the constant node included: 1 for a
 // constant, 0 for a null handle.
 std::size_t Bdd_node_count(const bdd& f);

@@ -204,6 +204,11 @@ class bdd_computed_table {
   void fit(std::size_t node_count) {
     if (node_count > 2 * size_ && size_ < max_entries) resize(size_ * 4);
   }
+  // Grows the table to at least `entries` (a power of two, at most the
+  // bound), for operations whose work is far above the node count.
+  void reserve(std::size_t entries) {
+    while (size_ < entries && size_ < max_entries) resize(size_ * 4);
+  }
 
  private:
   struct entry {
@@ -267,6 +272,9 @@ class bdd_triple_table {
   // Grows the table when the manager holds more nodes than it has entries.
   void fit(std::size_t node_count) {
     if (node_count > size_ && size_ < max_entries) resize(size_ * 4);
+  }
+  void reserve(std::size_t entries) {
+    while (size_ < entries && size_ < max_entries) resize(size_ * 4);
   }
 
  private:

@@ -379,6 +379,11 @@ bdd Bdd_rename(bddpp_manager& m, const bdd& f, const bdd_renaming& renaming) {
   return handle_of(m, call.rec(edge_of(f)));
 }
 
+void Bdd_reserve_computed(bddpp_manager& m, std::size_t entries) {
+  m.internals->computed.reserve(entries);
+  m.internals->triples.reserve(entries);
+}
+
 std::size_t Bdd_node_count(const bdd& f) {
   if (f.node() == nullptr) return 0;
   std::unordered_set<const bdd_node*> seen{f.node()};

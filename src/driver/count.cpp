@@ -82,6 +82,8 @@ reach_count count_explicitly(b_automaton& automaton, const std::string& name) {
   reach_count count;
   if (!latches_lead(automaton)) {
     std::vector<bdd> states;
+    // The trace of the input classes belongs to the machine's run.
+    quiet_diagnostics quiet;
     const std::unique_ptr<FSM> machine = explore(automaton, name, &states);
     if (!machine) stop_run(1);
     count.states = std::to_string(states.size());
