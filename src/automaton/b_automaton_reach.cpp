@@ -1,6 +1,7 @@
 // Reachable states counted on diagrams: the circuit's next-state functions in
 // a manager of the count's own, a clustered transition relation with early
-// quantification, and breadth-first image steps from the initial state.
+// quantification, breadth-first image steps from the initial state, and
+// sifting of the variables when the store grows.
 #include "b_automaton_reach.h"
 
 #include "b_automaton.h"
@@ -117,13 +118,14 @@ class reach_engine {
   bdd compose(const bdd& f);
   void build_clusters();
   bdd image(const bdd& from);
+  void safe_point();
 
   b_automaton& automaton_;
   const circuit_view& view_;
   bddpp_manager* source_;   // the run's manager
   bddpp_manager m_;         // the count's manager
-  std::vector<long> current_;  // by latch: index of its current value in m_
-  std::vector<long> next_;     // by latch: index of its next value in m_
+  std::vector<long> current_;  // by latch: id of its current value's variable in m_
+  std::vector<long> next_;     // by latch: id of its next value's variable in m_
   std::vector<long> input_;    // by run index of an input: its index in m_, -1 when unused
   std::vector<bdd> function_;  // by run index: its function in m_ (latches and inputs: their variable)
   std::vector<char> needed_;   // by run index: read, directly or not, by a next-state function
@@ -132,6 +134,8 @@ class reach_engine {
   std::vector<bdd_var_set> quantified_;  // by cluster: variables quantified right after it
   std::unique_ptr<bdd_renaming> next_to_current_;
   bdd_var_set latches_;        // the current values
+  std::vector<std::vector<long>> groups_;  // each latch's two variables, kept side by side when sifting
+  std::size_t reorder_above_ = std::size_t{1} << 17;  // nodes above which a safe point sifts
 };
 
 reach_engine::reach_engine(b_automaton& automaton, const circuit_view& view)
@@ -236,7 +240,9 @@ void reach_engine::declare_variables() {
       function_[at] = m_.New_var_last(name);
     }
   }
+  // The manager is new: ids and indexes are still the same.
   latches_ = bdd_var_set(m_, current_);
+  for (int k = 0; k < view_.nb_state; ++k) groups_.push_back({current_[static_cast<std::size_t>(k)], next_[static_cast<std::size_t>(k)]});
   std::vector<std::pair<long, long>> pairs;
   for (int k = 0; k < view_.nb_state; ++k) pairs.emplace_back(next_[static_cast<std::size_t>(k)], current_[static_cast<std::size_t>(k)]);
   next_to_current_ = std::make_unique<bdd_renaming>(m_, pairs);
@@ -275,7 +281,7 @@ void reach_engine::compose_functions() {
     const std::size_t at = static_cast<std::size_t>(index);
     if (needed_[at] == 0) continue;
     function_[at] = compose(view_.equation_of[at]->right_member);
-    m_.Bdd_safe_point();
+    safe_point();
   }
   composed_.clear();
 }
@@ -286,21 +292,21 @@ void reach_engine::build_clusters() {
     bdd relation;
     std::vector<long> reads;  // quantifiable variables it reads (current values and inputs), ascending
   };
+  // Variables by id from here on: the order may change at each safe point.
   std::vector<char> quantifiable(static_cast<std::size_t>(m_.nb_vars), 1);
-  for (const long index : next_) quantifiable[static_cast<std::size_t>(index)] = 0;
+  for (const long id : next_) quantifiable[static_cast<std::size_t>(id)] = 0;
   const auto reads_of = [&](const bdd& f) {
     std::vector<long> reads;
     if (f.node() == m_.one_node) return reads;
     for (const long id : *f.node()->support) {
-      const long index = m_.index_of_id[static_cast<std::size_t>(id)];
-      if (quantifiable[static_cast<std::size_t>(index)] != 0) reads.push_back(index);
+      if (quantifiable[static_cast<std::size_t>(id)] != 0) reads.push_back(id);
     }
     std::sort(reads.begin(), reads.end());
     return reads;
   };
   std::vector<part> parts;
   for (int k = 0; k < view_.nb_state; ++k) {
-    const bdd next = m_.Bdd_var_by_index(next_[static_cast<std::size_t>(k)]);
+    const bdd next = m_.Bdd_var_by_id(next_[static_cast<std::size_t>(k)]);
     const bdd relation = m_.Bdd_xnor(next, function_[static_cast<std::size_t>(view_.next_source[static_cast<std::size_t>(k)])]);
     parts.push_back({relation, reads_of(relation)});
   }
@@ -313,7 +319,7 @@ void reach_engine::build_clusters() {
     for (const long index : p.reads) ++readers[static_cast<std::size_t>(index)];
   }
   std::vector<char> introduced(static_cast<std::size_t>(m_.nb_vars), 0);
-  for (const long index : current_) introduced[static_cast<std::size_t>(index)] = 1;
+  for (const long id : current_) introduced[static_cast<std::size_t>(id)] = 1;
   std::vector<part> ordered;
   while (!parts.empty()) {
     std::size_t best = 0;
@@ -345,6 +351,7 @@ void reach_engine::build_clusters() {
       const bdd joined = m_.Bdd_and(clusters_.back(), p.relation);
       if (Bdd_node_count(joined) <= cluster_nodes) {
         clusters_.back() = joined;
+        safe_point();
         std::vector<long> merged;
         std::set_union(cluster_reads.back().begin(), cluster_reads.back().end(), p.reads.begin(), p.reads.end(),
                        std::back_inserter(merged));
@@ -363,22 +370,40 @@ void reach_engine::build_clusters() {
     for (const long index : cluster_reads[c]) last[static_cast<std::size_t>(index)] = static_cast<long>(c);
   }
   std::vector<std::vector<long>> schedule(clusters_.size());
-  for (long index = 0; index < m_.nb_vars; ++index) {
-    if (quantifiable[static_cast<std::size_t>(index)] != 0) schedule[static_cast<std::size_t>(last[static_cast<std::size_t>(index)])].push_back(index);
+  for (long id = 0; id < m_.nb_vars; ++id) {
+    if (quantifiable[static_cast<std::size_t>(id)] != 0) {
+      schedule[static_cast<std::size_t>(last[static_cast<std::size_t>(id)])].push_back(m_.index_of_id[static_cast<std::size_t>(id)]);
+    }
   }
   for (const std::vector<long>& vars : schedule) quantified_.emplace_back(m_, vars);
 }
 
+// Where every function still needed is held by a handle: collects the
+// nodes nobody needs, and sifts the variables (each latch's two together)
+// when the store has grown past the bound, which then becomes four times
+// the size the sifting leaves (sifting often costs more than it saves on a
+// store that keeps growing).
+void reach_engine::safe_point() {
+  m_.Bdd_safe_point();
+  if (m_.unique_table.size() <= reorder_above_) return;
+  const std::size_t after = Bdd_sift(m_, groups_, std::size_t{1} << 22);
+  reorder_above_ = std::max(reorder_above_, 4 * after);
+}
+
 bdd reach_engine::image(const bdd& from) {
   bdd product = from;
-  for (std::size_t c = 0; c < clusters_.size(); ++c) product = Bdd_and_exists(m_, product, clusters_[c], quantified_[c]);
+  for (std::size_t c = 0; c < clusters_.size(); ++c) {
+    product = Bdd_and_exists(m_, product, clusters_[c], quantified_[c]);
+    safe_point();
+  }
   return Bdd_rename(m_, product, *next_to_current_);
 }
 
 reach_count reach_engine::run(const std::function<void(std::size_t)>& step) {
   std::vector<std::pair<long, int>> literals;
   for (int k = 0; k < view_.nb_state; ++k) {
-    literals.emplace_back(current_[static_cast<std::size_t>(k)], automaton_.initial_values[static_cast<std::size_t>(k)]);
+    literals.emplace_back(m_.index_of_id[static_cast<std::size_t>(current_[static_cast<std::size_t>(k)])],
+                          automaton_.initial_values[static_cast<std::size_t>(k)]);
   }
   bdd reached = m_.Bdd_cube_from_literals(literals);
   bdd frontier = reached;
@@ -389,7 +414,7 @@ reach_count reach_engine::run(const std::function<void(std::size_t)>& step) {
     ++count.image_steps;
     reached = m_.Bdd_or(reached, fresh);
     frontier = fresh;
-    m_.Bdd_safe_point();
+    safe_point();
     step(count.image_steps);
   }
   count.states = Bdd_count_minterms(m_, reached, latches_);

@@ -14,6 +14,10 @@
 // with the clusters one after the other, quantifying on the way, renames the
 // next values to current ones and keeps what is new.
 //
+// When the store grows past a bound at a point where every function still
+// needed is held, the variables are sifted (Bdd_sift), each latch's two
+// variables together.
+//
 // The count applies to a well-formed circuit (see `reach_applies`): every
 // equation is then a function of the latches and the inputs, so that every
 // reaction has a value, and the count is exactly the number of states the

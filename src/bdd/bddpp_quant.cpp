@@ -324,23 +324,33 @@ void bdd_triple_table::resize(std::size_t size) {
   size_ = size;
 }
 
-bdd_var_set::bdd_var_set(bddpp_manager& m, const std::vector<long>& indexes) {
+bdd_var_set::bdd_var_set(bddpp_manager& m, const std::vector<long>& indexes) : manager_(&m) {
+  std::vector<std::pair<long, int>> literals;
   for (const long index : indexes) {
     if (index < 0 || index >= m.nb_vars) {
       bdd_report(bdd_text("Error in bdd_var_set(): index ", index, " out of range"));
       continue;
     }
-    indexes_.push_back(index);
+    literals.emplace_back(index, 1);
+    ids_.push_back(m.id_of_index[static_cast<std::size_t>(index)]);
   }
-  std::sort(indexes_.begin(), indexes_.end());
-  indexes_.erase(std::unique(indexes_.begin(), indexes_.end()), indexes_.end());
-  std::vector<std::pair<long, int>> literals;
-  for (const long index : indexes_) literals.emplace_back(index, 1);
+  std::sort(ids_.begin(), ids_.end());
+  ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+  std::sort(literals.begin(), literals.end());
+  literals.erase(std::unique(literals.begin(), literals.end()), literals.end());
   cube_ = m.Bdd_cube_from_literals(literals);
 }
 
+std::vector<long> bdd_var_set::indexes() const {
+  std::vector<long> indexes;
+  for (const long id : ids_) indexes.push_back(manager_->index_of_id[static_cast<std::size_t>(id)]);
+  std::sort(indexes.begin(), indexes.end());
+  return indexes;
+}
+
 bool bdd_var_set::contains(long index) const {
-  return std::binary_search(indexes_.begin(), indexes_.end(), index);
+  if (manager_ == nullptr || index < 0 || index >= manager_->nb_vars) return false;
+  return std::binary_search(ids_.begin(), ids_.end(), manager_->id_of_index[static_cast<std::size_t>(index)]);
 }
 
 bdd Bdd_exists(bddpp_manager& m, const bdd& f, const bdd_var_set& vars) {
@@ -358,7 +368,7 @@ bdd Bdd_and_exists(bddpp_manager& m, const bdd& f, const bdd& g, const bdd_var_s
 }
 
 bdd_renaming::bdd_renaming(bddpp_manager& m, const std::vector<std::pair<long, long>>& pairs)
-    : serial_(next_renaming_serial.fetch_add(1) << 3) {
+    : manager_(&m), serial_(next_renaming_serial.fetch_add(1) << 3) {
   target_.resize(static_cast<std::size_t>(m.nb_vars));
   for (std::size_t i = 0; i < target_.size(); ++i) target_[i] = static_cast<long>(i);
   for (const auto& [from, to] : pairs) {
@@ -366,8 +376,15 @@ bdd_renaming::bdd_renaming(bddpp_manager& m, const std::vector<std::pair<long, l
       bdd_report(bdd_text("Error in bdd_renaming(): pair (", from, ", ", to, ") out of range"));
       continue;
     }
-    target_[static_cast<std::size_t>(from)] = to;
+    target_[static_cast<std::size_t>(m.id_of_index[static_cast<std::size_t>(from)])] =
+        m.id_of_index[static_cast<std::size_t>(to)];
   }
+}
+
+long bdd_renaming::target(long index) const {
+  if (index < 0 || index >= static_cast<long>(target_.size())) return index;
+  const long id = manager_->id_of_index[static_cast<std::size_t>(index)];
+  return manager_->index_of_id[static_cast<std::size_t>(target_[static_cast<std::size_t>(id)])];
 }
 
 bdd Bdd_rename(bddpp_manager& m, const bdd& f, const bdd_renaming& renaming) {

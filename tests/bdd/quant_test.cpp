@@ -240,4 +240,52 @@ TEST(QuantTest, KeptResultsSurviveACollection) {
   }
 }
 
+TEST(SiftTest, KeepsEveryFunctionAndFindsTheSmallOrder) {
+  // x0.x3 + x1.x4 + x2.x5 + ... takes exponentially many nodes with the x_i
+  // of the first half above the second, and few with each pair side by side.
+  bddpp_manager m;
+  constexpr int pairs = 7;
+  for (int i = 0; i < 2 * pairs; ++i) m.New_var_last("x" + std::to_string(i));
+  bdd sum = m.Bdd_zero();
+  for (int i = 0; i < pairs; ++i) sum = m.Bdd_or(sum, m.Bdd_and(m.Bdd_var_by_index(i), m.Bdd_var_by_index(i + pairs)));
+  std::mt19937_64 random(23);
+  std::vector<std::pair<bdd, uint64_t>> kept;
+  for (int i = 0; i < 30; ++i) {
+    const uint64_t table = random();
+    kept.emplace_back(from_truth_table(m, table, width), table);
+  }
+  // Random values of all the variables, with the value of sum at each.
+  std::vector<std::pair<std::vector<int>, int>> points;
+  for (int i = 0; i < 200; ++i) {
+    std::vector<int> v(2 * pairs);
+    for (int& x : v) x = static_cast<int>(random() % 2);
+    points.emplace_back(v, m.Bdd_eval_for_literal(sum, v.data()));
+  }
+  const std::size_t large = Bdd_node_count(sum);
+  // Variables 0 and 1 move together.
+  Bdd_sift(m, {{0, 1}}, 1000000);
+  EXPECT_LT(Bdd_node_count(sum), large / 4);
+  EXPECT_EQ(m.index_of_id[1], m.index_of_id[0] + 1);
+  for (const auto& [v, value] : points) {
+    // The values are given by variable index: read them by id.
+    std::vector<int> by_index(v.size());
+    for (std::size_t id = 0; id < v.size(); ++id) by_index[static_cast<std::size_t>(m.index_of_id[id])] = v[id];
+    EXPECT_EQ(m.Bdd_eval_for_literal(sum, by_index.data()), value);
+  }
+  for (const auto& [f, table] : kept) {
+    uint64_t read = 0;
+    std::vector<int> by_index(2 * pairs, 0);
+    for (uint64_t k = 0; k < 64; ++k) {
+      for (int id = 0; id < width; ++id) by_index[static_cast<std::size_t>(m.index_of_id[static_cast<std::size_t>(id)])] = static_cast<int>((k >> id) & 1u);
+      if (m.Bdd_eval_for_literal(f, by_index.data()) == 1) read |= uint64_t{1} << k;
+    }
+    EXPECT_EQ(read, table);
+  }
+  // The operations go on in the new order.
+  const bdd_var_set first_half(m, {m.index_of_id[0], m.index_of_id[1], m.index_of_id[2]});
+  EXPECT_EQ(Bdd_exists(m, m.Bdd_and(sum, m.Bdd_not(m.Bdd_var_by_id(3))), first_half),
+            Bdd_and_exists(m, sum, m.Bdd_not(m.Bdd_var_by_id(3)), first_half));
+  EXPECT_TRUE(store_is_sound(m));
+}
+
 }  // namespace
