@@ -404,4 +404,103 @@ class bdd_literal_texts {
   std::vector<std::size_t> starts_;   // by 2 * index + (value == 0): start in bytes_; then "?", "!?", the end
 };
 
+// ---------------------------------------------------------------------------
+// Quantification, relational product, renaming and exact counting
+// (bddpp_quant.cpp). Each operation takes functions of one manager and keeps
+// its results in the manager's table of three-operand results, so that a
+// sub-problem met again, in the same call or a later one, is answered at
+// once. None collects garbage: the caller holds its results through handles
+// before its next safe point.
+
+// A set of variables of one manager, held as the product of their positive
+// literals (TRUE for the empty set). The set names variables, not positions:
+// it stays the same set when the order changes (Bdd_sift).
+class bdd_var_set {
+ public:
+  bdd_var_set() = default;
+  // The variables at `indexes` (in any order, repeats allowed). An index
+  // outside 0 .. nb_vars - 1 is reported on standard error and left out.
+  bdd_var_set(bddpp_manager& m, const std::vector<long>& indexes);
+
+  const bdd& cube() const { return cube_; }  // product of the positive literals
+  // Their indexes in the present order, ascending.
+  std::vector<long> indexes() const;
+  std::size_t size() const { return ids_.size(); }
+  // Whether the variable at `index` is in the set.
+  bool contains(long index) const;
+
+ private:
+  const bddpp_manager* manager_ = nullptr;
+  bdd cube_;
+  std::vector<long> ids_;  // variable ids, ascending
+};
+
+// f with the variables of `vars` existentially quantified: the function that
+// is 1 where some values of those variables make f 1. A null handle for a
+// null f or a function of another manager (with a message on standard error).
+bdd Bdd_exists(bddpp_manager& m, const bdd& f, const bdd_var_set& vars);
+
+// The relational product: Bdd_exists(m, f AND g, vars), computed without
+// building f AND g (each sub-product is quantified as soon as it is known).
+// A null handle, with a message, for a null operand or one of another manager.
+bdd Bdd_and_exists(bddpp_manager& m, const bdd& f, const bdd& g, const bdd_var_set& vars);
+
+// A renaming of variables: each listed variable `from` is replaced by the
+// variable `to`; the others stay. Two variables may go to the same one (f
+// then reads it twice). Variables are named by their index when the renaming
+// is made and stay the same variables when the order changes. Each renaming
+// has a serial number of its own under which the results are kept.
+class bdd_renaming {
+ public:
+  // (from index, to index) pairs; a pair naming an index outside the
+  // manager's variables is reported on standard error and left out.
+  bdd_renaming(bddpp_manager& m, const std::vector<std::pair<long, long>>& pairs);
+
+  // The index, in the present order, of the variable that the variable at
+  // `index` becomes.
+  long target(long index) const;
+  std::uintptr_t serial() const { return serial_; }
+
+ private:
+  const bddpp_manager* manager_;
+  std::vector<long> target_;  // by variable id: the id it becomes
+  std::uintptr_t serial_;     // distinct for every renaming made in the process
+};
+
+// f with its variables renamed. When the renaming keeps the order of the
+// variables f reads (the common case of current and next variables placed
+// side by side), each node is relabelled in one pass; otherwise the result
+// is built by if-then-else on the new variables. A null handle, with a
+// message, for a null f or one of another manager.
+bdd Bdd_rename(bddpp_manager& m, const bdd& f, const bdd_renaming& renaming);
+
+// Grows the manager's tables of remembered results (conjunction and the
+// three-operand operations) to at least `entries` each, up to their bound:
+// for work on large functions made of few nodes, where a small table would
+// have sub-problems computed again and again.
+void Bdd_reserve_computed(bddpp_manager& m, std::size_t entries);
+
+// Sifting (bddpp_reorder.cpp): moves each group of variables, the one with
+// the most nodes first, through every position of the order and leaves it
+// where the manager holds the fewest nodes; a move that makes the store grow
+// by a fifth over the best size seen ends that direction. `groups` lists
+// variable ids whose variables move together, in the order they have (a
+// group whose variables are not consecutive in the order is taken apart);
+// any other variable moves alone. At most about `max_swaps` exchanges of
+// neighbouring levels are made. Every handle keeps its function; the
+// manager's remembered results are forgotten. Call it where every node the
+// caller still needs is held by a handle: it collects garbage first.
+// Returns the number of nodes afterwards.
+std::size_t Bdd_sift(bddpp_manager& m, const std::vector<std::vector<long>>& groups, std::size_t max_swaps);
+
+// Number of nodes of f's diagram, the constant node included: 1 for a
+// constant, 0 for a null handle.
+std::size_t Bdd_node_count(const bdd& f);
+
+// The exact number, in decimal, of the assignments of the variables of
+// `over` that make f 1 (f must read no other variable): "0" for FALSE,
+// 2^|over| for TRUE. An empty string, with a message on standard error,
+// when f reads a variable outside `over`, is null or of another manager.
+std::string Bdd_count_minterms(bddpp_manager& m, const bdd& f, const bdd_var_set& over);
+
 #endif

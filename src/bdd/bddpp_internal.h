@@ -204,6 +204,11 @@ class bdd_computed_table {
   void fit(std::size_t node_count) {
     if (node_count > 2 * size_ && size_ < max_entries) resize(size_ * 4);
   }
+  // Grows the table to at least `entries` (a power of two, at most the
+  // bound), for operations whose work is far above the node count.
+  void reserve(std::size_t entries) {
+    while (size_ < entries && size_ < max_entries) resize(size_ * 4);
+  }
 
  private:
   struct entry {
@@ -226,6 +231,74 @@ class bdd_computed_table {
   void resize(std::size_t size);
 
   // Zeroed storage from calloc: all entries empty without a pass over them.
+  std::unique_ptr<entry[], release> entries_;
+  std::size_t size_ = 0;  // a power of two
+};
+
+// ---------------------------------------------------------------------------
+// Computed table of the operations on three operands (quantification,
+// relational product, renaming; bddpp_quant.cpp): results keyed by three
+// words, lossy like the table above. The third word carries the operation
+// in bits 1-2; the first two are edges. It is emptied of the results that
+// name a reclaimed node by each collection, and fitted by the operations
+// that use it (not at each new node).
+
+enum class bdd_triple_op : std::uintptr_t {
+  and_exists = 0,  // key (f, g, cube of the quantified variables), f <= g
+  exists = 1,      // key (f, TRUE, cube of the quantified variables)
+  rename = 2,      // key (f, TRUE, serial number of the renaming)
+};
+
+class bdd_triple_table {
+ public:
+  bdd_triple_table() { resize(initial_entries); }
+  static std::uintptr_t third_word(bdd_triple_op op, std::uintptr_t word) {
+    return word | (static_cast<std::uintptr_t>(op) << 1);
+  }
+  bool lookup(std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, bdd_edge& result) const {
+    const entry& e = entries_.get()[slot(a, b, c)];
+    if (e.a == a && e.b == b && e.c == c) {
+      result = e.result;
+      return true;
+    }
+    return false;
+  }
+  void insert(std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, bdd_edge result) {
+    entries_.get()[slot(a, b, c)] = entry{a, b, c, result};
+  }
+  void clear() { std::fill(entries_.get(), entries_.get() + size_, entry{}); }
+  // Forgets the results whose key or value names a reclaimed node.
+  void forget_reclaimed();
+  // Grows the table when the manager holds more nodes than it has entries.
+  void fit(std::size_t node_count) {
+    if (node_count > size_ && size_ < max_entries) resize(size_ * 4);
+  }
+  void reserve(std::size_t entries) {
+    while (size_ < entries && size_ < max_entries) resize(size_ * 4);
+  }
+
+ private:
+  struct entry {
+    std::uintptr_t a;  // 0: empty (no key word is 0)
+    std::uintptr_t b;
+    std::uintptr_t c;
+    bdd_edge result;
+  };
+  struct release {
+    void operator()(entry* entries) const { std::free(entries); }
+  };
+  static constexpr std::size_t initial_entries = std::size_t{1} << 12;
+  static constexpr std::size_t max_entries = std::size_t{1} << 23;
+
+  std::size_t slot(std::uintptr_t a, std::uintptr_t b, std::uintptr_t c) const {
+    std::uint64_t h = static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(b) * 0xC2B2AE3D27D4EB4Full;
+    h ^= static_cast<std::uint64_t>(c) * 0x165667B19E3779F9ull;
+    h ^= h >> 31;
+    return static_cast<std::size_t>(h) & (size_ - 1);
+  }
+  void resize(std::size_t size);
+
   std::unique_ptr<entry[], release> entries_;
   std::size_t size_ = 0;  // a power of two
 };
@@ -301,6 +374,7 @@ struct bddpp_internals {
   bdd_node_arena arena;         // every node of the manager, the constant node first
   bdd_support_pool supports;    // support sets of the nodes
   bdd_computed_table computed;  // results of conjunction, restriction, projection
+  bdd_triple_table triples;     // results of quantification, relational product, renaming
   bdd_call_memo evaluation;     // values of one three-valued evaluation
   bdd_call_memo restriction;    // results of one restriction by a bare literal vector
   std::vector<int> literals;    // literal vector of the cube of one restriction

@@ -273,6 +273,7 @@ bdd_node::~bdd_node() {
   if (manager != nullptr) {
     manager->unique_table.erase(this);
     manager->internals->computed.clear();
+    manager->internals->triples.clear();
   }
 }
 
@@ -638,6 +639,7 @@ std::size_t bddpp_manager::Bdd_collect_garbage() {
     reclaimed.push_back(n);
   }
   internals->computed.forget_reclaimed();
+  internals->triples.forget_reclaimed();
   for (bdd_node* n : reclaimed) internals->arena.release(n);
   return reclaimed.size();
 }

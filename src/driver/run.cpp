@@ -19,6 +19,7 @@
 #include "b_automaton.h"
 #include "b_automaton_classes.h"
 #include "b_automaton_compact.h"
+#include "count.h"
 #include "explore.h"
 #include "formspp.h"
 #include "full_blif.h"
@@ -86,6 +87,9 @@ int run_sequence(const command_line& request) {
   b_automaton& automaton = *parser.automaton;
   automaton.sort();
   bddpp_manager* manager = automaton.manager_associe();
+
+  // A count writes no machine, whatever else is asked.
+  if (request.count) return count_states(automaton);
 
   // The machine goes down one stream to every writer asked for. The compact
   // machine is explored directly when asked, or when only its files are

@@ -34,6 +34,11 @@ std::string full_help_text() {
   return "\n\n      -full : read the whole blif language (several models, latch types, any names)";
 }
 
+// Entry of the count of reachable states, after those of the compact machine.
+std::string count_help_text() {
+  return "\n\n      -count : count the reachable states, without generating any automaton";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -42,7 +47,7 @@ std::string help_text() {
          "      -h : this help\n\n" + "      -v : version\n\n" +
          "      -tessel : generate an automaton in tessel format\n\n" +
          "      -oc : generate an automaton in oc format\n\n" +
-         "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text();
+         "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -165,6 +170,8 @@ int vorlisk_main(int argc, const char* const* argv) {
       request.dot = true;
     } else if (option == "-full") {
       request.full = true;
+    } else if (option == "-count") {
+      request.count = true;
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));

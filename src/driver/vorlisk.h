@@ -33,6 +33,7 @@ struct command_line {
   bool kiss = false;        // "-kiss" given
   bool dot = false;         // "-dot" given
   bool full = false;        // "-full" given: read the whole BLIF language
+  bool count = false;       // "-count" given: count the reachable states, write no machine
 };
 
 // Fixed user texts of the command line.

@@ -69,7 +69,9 @@ TEST(CommandLine, FixedTexts) {
             "\n\n      -compact : explore one transition per successor and outputs\n\n"
             "      -kiss : generate the compact automaton in kiss2 format\n\n"
             "      -dot : generate the compact automaton as a graphviz graph"
-            "\n\n      -full : read the whole blif language (several models, latch types, any names)");
+            "\n\n      -full : read the whole blif language (several models, latch types, any names)"
+            // Then the count of reachable states.
+            "\n\n      -count : count the reachable states, without generating any automaton");
 }
 
 TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
@@ -82,7 +84,7 @@ TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
   EXPECT_EQ(request.kiss_name, "dir/counter.v2.kiss2");
   EXPECT_EQ(request.dot_name, "dir/counter.v2.dot");
   EXPECT_FALSE(request.doc || request.oc || request.tessel);
-  EXPECT_FALSE(request.compact || request.kiss || request.dot);
+  EXPECT_FALSE(request.compact || request.kiss || request.dot || request.count);
 }
 
 }  // namespace

@@ -1,0 +1,437 @@
+// Reachable states counted on diagrams: the circuit's next-state functions in
+// a manager of the count's own, a clustered transition relation with early
+// quantification, breadth-first image steps from the initial state, and
+// sifting of the variables when the store grows.
+#include "b_automaton_reach.h"
+
+#include "b_automaton.h"
+#include "b_automaton_internal.h"
+#include "bddpp.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What the count reads of a dated automaton, by variable index of its
+// manager (the run's manager).
+struct circuit_view {
+  int nb_state = 0;
+  long nb_vars = 0;
+  std::vector<long> next_source;                  // by latch: the variable whose value it takes
+  std::vector<char> is_input;                     // by index: 1 for an input
+  std::vector<const Bddexpression*> equation_of;  // by index: the equation defining it, or null
+  std::vector<long> dated;                        // defined indexes, each after those it reads
+  std::vector<std::vector<long>> reads;           // by index: the indexes its equation reads
+};
+
+// Builds the view; false when the count does not apply (see reach_applies).
+bool view_circuit(b_automaton& automaton, circuit_view& view) {
+  bddpp_manager* m = automaton.manager_associe();
+  const Bddexpressionwood& wood = *automaton.wood;
+  view.nb_state = automaton.nb_state_vars();
+  view.nb_vars = m->nb_vars;
+  const std::size_t count = static_cast<std::size_t>(view.nb_vars);
+  if (view.nb_state > view.nb_vars || view.nb_state > static_cast<int>(automaton.state_var_names.size())) return false;
+  for (int k = 0; k < view.nb_state; ++k) {
+    if (m->Name_var_by_index(k) != automaton.state_var_names[static_cast<std::size_t>(k)]) return false;
+    const int init = k < static_cast<int>(automaton.initial_values.size()) ? automaton.initial_values[static_cast<std::size_t>(k)] : 2;
+    if (init != 0 && init != 1) return false;
+  }
+  view.is_input.assign(count, 0);
+  for (int j = 0; j < automaton.nb_inputs(); ++j) {
+    const long index = m->Index_var_by_name(automaton.nom_input(j));
+    if (index < 0) return false;
+    view.is_input[static_cast<std::size_t>(index)] = 1;
+  }
+  for (int k = 0; k < view.nb_state; ++k) {
+    if (view.is_input[static_cast<std::size_t>(k)] != 0) return false;
+  }
+
+  view.equation_of.assign(count, nullptr);
+  view.reads.assign(count, {});
+  std::size_t equations = 0;
+  for (const int slot : wood.exp_indices) {
+    const Bddexpression* e = automaton_equation_at(wood, slot);
+    if (e == nullptr) continue;
+    ++equations;
+    const long defined = automaton_left_index(m, *e);
+    if (e->abstraction != 0 || defined < view.nb_state || e->right_member.manager_ref() != m ||
+        e->right_member.node() == nullptr) {
+      return false;
+    }
+    const std::size_t at = static_cast<std::size_t>(defined);
+    if (view.is_input[at] != 0 || view.equation_of[at] != nullptr) return false;
+    view.equation_of[at] = e;
+    if (e->right_member.node() != m->one_node) {
+      for (const long id : *e->right_member.node()->support) view.reads[at].push_back(m->index_of_id[static_cast<std::size_t>(id)]);
+    }
+  }
+  const auto known = [&](long index) {
+    if (index < 0 || index >= view.nb_vars) return false;
+    const std::size_t at = static_cast<std::size_t>(index);
+    return index < view.nb_state || view.is_input[at] != 0 || view.equation_of[at] != nullptr;
+  };
+  for (const std::vector<long>& read : view.reads) {
+    if (!std::all_of(read.begin(), read.end(), known)) return false;
+  }
+  for (int k = 0; k < view.nb_state; ++k) {
+    const long source = automaton_next_source(m, automaton.next_state_var_names, view.nb_state, k);
+    if (!known(source)) return false;
+    view.next_source.push_back(source);
+  }
+  // Every equation dated: none is caught in a cycle.
+  for (const int slot : wood.earliest_sort()) {
+    const Bddexpression* e = automaton_equation_at(wood, slot);
+    if (e != nullptr) view.dated.push_back(automaton_left_index(m, *e));
+  }
+  if (view.dated.size() != equations) return false;
+  // And each after what it reads.
+  std::vector<char> done(count, 0);
+  for (const long index : view.dated) {
+    for (const long read : view.reads[static_cast<std::size_t>(index)]) {
+      if (view.equation_of[static_cast<std::size_t>(read)] != nullptr && done[static_cast<std::size_t>(read)] == 0) return false;
+    }
+    done[static_cast<std::size_t>(index)] = 1;
+  }
+  return true;
+}
+
+// The count's own manager: the variables, the transition relation and the
+// image step.
+class reach_engine {
+ public:
+  reach_engine(b_automaton& automaton, const circuit_view& view);
+  reach_count run(const std::function<void(std::size_t)>& step);
+
+ private:
+  bool is_leaf(long index) const {
+    return index < view_.nb_state || view_.is_input[static_cast<std::size_t>(index)] != 0;
+  }
+  std::vector<long> leaf_order() const;
+  std::vector<long> by_readers(std::vector<long> leaves) const;
+  void declare_variables();
+  void compose_functions();
+  bdd compose(const bdd& f);
+  void build_clusters();
+  bdd image(const bdd& from);
+  void safe_point();
+
+  b_automaton& automaton_;
+  const circuit_view& view_;
+  bddpp_manager* source_;   // the run's manager
+  bddpp_manager m_;         // the count's manager
+  std::vector<long> current_;  // by latch: id of its current value's variable in m_
+  std::vector<long> next_;     // by latch: id of its next value's variable in m_
+  std::vector<long> input_;    // by run index of an input: its index in m_, -1 when unused
+  std::vector<bdd> function_;  // by run index: its function in m_ (latches and inputs: their variable)
+  std::vector<char> needed_;   // by run index: read, directly or not, by a next-state function
+  std::unordered_map<const bdd_node*, bdd> composed_;  // composed function of each node of the run's manager
+  std::vector<bdd> clusters_;
+  std::vector<bdd_var_set> quantified_;  // by cluster: variables quantified right after it
+  std::unique_ptr<bdd_renaming> next_to_current_;
+  bdd_var_set latches_;        // the current values
+  std::vector<std::vector<long>> groups_;  // each latch's two variables, kept side by side when sifting
+  std::size_t reorder_above_ = std::size_t{1} << 17;  // nodes above which a safe point sifts
+};
+
+reach_engine::reach_engine(b_automaton& automaton, const circuit_view& view)
+    : automaton_(automaton), view_(view), source_(automaton.manager_associe()) {
+  Bdd_reserve_computed(m_, std::size_t{1} << 16);
+  declare_variables();
+  compose_functions();
+  build_clusters();
+}
+
+// Latches and inputs in the order a depth-first walk of the next-state
+// cones meets them, deeper inputs of an equation first; latches no cone
+// reads come last. Inputs no cone reads are left out.
+std::vector<long> reach_engine::leaf_order() const {
+  const std::size_t count = static_cast<std::size_t>(view_.nb_vars);
+  std::vector<long> depth(count, 0);
+  for (const long index : view_.dated) {
+    long d = 0;
+    for (const long read : view_.reads[static_cast<std::size_t>(index)]) d = std::max(d, depth[static_cast<std::size_t>(read)] + 1);
+    depth[static_cast<std::size_t>(index)] = d;
+  }
+  std::vector<char> visited(count, 0);
+  std::vector<long> leaves;
+  std::vector<long> pending;
+  for (int k = 0; k < view_.nb_state; ++k) {
+    pending.push_back(view_.next_source[static_cast<std::size_t>(k)]);
+    while (!pending.empty()) {
+      const long index = pending.back();
+      pending.pop_back();
+      const std::size_t at = static_cast<std::size_t>(index);
+      if (visited[at] != 0) continue;
+      visited[at] = 1;
+      if (is_leaf(index)) {
+        leaves.push_back(index);
+        continue;
+      }
+      std::vector<long> reads = view_.reads[at];
+      // Pushed shallowest first, so that the deepest is taken first.
+      std::stable_sort(reads.begin(), reads.end(),
+                       [&](long a, long b) { return depth[static_cast<std::size_t>(a)] < depth[static_cast<std::size_t>(b)]; });
+      for (const long read : reads) {
+        if (visited[static_cast<std::size_t>(read)] == 0) pending.push_back(read);
+      }
+    }
+  }
+  for (long k = 0; k < view_.nb_state; ++k) {
+    if (visited[static_cast<std::size_t>(k)] == 0) leaves.push_back(k);
+  }
+  return by_readers(leaves);
+}
+
+// The leaves reordered by the number of latch relations that read them (a
+// latch's relation reads its current value and the leaves of its
+// next-state cone), most read first, ties in the order given. Signals that
+// steer many latches (selectors, enables, counters' low bits) are then
+// decided before the values they steer, which keeps the conjunction of the
+// relations and the sets of states small.
+std::vector<long> reach_engine::by_readers(std::vector<long> leaves) const {
+  const std::size_t count = static_cast<std::size_t>(view_.nb_vars);
+  std::vector<long> readers(count, 0);
+  std::vector<long> stamp(count, -1);
+  std::vector<long> pending;
+  for (int k = 0; k < view_.nb_state; ++k) {
+    ++readers[static_cast<std::size_t>(k)];
+    stamp[static_cast<std::size_t>(k)] = k;
+    pending.push_back(view_.next_source[static_cast<std::size_t>(k)]);
+    while (!pending.empty()) {
+      const long index = pending.back();
+      pending.pop_back();
+      const std::size_t at = static_cast<std::size_t>(index);
+      if (stamp[at] == k) continue;
+      stamp[at] = k;
+      if (is_leaf(index)) {
+        ++readers[at];
+        continue;
+      }
+      for (const long read : view_.reads[at]) pending.push_back(read);
+    }
+  }
+  std::stable_sort(leaves.begin(), leaves.end(), [&](long a, long b) {
+    return readers[static_cast<std::size_t>(a)] > readers[static_cast<std::size_t>(b)];
+  });
+  return leaves;
+}
+
+void reach_engine::declare_variables() {
+  const std::size_t count = static_cast<std::size_t>(view_.nb_vars);
+  current_.assign(static_cast<std::size_t>(view_.nb_state), -1);
+  next_.assign(static_cast<std::size_t>(view_.nb_state), -1);
+  input_.assign(count, -1);
+  function_.assign(count, bdd());
+  for (const long index : leaf_order()) {
+    const std::size_t at = static_cast<std::size_t>(index);
+    const std::string name = source_->Name_var_by_index(index);
+    if (index < view_.nb_state) {
+      current_[at] = m_.nb_vars;
+      function_[at] = m_.New_var_last(name);
+      next_[at] = m_.nb_vars;
+      m_.New_var_last("next:" + name);
+    } else {
+      input_[at] = m_.nb_vars;
+      function_[at] = m_.New_var_last(name);
+    }
+  }
+  // The manager is new: ids and indexes are still the same.
+  latches_ = bdd_var_set(m_, current_);
+  for (int k = 0; k < view_.nb_state; ++k) groups_.push_back({current_[static_cast<std::size_t>(k)], next_[static_cast<std::size_t>(k)]});
+  std::vector<std::pair<long, long>> pairs;
+  for (int k = 0; k < view_.nb_state; ++k) pairs.emplace_back(next_[static_cast<std::size_t>(k)], current_[static_cast<std::size_t>(k)]);
+  next_to_current_ = std::make_unique<bdd_renaming>(m_, pairs);
+}
+
+bdd reach_engine::compose(const bdd& f) {
+  bdd_node* node = f.node();
+  if (node == source_->one_node) return f.link_type() == 1 ? m_.Bdd_one() : m_.Bdd_zero();
+  bdd result;
+  const auto found = composed_.find(node);
+  if (found != composed_.end()) {
+    result = found->second;
+  } else {
+    const long index = source_->index_of_id[static_cast<std::size_t>(node->var_id)];
+    const bdd when_true = compose(bdd(source_, 1, node->then_node));
+    const bdd when_false = compose(bdd(source_, node->else_link_type, node->else_node));
+    const bdd& variable = function_[static_cast<std::size_t>(index)];
+    result = m_.Bdd_or(m_.Bdd_and(variable, when_true), m_.Bdd_and(m_.Bdd_not(variable), when_false));
+    composed_.emplace(node, result);
+  }
+  return f.link_type() == 1 ? result : m_.Bdd_not(result);
+}
+
+void reach_engine::compose_functions() {
+  const std::size_t count = static_cast<std::size_t>(view_.nb_vars);
+  needed_.assign(count, 0);
+  std::vector<long> pending(view_.next_source.begin(), view_.next_source.end());
+  while (!pending.empty()) {
+    const std::size_t at = static_cast<std::size_t>(pending.back());
+    pending.pop_back();
+    if (needed_[at] != 0) continue;
+    needed_[at] = 1;
+    for (const long read : view_.reads[at]) pending.push_back(read);
+  }
+  for (const long index : view_.dated) {
+    const std::size_t at = static_cast<std::size_t>(index);
+    if (needed_[at] == 0) continue;
+    function_[at] = compose(view_.equation_of[at]->right_member);
+    safe_point();
+  }
+  composed_.clear();
+}
+
+void reach_engine::build_clusters() {
+  // One relation per latch: next value = next-state function.
+  struct part {
+    bdd relation;
+    std::vector<long> reads;  // quantifiable variables it reads (current values and inputs), ascending
+  };
+  // Variables by id from here on: the order may change at each safe point.
+  std::vector<char> quantifiable(static_cast<std::size_t>(m_.nb_vars), 1);
+  for (const long id : next_) quantifiable[static_cast<std::size_t>(id)] = 0;
+  const auto reads_of = [&](const bdd& f) {
+    std::vector<long> reads;
+    if (f.node() == m_.one_node) return reads;
+    for (const long id : *f.node()->support) {
+      if (quantifiable[static_cast<std::size_t>(id)] != 0) reads.push_back(id);
+    }
+    std::sort(reads.begin(), reads.end());
+    return reads;
+  };
+  std::vector<part> parts;
+  for (int k = 0; k < view_.nb_state; ++k) {
+    const bdd next = m_.Bdd_var_by_id(next_[static_cast<std::size_t>(k)]);
+    const bdd relation = m_.Bdd_xnor(next, function_[static_cast<std::size_t>(view_.next_source[static_cast<std::size_t>(k)])]);
+    parts.push_back({relation, reads_of(relation)});
+  }
+  function_.clear();
+
+  // Order: each time, the relation after which the most variables can be
+  // quantified, less those it brings in.
+  std::vector<int> readers(static_cast<std::size_t>(m_.nb_vars), 0);
+  for (const part& p : parts) {
+    for (const long index : p.reads) ++readers[static_cast<std::size_t>(index)];
+  }
+  std::vector<char> introduced(static_cast<std::size_t>(m_.nb_vars), 0);
+  for (const long id : current_) introduced[static_cast<std::size_t>(id)] = 1;
+  std::vector<part> ordered;
+  while (!parts.empty()) {
+    std::size_t best = 0;
+    long best_score = 0;
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+      long score = 0;
+      for (const long index : parts[j].reads) {
+        if (readers[static_cast<std::size_t>(index)] == 1) score += 2;
+        if (introduced[static_cast<std::size_t>(index)] == 0) score -= 1;
+      }
+      if (j == 0 || score > best_score) {
+        best = j;
+        best_score = score;
+      }
+    }
+    for (const long index : parts[best].reads) {
+      --readers[static_cast<std::size_t>(index)];
+      introduced[static_cast<std::size_t>(index)] = 1;
+    }
+    ordered.push_back(std::move(parts[best]));
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+
+  // Clusters: consecutive relations conjoined while the product stays small.
+  constexpr std::size_t cluster_nodes = 5000;
+  std::vector<std::vector<long>> cluster_reads;
+  for (part& p : ordered) {
+    if (!clusters_.empty()) {
+      const bdd joined = m_.Bdd_and(clusters_.back(), p.relation);
+      if (Bdd_node_count(joined) <= cluster_nodes) {
+        clusters_.back() = joined;
+        safe_point();
+        std::vector<long> merged;
+        std::set_union(cluster_reads.back().begin(), cluster_reads.back().end(), p.reads.begin(), p.reads.end(),
+                       std::back_inserter(merged));
+        cluster_reads.back().swap(merged);
+        continue;
+      }
+    }
+    clusters_.push_back(p.relation);
+    cluster_reads.push_back(p.reads);
+  }
+
+  // Each variable is quantified after the last cluster that reads it; a
+  // current value no cluster reads, at the first.
+  std::vector<long> last(static_cast<std::size_t>(m_.nb_vars), 0);
+  for (std::size_t c = 0; c < cluster_reads.size(); ++c) {
+    for (const long index : cluster_reads[c]) last[static_cast<std::size_t>(index)] = static_cast<long>(c);
+  }
+  std::vector<std::vector<long>> schedule(clusters_.size());
+  for (long id = 0; id < m_.nb_vars; ++id) {
+    if (quantifiable[static_cast<std::size_t>(id)] != 0) {
+      schedule[static_cast<std::size_t>(last[static_cast<std::size_t>(id)])].push_back(m_.index_of_id[static_cast<std::size_t>(id)]);
+    }
+  }
+  for (const std::vector<long>& vars : schedule) quantified_.emplace_back(m_, vars);
+}
+
+// Where every function still needed is held by a handle: collects the
+// nodes nobody needs, and sifts the variables (each latch's two together)
+// when the store has grown past the bound, which then becomes four times
+// the size the sifting leaves (sifting often costs more than it saves on a
+// store that keeps growing).
+void reach_engine::safe_point() {
+  m_.Bdd_safe_point();
+  if (m_.unique_table.size() <= reorder_above_) return;
+  const std::size_t after = Bdd_sift(m_, groups_, std::size_t{1} << 22);
+  reorder_above_ = std::max(reorder_above_, 4 * after);
+}
+
+bdd reach_engine::image(const bdd& from) {
+  bdd product = from;
+  for (std::size_t c = 0; c < clusters_.size(); ++c) {
+    product = Bdd_and_exists(m_, product, clusters_[c], quantified_[c]);
+    safe_point();
+  }
+  return Bdd_rename(m_, product, *next_to_current_);
+}
+
+reach_count reach_engine::run(const std::function<void(std::size_t)>& step) {
+  std::vector<std::pair<long, int>> literals;
+  for (int k = 0; k < view_.nb_state; ++k) {
+    literals.emplace_back(m_.index_of_id[static_cast<std::size_t>(current_[static_cast<std::size_t>(k)])],
+                          automaton_.initial_values[static_cast<std::size_t>(k)]);
+  }
+  bdd reached = m_.Bdd_cube_from_literals(literals);
+  bdd frontier = reached;
+  reach_count count;
+  for (;;) {
+    const bdd fresh = m_.Bdd_and(image(frontier), m_.Bdd_not(reached));
+    if (m_.Bdd_is_zero_tautologic(fresh)) break;
+    ++count.image_steps;
+    reached = m_.Bdd_or(reached, fresh);
+    frontier = fresh;
+    safe_point();
+    step(count.image_steps);
+  }
+  count.states = Bdd_count_minterms(m_, reached, latches_);
+  return count;
+}
+
+}  // namespace
+
+bool reach_applies(b_automaton& automaton) {
+  circuit_view view;
+  return view_circuit(automaton, view);
+}
+
+reach_count count_reachable_states(b_automaton& automaton, const std::function<void(std::size_t)>& step) {
+  circuit_view view;
+  if (!view_circuit(automaton, view)) return {};
+  if (view.nb_state == 0) return {"1", 0};
+  reach_engine engine(automaton, view);
+  return engine.run(step);
+}

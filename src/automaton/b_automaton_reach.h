@@ -1,0 +1,53 @@
+// The number of states of an automaton reachable from its initial latch
+// values, computed on diagrams of sets of states, without listing states or
+// transitions.
+//
+// The next-state function of each latch is composed from the equations into
+// a function of the latches and the inputs, in a manager of the count's own
+// whose variable order follows the circuit: the latches and inputs as a
+// depth-first walk of the next-state cones meets them, each latch's next
+// value right below its current one. The transition relation is kept as a
+// list of clusters, each the conjunction of a few latch relations
+// (next = function), ordered so that inputs and current latch values are
+// quantified as soon as no later cluster reads them. From the initial state,
+// each image step takes the states found by the step before, conjoins them
+// with the clusters one after the other, quantifying on the way, renames the
+// next values to current ones and keeps what is new.
+//
+// When the store grows past a bound at a point where every function still
+// needed is held, the variables are sifted (Bdd_sift), each latch's two
+// variables together.
+//
+// The count applies to a well-formed circuit (see `reach_applies`): every
+// equation is then a function of the latches and the inputs, so that every
+// reaction has a value, and the count is exactly the number of states the
+// explicit exploration finds.
+#ifndef VORLISK_B_AUTOMATON_REACH_H
+#define VORLISK_B_AUTOMATON_REACH_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+class b_automaton;
+
+struct reach_count {
+  std::string states;           // number of reachable states, exact, in decimal
+  std::size_t image_steps = 0;  // image steps that found new states: the greatest distance from the start state
+};
+
+// Whether the count applies to the automaton, dated by sort(): the latches
+// are the first variables of its manager, one per `.latch` line; every latch
+// has the initial value 0 or 1; every equation is plain (a variable that is
+// neither a latch output nor an input defined by a function of the
+// manager), no variable is defined twice, no equation is caught in a
+// combinational cycle, and every variable an equation or a latch reads is a
+// latch output, an input or defined by an equation.
+bool reach_applies(b_automaton& automaton);
+
+// Counts the reachable states of an automaton for which reach_applies()
+// holds. `step` is called after each image step that found new states, with
+// the number of such steps so far. Nothing is written.
+reach_count count_reachable_states(b_automaton& automaton, const std::function<void(std::size_t)>& step);
+
+#endif
