@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,40 @@ TEST(CommandLine, FixedTexts) {
             "\n\n      -compact : explore one transition per successor and outputs\n\n"
             "      -kiss : generate the compact automaton in kiss2 format\n\n"
             "      -dot : generate the compact automaton as a graphviz graph");
+}
+
+// The message boxes live in a module beside the executable, loaded only when
+// a box is to be shown. When the display named by DISPLAY cannot be opened,
+// or when the executable has no module beside it, every text goes to standard
+// error as it does without a display, and the run ends as it would have.
+TEST(CommandLine, TextsGoToStandardErrorWhenNoBoxCanBeShown) {
+  const std::string alone_dir = test_support::make_temp_dir();
+  const std::string alone = alone_dir + "/vorlisk";
+  std::filesystem::copy_file(VORLISK_BINARY, alone);
+  struct box_case {
+    const char* label;
+    std::string binary;
+    std::vector<std::string> args;
+    std::string expected_err;
+    int expected_status;
+  };
+  const std::vector<box_case> cases = {
+      {"display that cannot be opened", VORLISK_BINARY, {"-v"}, vorlisk::version_text() + "\n", 0},
+      {"display that cannot be opened, unknown option", VORLISK_BINARY, {"x", "-bad"},
+       vorlisk::unknown_option_text("-bad") + "\n", 1},
+      {"executable without its module", alone, {"-v"}, vorlisk::version_text() + "\n", 0},
+      {"executable without its module, missing input", alone, {"absent", "-doc"},
+       "file absent.blif not found\n", 1},
+  };
+  for (const box_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = test_support::make_temp_dir();
+    // No server listens on this display number.
+    const auto result = run_program(c.binary, c.args, dir, {"DISPLAY=:65000"});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, c.expected_status);
+    EXPECT_EQ(result.err, c.expected_err);
+  }
 }
 
 TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
