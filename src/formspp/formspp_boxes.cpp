@@ -1,45 +1,74 @@
-// The message-box module: FLTK's modal message boxes behind one entry point
-// with C linkage, loaded by the message channel (formspp.cpp) only when a text
-// is to be shown, so that a run that shows none never loads FLTK or X11.
+// The box program: shows the texts the message channel (formspp.cpp) sends it
+// in FLTK's modal message boxes, one at a time, and answers each once the user
+// has closed it. The channel starts it only when a box is to be shown, so
+// that a run that shows none never loads FLTK or X11.
+//
+//   vorlisk_boxes -channel   (standard input: a socket to the channel)
+//
+// The requests and answers are described in formspp_internal.h.
 #include "formspp_internal.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
+#include <unistd.h>
 
-#include <type_traits>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace {
 
-enum class display_state { unknown, open, absent };
+using namespace formspp_internal;
 
-display_state state = display_state::unknown;
+constexpr int channel = 0;  // the socket, as standard input and output
 
-// FLTK ends the process when it cannot open its display, so the display is
-// opened here first and handed over.
-bool display_available() {
-  if (state == display_state::unknown) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-      state = display_state::absent;
-    } else {
-      fl_open_display(display);
-      state = display_state::open;
-    }
+// Reads exactly `size` bytes; false at the end of the input or on an error.
+bool read_exactly(void* data, std::size_t size) {
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = read(channel, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
   }
-  return state == display_state::open;
+  return true;
+}
+
+void answer(char byte) {
+  while (write(channel, &byte, 1) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
 
-// The text is an argument of "%s", never a format of its own.
-extern "C" __attribute__((visibility("default"))) int vorlisk_show_box(int alert, const char* text) {
-  static_assert(std::is_same_v<decltype(&vorlisk_show_box), formspp_internal::show_box_function>);
-  if (!display_available()) return 0;
-  if (alert != 0) {
-    fl_alert("%s", text);
-  } else {
-    fl_message("%s", text);
+int main(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[1], channel_argument) != 0) return usage_status;
+  bool display_open = false;
+  char kind = 0;
+  text_length length = 0;
+  while (read_exactly(&kind, 1) && read_exactly(&length, sizeof length)) {
+    std::string text(static_cast<std::size_t>(length), '\0');
+    if (!read_exactly(text.data(), text.size())) break;
+    // FLTK ends the process when it cannot open its display, so the display
+    // is opened here first and handed over.
+    if (!display_open) {
+      Display* display = XOpenDisplay(nullptr);
+      if (display == nullptr) {
+        answer(no_display);
+        return 0;
+      }
+      fl_open_display(display);
+      display_open = true;
+    }
+    // The text is an argument of "%s", never a format of its own.
+    if (kind == alert_request) {
+      fl_alert("%s", text.c_str());
+    } else {
+      fl_message("%s", text.c_str());
+    }
+    answer(box_closed);
   }
-  return 1;
+  return 0;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,37 +73,51 @@ TEST(CommandLine, FixedTexts) {
             "      -dot : generate the compact automaton as a graphviz graph");
 }
 
-// The message boxes live in a module beside the executable, loaded only when
-// a box is to be shown. When the display named by DISPLAY cannot be opened,
-// or when the executable has no module beside it, every text goes to standard
-// error as it does without a display, and the run ends as it would have.
+// The message boxes are drawn by a program beside the executable, started the
+// first time a box is to be shown. When the display named by DISPLAY cannot
+// be opened, when the executable has no box program beside it, or when that
+// program ends without showing the box, every text goes to standard error,
+// and the run writes and ends exactly as it does without a display.
 TEST(CommandLine, TextsGoToStandardErrorWhenNoBoxCanBeShown) {
-  const std::string alone_dir = test_support::make_temp_dir();
-  const std::string alone = alone_dir + "/vorlisk";
-  std::filesystem::copy_file(VORLISK_BINARY, alone);
+  namespace fs = std::filesystem;
+  const std::string alone = test_support::make_temp_dir() + "/vorlisk";
+  fs::copy_file(VORLISK_BINARY, alone);
+  const std::string beside_silent_dir = test_support::make_temp_dir();
+  const std::string beside_silent = beside_silent_dir + "/vorlisk";
+  fs::copy_file(VORLISK_BINARY, beside_silent);
+  {
+    std::ofstream program(beside_silent_dir + "/vorlisk_boxes");
+    program << "#!/bin/sh\nexit 0\n";
+  }
+  fs::permissions(beside_silent_dir + "/vorlisk_boxes", fs::perms::owner_all);
+  const std::string syntax_error = std::string(VORLISK_FIXTURE_DIR) + "/syntax_error.blif";
   struct box_case {
     const char* label;
     std::string binary;
     std::vector<std::string> args;
-    std::string expected_err;
-    int expected_status;
   };
   const std::vector<box_case> cases = {
-      {"display that cannot be opened", VORLISK_BINARY, {"-v"}, vorlisk::version_text() + "\n", 0},
-      {"display that cannot be opened, unknown option", VORLISK_BINARY, {"x", "-bad"},
-       vorlisk::unknown_option_text("-bad") + "\n", 1},
-      {"executable without its module", alone, {"-v"}, vorlisk::version_text() + "\n", 0},
-      {"executable without its module, missing input", alone, {"absent", "-doc"},
-       "file absent.blif not found\n", 1},
+      {"display that cannot be opened", VORLISK_BINARY, {"-v"}},
+      {"display that cannot be opened, two boxes", VORLISK_BINARY, {"syntax_error", "-doc"}},
+      {"executable without its box program", alone, {"-h"}},
+      {"executable without its box program, unknown option", alone, {"x", "-bad"}},
+      {"box program that ends without answering", beside_silent, {"-v"}},
+      {"box program that ends without answering, two boxes", beside_silent, {"syntax_error", "-doc"}},
   };
   for (const box_case& c : cases) {
     SCOPED_TRACE(c.label);
+    const std::string plain_dir = test_support::make_temp_dir();
     const std::string dir = test_support::make_temp_dir();
+    fs::copy_file(syntax_error, plain_dir + "/syntax_error.blif");
+    fs::copy_file(syntax_error, dir + "/syntax_error.blif");
+    const auto without_display = run_program(VORLISK_BINARY, c.args, plain_dir);
     // No server listens on this display number.
     const auto result = run_program(c.binary, c.args, dir, {"DISPLAY=:65000"});
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exit_status, c.expected_status);
-    EXPECT_EQ(result.err, c.expected_err);
+    EXPECT_EQ(result.exit_status, without_display.exit_status);
+    EXPECT_EQ(result.out, without_display.out);
+    EXPECT_EQ(result.err, without_display.err);
+    EXPECT_FALSE(without_display.err.empty());
   }
 }
 
