@@ -14,6 +14,15 @@ std::string dot_quoted(const std::string& text) {
   return quoted + '"';
 }
 
+// Above this many states, the ranked layout of Graphviz's `dot` takes from
+// seconds to hours (its crossing reduction grows fast with the edges between
+// ranks: 6 s for 80 states and 332 edges, over two minutes for 100 states and
+// 398 edges), so the digraph names the force-directed layout `sfdp` in
+// place of the program that reads it: a few hundred states take well under a
+// second. Nodes are kept apart, edges go straight and are drawn under the
+// nodes, and their labels are smaller.
+constexpr std::size_t ranked_layout_states = 50;
+
 }  // namespace
 
 // The condition as the designed texts write a sum of products: products
@@ -84,8 +93,17 @@ std::string compact_machine_writer::actions_text(const bdd& actions) {
 void compact_machine_writer::write_dot(FSM_file& file, const std::string& graph_name) {
   std::ostream& os = file.stream();
   os << "digraph " << dot_quoted(graph_name) << " {\n";
-  os << "  rankdir=LR;\n";
-  os << "  node [shape=circle];\n";
+  if (state_names_.size() > ranked_layout_states) {
+    os << "  layout=sfdp;\n";
+    os << "  overlap=prism;\n";
+    os << "  sep=\"+12\";\n";
+    os << "  outputorder=edgesfirst;\n";
+    os << "  node [shape=circle, style=filled, fillcolor=white];\n";
+    os << "  edge [fontsize=10];\n";
+  } else {
+    os << "  rankdir=LR;\n";
+    os << "  node [shape=circle];\n";
+  }
   for (std::size_t s = 0; s < state_names_.size(); ++s) {
     os << "  s" << s + 1 << " [label=\"" << s + 1 << "\\n" << state_names_[s] << '"';
     if (s == 0) os << ", shape=doublecircle";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,54 @@ TEST(CommandLine, FixedTexts) {
             "\n\n      -full : read the whole blif language (several models, latch types, any names)"
             // Then the count of reachable states.
             "\n\n      -count : count the reachable states, without generating any automaton");
+}
+
+// The message boxes are drawn by a program beside the executable, started the
+// first time a box is to be shown. When the display named by DISPLAY cannot
+// be opened, when the executable has no box program beside it, or when that
+// program ends without showing the box, every text goes to standard error,
+// and the run writes and ends exactly as it does without a display.
+TEST(CommandLine, TextsGoToStandardErrorWhenNoBoxCanBeShown) {
+  namespace fs = std::filesystem;
+  const std::string alone = test_support::make_temp_dir() + "/vorlisk";
+  fs::copy_file(VORLISK_BINARY, alone);
+  const std::string beside_silent_dir = test_support::make_temp_dir();
+  const std::string beside_silent = beside_silent_dir + "/vorlisk";
+  fs::copy_file(VORLISK_BINARY, beside_silent);
+  {
+    std::ofstream program(beside_silent_dir + "/vorlisk_boxes");
+    program << "#!/bin/sh\nexit 0\n";
+  }
+  fs::permissions(beside_silent_dir + "/vorlisk_boxes", fs::perms::owner_all);
+  const std::string syntax_error = std::string(VORLISK_FIXTURE_DIR) + "/syntax_error.blif";
+  struct box_case {
+    const char* label;
+    std::string binary;
+    std::vector<std::string> args;
+  };
+  const std::vector<box_case> cases = {
+      {"display that cannot be opened", VORLISK_BINARY, {"-v"}},
+      {"display that cannot be opened, two boxes", VORLISK_BINARY, {"syntax_error", "-doc"}},
+      {"executable without its box program", alone, {"-h"}},
+      {"executable without its box program, unknown option", alone, {"x", "-bad"}},
+      {"box program that ends without answering", beside_silent, {"-v"}},
+      {"box program that ends without answering, two boxes", beside_silent, {"syntax_error", "-doc"}},
+  };
+  for (const box_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string plain_dir = test_support::make_temp_dir();
+    const std::string dir = test_support::make_temp_dir();
+    fs::copy_file(syntax_error, plain_dir + "/syntax_error.blif");
+    fs::copy_file(syntax_error, dir + "/syntax_error.blif");
+    const auto without_display = run_program(VORLISK_BINARY, c.args, plain_dir);
+    // No server listens on this display number.
+    const auto result = run_program(c.binary, c.args, dir, {"DISPLAY=:65000"});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, without_display.exit_status);
+    EXPECT_EQ(result.out, without_display.out);
+    EXPECT_EQ(result.err, without_display.err);
+    EXPECT_FALSE(without_display.err.empty());
+  }
 }
 
 TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {

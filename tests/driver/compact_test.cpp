@@ -434,6 +434,40 @@ TEST(CompactMachine, FilesOfTheToggle) {
   }
 }
 
+// A ring of `n` latches passing one token around: `n` states in one cycle.
+std::string token_ring(int n) {
+  std::string blif = ".model ring\n.outputs o\n.names l0 o\n1 1\n";
+  for (int k = 0; k < n; ++k) {
+    blif += ".latch l" + std::to_string((k + n - 1) % n) + " l" + std::to_string(k) + (k == 0 ? " 1\n" : " 0\n");
+  }
+  return blif + ".end\n";
+}
+
+// Up to 50 states the digraph keeps the ranked layout of `dot`; above, it
+// names the force-directed layout, which `dot -Tsvg` then uses.
+TEST(CompactMachine, LargeDigraphsNameTheForceDirectedLayout) {
+  const std::string ranked_head = "digraph \"ring\" {\n  rankdir=LR;\n  node [shape=circle];\n  s1 [";
+  const std::string force_head =
+      "digraph \"ring\" {\n  layout=sfdp;\n  overlap=prism;\n  sep=\"+12\";\n  outputorder=edgesfirst;\n"
+      "  node [shape=circle, style=filled, fillcolor=white];\n  edge [fontsize=10];\n  s1 [";
+  const struct {
+    int states;
+    const std::string& head;
+  } cases[] = {{2, ranked_head}, {50, ranked_head}, {51, force_head}, {120, force_head}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.states);
+    const std::string dir = test_support::make_temp_dir();
+    write_file(dir + "/ring.blif", token_ring(c.states));
+    ASSERT_EQ(run_program(VORLISK_BINARY, {"ring", "-dot"}, dir).exit_status, 0);
+    const std::string dot = read_file(dir + "/ring.dot");
+    EXPECT_EQ(dot.substr(0, c.head.size()), c.head);
+    // One node and one edge per state, whatever the layout.
+    EXPECT_NE(dot.find("\n  s" + std::to_string(c.states) + " [label="), std::string::npos);
+    EXPECT_NE(dot.find("\n  s" + std::to_string(c.states) + " -> s1 [label=\"1 / "), std::string::npos);
+    EXPECT_EQ(dot.substr(dot.size() - 8), "\\l\"];\n}\n");
+  }
+}
+
 TEST(CompactMachine, KissOrdersInputsAndOutputsAsTheModelDeclaresThem) {
   const std::string dir = test_support::make_temp_dir();
   // Inputs and outputs declared out of name order; one output is a latch.
