@@ -8,6 +8,7 @@
 #include "b_automaton_class_search.h"
 
 #include "b_automaton_candidates.h"
+#include "bddpp_names.h"
 #include "diagnostics.h"
 
 #include <cstdint>
@@ -61,11 +62,11 @@ class class_search {
     candidate m;  // the candidate taken, its room used again by the next
     while (!queue.empty()) {
       take_front(queue, m);
-      if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", m.text});
+      if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", written_text(m.text)});
       const bool retained = examine(m, queue);
       previous_exact_ = reuse_ && m.product && !context_.empty;
       if (retained) {
-        if (traced_) trace_line({"Adding :", m.text});
+        if (traced_) trace_line({"Adding :", written_text(m.text)});
         if (taking && m.product) {
           taken_.resize(order_.size());
           put_values(taken_.data());
@@ -294,7 +295,7 @@ class class_search {
   bool cut(candidate& m, const bdd& l, std::size_t at, std::deque<queued_candidate>& queue) {
     // The debug form of l (as Print_debug_bdd writes it).
     if (traced_) {
-      trace_line({"evaluation impossible pour: ", manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0)});
+      trace_line({"evaluation impossible pour: ", written_text(manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0))});
     }
     const bdd c = manager_->Bdd_one_implicant(l);
     literal_list implicant;
@@ -351,7 +352,7 @@ class class_search {
       half.resume_at = resume_at;
       half.earlier = earlier;
     }
-    if (traced_) trace_line({"   empilement de ", half.text});
+    if (traced_) trace_line({"   empilement de ", written_text(half.text)});
     queue.push_back(compacted(std::move(half)));
   }
 

@@ -5,6 +5,7 @@
 #include "b_automaton.h"
 #include "b_automaton_internal.h"
 
+#include "bddpp_names.h"
 #include "formspp.h"
 
 #include <algorithm>
@@ -20,9 +21,10 @@ const char* const unknown_text = "\n\n and I don't know how to evaluate it!\n";
 const char* const no_left_text = " left member of equation ";
 const char* const not_defined_text = " not defined\n";
 
-// Sum of products as the reaction's diagnostics write it: "+", ".", "!", mode 1.
+// Sum of products as the reaction's diagnostics write it: "+", ".", "!", mode 1,
+// the names as written in the circuit's file.
 std::string reaction_sop(bddpp_manager* manager, const bdd& f) {
-  return manager->Print_sop_to_String_pref_suff("+", ".", "!", "", f, "", "", 1);
+  return written_text(manager->Print_sop_to_String_pref_suff("+", ".", "!", "", f, "", "", 1));
 }
 
 // What the cached orders were computed from.

@@ -13,8 +13,8 @@
 //   per signal, one clock) and fills a class_blif_parser exactly as the
 //   default reader does for a file of the subset: the declaration, one
 //   equation per cover, the initial values, the automaton and the input and
-//   output orders, with the variables named in the designed form
-//   (FSM_names.h).
+//   output orders, with the variables named in the escaped form
+//   (bddpp_names.h).
 //
 // Every refusal shows one message, "FILE:LINE: what", in an alert box and on
 // standard error, and ends the run with status 1 (vorlisk::run_failure)

@@ -13,7 +13,7 @@
 #include "full_blif.h"
 
 #include "Bddexpression.h"
-#include "FSM_names.h"
+#include "bddpp_names.h"
 #include "b_automaton.h"
 #include "blif_internal.h"
 #include "diagnostics.h"
@@ -145,7 +145,7 @@ class automaton_builder {
 
   const std::string& designed(signal_id id) {
     std::string& text = designed_[id];
-    if (text.empty()) text = designed_name(net_.names[id]);
+    if (text.empty()) text = escaped_name(net_.names[id]);
     return text;
   }
 

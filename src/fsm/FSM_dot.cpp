@@ -1,6 +1,6 @@
 // The compact machine as a Graphviz digraph.
 #include "FSM_compact.h"
-#include "FSM_names.h"
+#include "bddpp_names.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The compact machine in KISS2, and the parts the two compact files share:
 // state names, spooling and the collection of states.
 #include "FSM_compact.h"
-#include "FSM_names.h"
+#include "bddpp_names.h"
 
 #include <algorithm>
 

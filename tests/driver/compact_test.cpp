@@ -2,7 +2,7 @@
 // circuit, its transitions compared with the class-by-class machine merged
 // by (source, successor, outputs), and the layout of its two files.
 #include "FSM.h"
-#include "FSM_names.h"
+#include "bddpp_names.h"
 #include "b_automaton.h"
 #include "b_automaton_classes.h"
 #include "b_automaton_compact.h"
@@ -147,11 +147,11 @@ long simulate_in_lockstep(const kiss_machine& kiss, b_automaton& automaton) {
   bddpp_manager* manager = automaton.manager_associe();
   const int nb_state = automaton.nb_state_vars();
   const std::size_t size = static_cast<std::size_t>(manager->nb_vars) + 2 * nb_state + 8;
-  // The files show the names as written; the variables have their designed form.
+  // The files show the names as written; the variables have their escaped form.
   std::vector<long> input_index;
-  for (const std::string& name : kiss.inputs) input_index.push_back(manager->Index_var_by_name(designed_name(name)));
+  for (const std::string& name : kiss.inputs) input_index.push_back(manager->Index_var_by_name(escaped_name(name)));
   std::vector<long> output_index;
-  for (const std::string& name : kiss.outputs) output_index.push_back(manager->Index_var_by_name(designed_name(name)));
+  for (const std::string& name : kiss.outputs) output_index.push_back(manager->Index_var_by_name(escaped_name(name)));
   std::map<std::string, std::vector<const kiss_machine::row*>> rows_of;
   for (const kiss_machine::row& r : kiss.rows) rows_of[r.state].push_back(&r);
 

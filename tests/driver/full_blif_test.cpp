@@ -224,7 +224,7 @@ TEST(FullBlif, AHierarchyThatWouldFlattenTooLargeIsRefusedAtOnce) {
   EXPECT_FALSE(file_exists(run.dir + "/m.kiss2"));
 }
 
-TEST(FullBlif, NamesAsWrittenInTheCompactFilesAndDesignedInTheOthers) {
+TEST(FullBlif, NamesAsWrittenInTheCompactFilesAndTextsEscapedInTheOthers) {
   const run_files run = run_text(
       ".model m\n.inputs v8.4 [33] a\n.outputs q[0] 1 a\n.names v8.4 [33] q[0]\n11 1\n.names [33] 1\n0 1\n.end\n",
       {"-full", "-kiss", "-dot", "-doc", "-tessel"});
@@ -236,13 +236,26 @@ TEST(FullBlif, NamesAsWrittenInTheCompactFilesAndDesignedInTheOthers) {
   const std::string dot = read_file(run.dir + "/m.dot");
   EXPECT_NE(dot.find("![33].a / \\\"1\\\".a\\l"), std::string::npos) << dot;
   EXPECT_NE(dot.find("[33].a.\\\"v8.4\\\" / a.q[0]\\l"), std::string::npos) << dot;
-  // The designed form in the other formats: the variables by index.
+  // The escaped form in the other formats: the variables by index.
   const std::string doc = read_file(run.dir + "/m.doc");
   EXPECT_NE(doc.find("table des BDDs de base\n0 $5B33$5D\n1 a\n2 v8$2E4\n3 $31\n4 a$out\n5 q$5B0$5D\n"),
             std::string::npos)
       << doc;
   const std::string tsl = read_file(run.dir + "/m.tsl");
   EXPECT_NE(tsl.find("Input: $5B33$5D: bool,\na: bool,\nv8$2E4: bool;"), std::string::npos) << tsl;
+}
+
+TEST(FullBlif, TraceAndEvaluationMessagesShowNamesAsWritten) {
+  // "w.2" and "o[0]" read each other: the reaction cannot be evaluated.
+  const run_files run = run_text(
+      ".model m\n.inputs a.b\n.outputs o[0]\n.names a.b w.2 o[0]\n11 1\n.names o[0] w.2\n1 1\n.end\n",
+      {"-full", "-doc"});
+  EXPECT_EQ(run.result.exit_status, 1);
+  for (const char* text : {"evaluation impossible pour: \"a.b\" . \"w.2\"\n", "Adding :!\"w.2\"+!\"a.b\"\n",
+                           " because the variable \"w.2\"  depends on \"a.b\"\n",
+                           " because the variable o[0]  depends on \"a.b\"\n"}) {
+    EXPECT_NE(run.result.err.find(text), std::string::npos) << text << run.result.err;
+  }
 }
 
 TEST(FullBlif, LatchesWithoutInitialValueAndSignalsWithoutDriverAreNamedOnce) {

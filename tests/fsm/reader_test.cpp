@@ -337,10 +337,10 @@ std::vector<std::string> oc5_input_names(const machine_case& c) {
   return names;
 }
 
-// Names in the designed form that -full gives the names of real files
+// Names in the escaped form that -full gives the names of real files
 // ("v8.4", "[33]", "q[0]", "o.1"): the readers must take them as they are.
-const machine_case designed_names = {
-    "designed_names",
+const machine_case escaped_names = {
+    "escaped_names",
     {"q$5B0$5D", "d", "v8$2E4", "$5B33$5D", "o$2E1"},
     {{pure_input, "v8$2E4"}, {pure_input, "$5B33$5D"}},
     {"o$2E1"},
@@ -352,7 +352,7 @@ std::vector<const machine_case*> readable_machines() {
   for (const machine_case& c : fsm_test::golden_machines()) {
     if (c.name != "free_latch_input") result.push_back(&c);
   }
-  result.push_back(&designed_names);
+  result.push_back(&escaped_names);
   return result;
 }
 
