@@ -206,54 +206,58 @@ void compact_minimizer::gather_entering(block_range range, std::uint32_t mark) {
   }
 }
 
+// The signature of state `s` from its transitions into a splitter, given as
+// (outputs value, condition) in [first, last), which it sorts: per outputs
+// value, the disjunction of their conditions.
+void compact_minimizer::add_signature(std::uint32_t s, letter_condition* first, letter_condition* last) {
+  std::sort(first, last);
+  first_item_[s] = static_cast<std::uint32_t>(items_.size());
+  for (const letter_condition* run = first; run != last;) {
+    const letter_condition* end = run + 1;
+    while (end != last && end->first == run->first) ++end;
+    const bdd* f = &conditions_[run->second];
+    if (end - run > 1) {
+      join_key_.clear();
+      for (const letter_condition* e = run; e != end; ++e) join_key_.push_back(e->second);
+      f = &joined(join_key_);
+    }
+    items_.push_back({run->first, f->link_type(), f->node()});
+    run = end;
+  }
+  item_end_[s] = static_cast<std::uint32_t>(items_.size());
+}
+
 // Splits every block by the conditions under which its states enter
 // `splitter`, for each outputs value.
 void compact_minimizer::split_by(std::uint32_t splitter) {
   const std::uint32_t mark = ++splitters_;
   const block_range range = blocks_[splitter];
   touched_.clear();
-  if (range.end - range.begin == names_.size()) {
-    // Every transition enters the whole machine: each state's own, which
-    // are already together.
-    entering_.resize(edges_.size());
-    for (std::uint32_t s = 0; s < names_.size(); ++s) {
-      if (first_edge_[s] == first_edge_[s + 1]) continue;
-      touched_.push_back(s);
-      slot_[s] = static_cast<std::uint32_t>(first_edge_[s]);
-      count_[s] = static_cast<std::uint32_t>(first_edge_[s + 1] - first_edge_[s]);
-      for (std::size_t k = first_edge_[s]; k < first_edge_[s + 1]; ++k) {
-        entering_[k] = {edges_[k].letter, edges_[k].condition};
-      }
-    }
-  } else {
-    gather_entering(range, mark);
-  }
-  if (touched_.empty()) return;
-
-  // Each source's signature: per outputs value, the disjunction of the
-  // conditions of its transitions into the splitter.
   items_.clear();
   // Between splitters, so that no signature points to a dropped join.
   if (joined_numbers_ > join_memo_bound) forget_joins();
-  for (const std::uint32_t s : touched_) {
-    const auto first = entering_.begin() + slot_[s];
-    const auto last = first + count_[s];
-    std::sort(first, last);
-    first_item_[s] = static_cast<std::uint32_t>(items_.size());
-    for (auto run = first; run != last;) {
-      auto end = run + 1;
-      while (end != last && end->first == run->first) ++end;
-      const bdd* f = &conditions_[run->second];
-      if (end - run > 1) {
-        join_key_.clear();
-        for (auto e = run; e != end; ++e) join_key_.push_back(e->second);
-        f = &joined(join_key_);
+  if (range.end - range.begin == names_.size()) {
+    // Every transition enters the whole machine: each state's own, read
+    // where they are kept, without a copy of them all.
+    for (std::uint32_t s = 0; s < names_.size(); ++s) {
+      if (first_edge_[s] == first_edge_[s + 1]) continue;
+      touched_.push_back(s);
+      own_.clear();
+      for (std::size_t k = first_edge_[s]; k < first_edge_[s + 1]; ++k) {
+        own_.emplace_back(edges_[k].letter, edges_[k].condition);
       }
-      items_.push_back({run->first, f->link_type(), f->node()});
-      run = end;
+      add_signature(s, own_.data(), own_.data() + own_.size());
+      // The joins just made are held by their table (the signatures point
+      // to them there); what was built on the way may go.
+      m_->Bdd_safe_point();
     }
-    item_end_[s] = static_cast<std::uint32_t>(items_.size());
+  } else {
+    gather_entering(range, mark);
+    for (const std::uint32_t s : touched_) {
+      add_signature(s, entering_.data() + slot_[s], entering_.data() + slot_[s] + count_[s]);
+    }
   }
+  if (touched_.empty()) return;
 
   // The touched states of each block, grouped by signature.
   std::sort(touched_.begin(), touched_.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -322,23 +326,8 @@ std::size_t compact_minimizer::minimize(compact_state_sink& sink) {
   if (n >= no_number || edges_.size() >= no_number) {
     vorlisk::fatal({"compact machine: too many states or transitions to minimize"});
   }
-  for (const edge_record& e : edges_) {
-    if (e.state >= n) vorlisk::fatal({"compact machine: a transition goes to a state it does not have"});
-  }
-
-  // The transitions by successor.
-  first_in_.assign(n + 1, 0);
-  for (const edge_record& e : edges_) ++first_in_[e.state + 1];
-  for (std::size_t s = 0; s < n; ++s) first_in_[s + 1] += first_in_[s];
-  in_edges_.resize(edges_.size());
-  {
-    std::vector<std::size_t> next(first_in_.begin(), first_in_.end() - 1);
-    for (std::size_t s = 0; s < n; ++s) {
-      for (std::size_t k = first_edge_[s]; k < first_edge_[s + 1]; ++k) {
-        const edge_record& e = edges_[k];
-        in_edges_[next[e.state]++] = {static_cast<std::uint32_t>(s), e.letter, e.condition};
-      }
-    }
+  for (std::size_t k = 0; k < edges_.size(); ++k) {
+    if (edges_[k].state >= n) vorlisk::fatal({"compact machine: a transition goes to a state it does not have"});
   }
 
   // One block, split first by itself: the conditions under which its states
@@ -351,13 +340,32 @@ std::size_t compact_minimizer::minimize(compact_state_sink& sink) {
   }
   block_of_.assign(n, 0);
   blocks_.assign(1, block_range{0, static_cast<std::uint32_t>(n)});
-  waiting_.assign(1, 1);
-  worklist_.assign(1, 0);
+  waiting_.assign(1, 0);
+  worklist_.clear();
   stamp_.assign(n, 0);
   slot_.assign(n, 0);
   count_.assign(n, 0);
   first_item_.assign(n, 0);
   item_end_.assign(n, 0);
+  // That split reads the transitions by source only: those by successor,
+  // which the other splitters read, are made after it, so that the two
+  // tables are not both held during it.
+  split_by(0);
+  own_ = {};
+  m_->Bdd_safe_point();
+  first_in_.assign(n + 1, 0);
+  for (std::size_t k = 0; k < edges_.size(); ++k) ++first_in_[edges_[k].state + 1];
+  for (std::size_t s = 0; s < n; ++s) first_in_[s + 1] += first_in_[s];
+  in_edges_.resize(edges_.size());
+  {
+    std::vector<std::size_t> next(first_in_.begin(), first_in_.end() - 1);
+    for (std::size_t s = 0; s < n; ++s) {
+      for (std::size_t k = first_edge_[s]; k < first_edge_[s + 1]; ++k) {
+        const edge_record& e = edges_[k];
+        in_edges_[next[e.state]++] = {static_cast<std::uint32_t>(s), e.letter, e.condition};
+      }
+    }
+  }
   while (!worklist_.empty()) {
     const std::uint32_t splitter = worklist_.back();
     worklist_.pop_back();

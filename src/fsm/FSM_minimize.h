@@ -40,6 +40,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -113,6 +114,8 @@ class compact_minimizer : public compact_state_sink {
   bdd join(std::vector<bdd>& functions);
   const bdd& joined(const std::vector<std::uint32_t>& numbers);
   void forget_joins();
+  using letter_condition = std::pair<std::uint32_t, std::uint32_t>;  // (outputs value, condition)
+  void add_signature(std::uint32_t s, letter_condition* first, letter_condition* last);
   void split_by(std::uint32_t splitter);
   void gather_entering(block_range range, std::uint32_t mark);
   void split_block(std::uint32_t block, std::size_t first, std::size_t last);
@@ -123,7 +126,26 @@ class compact_minimizer : public compact_state_sink {
   bddpp_manager* m_;
   std::vector<std::string> names_;           // by state number - 1
   std::vector<std::size_t> first_edge_{0};   // by state number - 1: its first transition in edges_, then the end
-  std::vector<edge_record> edges_;           // transitions by source, in the given order
+  // Records in chunks of a fixed size: growing never moves them, so that
+  // the transitions are held once, never twice while their table grows.
+  template <typename T>
+  class chunked_records {
+   public:
+    void push_back(const T& record) {
+      if ((size_ & chunk_mask) == 0) chunks_.emplace_back(new T[chunk_mask + 1]);
+      chunks_.back()[size_ & chunk_mask] = record;
+      ++size_;
+    }
+    const T& operator[](std::size_t k) const { return chunks_[k >> chunk_bits][k & chunk_mask]; }
+    std::size_t size() const { return size_; }
+
+   private:
+    static constexpr unsigned chunk_bits = 16;
+    static constexpr std::size_t chunk_mask = (std::size_t{1} << chunk_bits) - 1;
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::size_t size_ = 0;
+  };
+  chunked_records<edge_record> edges_;       // transitions by source, in the given order
   std::vector<std::string> letter_outputs_;  // by outputs value: the '0'/'1' text
   std::vector<bdd> letter_actions_;          // by outputs value: the product of the emitted outputs
   // Numbers by diagram (node and sign), in open addressing: a transition
@@ -163,7 +185,8 @@ class compact_minimizer : public compact_state_sink {
   std::vector<std::uint32_t> stamp_;         // by state: the last splitter (counted from 1) that touched it
   std::vector<std::uint32_t> slot_;          // by state: start of its entering transitions in entering_
   std::vector<std::uint32_t> count_;         // by state: their number
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> entering_;  // (outputs value, condition) by source
+  std::vector<letter_condition> entering_;   // (outputs value, condition) by source
+  std::vector<letter_condition> own_;        // of one state, when the splitter is the whole machine
   std::vector<signature_item> items_;
   std::vector<std::uint32_t> first_item_;    // by state: its signature in items_, then its end in item_end_
   std::vector<std::uint32_t> item_end_;
