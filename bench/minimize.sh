@@ -41,7 +41,7 @@ if [ $# -eq 0 ]; then
 fi
 
 # Minimal state counts found independently: a refinement over every input
-# vector where a circuit has at most 16 inputs.
+# vector where a circuit has at most 16 inputs, else another minimiser.
 anchor_minimal() {
   case $1 in
     s27) echo 5 ;; s298) echo 135 ;; s344|s349) echo 1801 ;; s382|s400|s444) echo 8865 ;;
