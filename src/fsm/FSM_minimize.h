@@ -29,7 +29,12 @@
 //
 // The minimiser keeps, per transition, three numbers both ways (successor or
 // source, outputs value, condition), and each distinct condition once, as a
-// handle counted by the manager.
+// handle counted by the manager. The transitions by source are kept as they
+// come, in chunks that never move; those by successor are made once the
+// split by output behaviour, which reads only the others, is done.
+//
+// On the machine stream, `minimizing_sink` takes the compact machine as the
+// exploration or the merger hands it down and hands the minimal machine on.
 #ifndef VORLISK_FSM_MINIMIZE_H
 #define VORLISK_FSM_MINIMIZE_H
 
