@@ -39,6 +39,9 @@ run_circuit() {
   read -r seconds kib < <(tail -n 1 "$work/time.txt")
 }
 
+# The median of the numbers given, one per line.
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
 # Size of a file in bytes; "-" when it does not exist.
 size() { [ -f "$1" ] && stat -c %s "$1" || echo "-"; }
 

@@ -35,9 +35,6 @@ if [ $# -eq 0 ]; then
   done
 fi
 
-# The median of the numbers given, one per line.
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
 # Peak memory divided by a count, in the unit's 1024ths ("-" without a count).
 per() { [ -n "$2" ] && [ "$2" -gt 0 ] 2>/dev/null && awk -v k="$1" -v n="$2" 'BEGIN { printf "%.1f", k * 1024 / n }' || echo "-"; }
 

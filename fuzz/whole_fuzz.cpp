@@ -3,25 +3,32 @@
 // run's end and the streams closed), three times: with every format of the
 // class-by-class machine and the compact files merged from it, with the
 // compact files alone (the compact machine explored directly), and with
-// -compact and the OC5 file; then, when the reader of -full takes the file,
-// twice more with -full: every format, and the compact files alone. Outputs
-// go to files in a private temporary folder, emptied again at the end.
+// -compact and the OC5 file; then its minimal machine (-minimize), explored
+// directly and merged, as a KISS2 file; then, when the reader of -full takes
+// the file, three times more with -full: every format, the compact files
+// alone, and the minimal machine. Outputs go to files in a private temporary
+// folder, emptied again at the end.
 //
 // Designed ends: the statuses 0, 1 and 2 of `vorlisk` (a reported syntax
 // error, a failed name check, an over-long cover row, a scanner that cannot
 // read, a reaction that cannot be evaluated, memory exhausted). Inputs larger
 // than 4 KiB, and circuits of more than 8 inputs or 6 latches, are skipped
 // so that one run stays short. Faults: a signal, a sanitizer report, a hang,
-// and three more checks made here, each ending in abort(): an undesigned
+// and four more checks made here, each ending in abort(): an undesigned
 // status; the compact files of the runs with one reader must be byte for
-// byte alike when the runs succeed; and no run may leave a parser current or the
-// diagnostics silenced for the next one.
+// byte alike when the runs succeed, and so must the minimal machines; the
+// minimal machine has at least one state and at most those of the compact
+// machine, and minimised again (read back from its KISS2 file) it keeps all
+// of them; and no run may leave a parser current or the diagnostics silenced
+// for the next one.
 //
 // Built with AFL++'s compiler, the harness runs many inputs per process (the
 // fuzzer rewrites the file between two runs), with standard output and
 // standard error dropped; built with a plain compiler it runs its one file,
 // writes the outputs' sizes and returns the status of the first run.
+#include "FSM_minimize.h"
 #include "b_automaton.h"
+#include "bddpp.h"
 #include "diagnostics.h"
 #include "full_blif.h"
 #include "parse_blif.h"
@@ -35,6 +42,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -142,6 +150,96 @@ run_result run_vorlisk(const work_folder& folder, const std::vector<const char*>
   return result;
 }
 
+// The states of a KISS2 file (its ".s" line); -1 without one.
+long declared_states(const std::string& kiss) {
+  const std::size_t at = kiss.find("\n.s ");
+  return at == std::string::npos ? -1 : std::stol(kiss.substr(at + 4));
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Drops the states handed to it: the minimiser's count is what is checked.
+class dropping_sink : public compact_state_sink {
+ public:
+  void add_state(int, const std::string&, const std::vector<compact_edge>&) override {}
+};
+
+// The number of states of the minimal machine of the KISS2 machine `kiss`
+// (as the compact writer writes it: header lines, then rows state by state
+// in number order), its rows read back as conditions over fresh variables.
+std::size_t minimised_states(const std::string& kiss) {
+  std::istringstream in(kiss);
+  std::vector<std::vector<std::string>> rows;
+  std::size_t nb_inputs = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> w = words_of(line);
+    if (w.empty()) continue;
+    if (w[0] == ".i") nb_inputs = std::stoul(w.at(1));
+    if (w[0][0] != '.') rows.push_back(w);
+  }
+  bddpp_manager manager;
+  std::vector<bdd> inputs;
+  for (std::size_t j = 0; j < nb_inputs; ++j) inputs.push_back(manager.New_var_last("i" + std::to_string(j)));
+  // States numbered in the order of their rows; transitions keyed by
+  // (successor, outputs), in the order of the rows.
+  std::map<std::string, int> number;
+  std::vector<std::string> names;
+  for (const std::vector<std::string>& w : rows) {
+    const std::string& state = w.at(nb_inputs > 0 ? 1 : 0);
+    if (number.emplace(state, static_cast<int>(names.size()) + 1).second) names.push_back(state);
+  }
+  compact_minimizer minimizer(&manager);
+  std::vector<compact_edge> edges;
+  for (std::size_t k = 0; k < rows.size();) {
+    const std::size_t at = nb_inputs > 0 ? 1 : 0;
+    const std::string state = rows[k].at(at);
+    edges.clear();
+    for (; k < rows.size() && rows[k].at(at) == state; ++k) {
+      const std::vector<std::string>& w = rows[k];
+      bdd cube = manager.Bdd_one();
+      for (std::size_t j = 0; j < nb_inputs; ++j) {
+        if (w[0][j] == '1') cube = manager.Bdd_and(cube, inputs[j]);
+        if (w[0][j] == '0') cube = manager.Bdd_and(cube, manager.Bdd_not(inputs[j]));
+      }
+      const std::string& next = w.at(at + 1);
+      const std::string outputs = w.size() > at + 2 ? w[at + 2] : "";
+      const auto found = number.find(next);
+      if (found == number.end()) fault("whole_fuzz: the minimal machine goes to a state without rows");
+      if (!edges.empty() && edges.back().target_name == next && edges.back().outputs == outputs) {
+        edges.back().condition = manager.Bdd_or(edges.back().condition, cube);
+      } else {
+        compact_edge edge;
+        edge.target = found->second;
+        edge.target_name = next;
+        edge.outputs = outputs;
+        edge.condition = cube;
+        edge.actions = manager.Bdd_zero();
+        edges.push_back(edge);
+      }
+    }
+    minimizer.add_state(number.at(state), state, edges);
+  }
+  dropping_sink dropped;
+  return minimizer.minimize(dropped);
+}
+
+// The minimal machine of `minimal`, against the compact machine of `direct`:
+// at least one state, at most as many, and none equivalent to another.
+void check_minimal(const run_result& direct, const run_result& minimal) {
+  if (direct.status != 0 || minimal.status != 0) return;
+  const long before = declared_states(direct.kiss);
+  const long after = declared_states(minimal.kiss);
+  if (after < 1 || after > before) fault("whole_fuzz: the minimal machine has a wrong number of states");
+  if (minimised_states(minimal.kiss) != static_cast<std::size_t>(after)) {
+    fault("whole_fuzz: the minimal machine has equivalent states");
+  }
+}
+
 // The runs on one file: the three of the subset's reader, then two with
 // -full; the first run's result (a skipped input gives status 0 and nothing
 // written).
@@ -166,6 +264,12 @@ run_result run_whole(const char* path, const work_folder& folder) {
     if (direct.status == 0 && compact.status == 0 && (direct.kiss != compact.kiss || direct.dot != compact.dot)) {
       fault("whole_fuzz: -compact changes the compact files");
     }
+    const run_result minimal = run_vorlisk(folder, {"-kiss", "-minimize"});
+    const run_result minimal_merged = run_vorlisk(folder, {"-minimize", "-doc", "-kiss"});
+    check_minimal(direct, minimal);
+    if (minimal.status == 0 && minimal_merged.status == 0 && minimal.kiss != minimal_merged.kiss) {
+      fault("whole_fuzz: the minimal machines explored and merged differ");
+    }
     first = merged;
   }
   if (full) {
@@ -174,6 +278,7 @@ run_result run_whole(const char* path, const work_folder& folder) {
     if (merged.status == 0 && direct.status == 0 && (merged.kiss != direct.kiss || merged.dot != direct.dot)) {
       fault("whole_fuzz: with -full, the merged and the explored compact files differ");
     }
+    check_minimal(direct, run_vorlisk(folder, {"-full", "-kiss", "-minimize"}));
     if (!subset) first = merged;
   }
   return first;

@@ -15,6 +15,7 @@
 
 #include "FSM.h"
 #include "FSM_compact.h"
+#include "FSM_minimize.h"
 #include "FSM_stream.h"
 #include "b_automaton.h"
 #include "b_automaton_classes.h"
@@ -67,6 +68,14 @@ std::vector<std::string> ports(const std::vector<std::string>& order, int count,
   return names;
 }
 
+// The variables of the outputs by column, as emitted_columns reads them; -1
+// for a name without one.
+std::vector<long> output_columns(bddpp_manager& manager, const std::vector<std::string>& outputs) {
+  std::vector<long> columns;
+  for (const std::string& name : outputs) columns.push_back(manager.Index_var_by_name(name));
+  return columns;
+}
+
 }  // namespace
 
 int run_sequence(const command_line& request) {
@@ -92,14 +101,15 @@ int run_sequence(const command_line& request) {
   if (request.count) return count_states(automaton);
 
   // The machine goes down one stream to every writer asked for. The compact
-  // machine is explored directly when asked, or when only its files are
-  // wanted, and when its reactions can be computed from the functions of the
-  // circuit; otherwise the class-by-class machine is explored and the
-  // compact files are merged from it.
+  // machine is explored directly when asked, or when only its files (or its
+  // minimal machine) are wanted, and when its reactions can be computed from
+  // the functions of the circuit; otherwise the class-by-class machine is
+  // explored and the compact machine is merged from it.
   const bool designed_formats = request.doc || request.oc || request.tessel;
   const bool compact_files = request.kiss || request.dot;
-  const bool compact = (request.compact || (compact_files && !designed_formats)) &&
-                       compact_reactions::applies_to(automaton);
+  const bool compact =
+      (request.compact || (!designed_formats && (compact_files || request.minimize))) &&
+      compact_reactions::applies_to(automaton);
   machine_stream stream;
   std::unique_ptr<FSM_stream> designed;
   if (designed_formats) {
@@ -107,28 +117,44 @@ int run_sequence(const command_line& request) {
         manager, request.base_name, 1, 0, machine_inputs(automaton), machine_outputs(automaton),
         FSM_stream_files{request.doc ? request.doc_name : "", request.oc ? request.oc_name : "",
                          request.tessel ? request.tessel_name : ""});
-    stream.add(*designed);
   }
+  const std::vector<std::string> outputs =
+      ports(automaton.output_order, automaton.nb_outputs(), &b_automaton::nom_output, automaton);
   std::unique_ptr<compact_machine_writer> compact_writer;
-  std::unique_ptr<compact_merger> merger;
   if (compact_files) {
     compact_writer = std::make_unique<compact_machine_writer>(
-        manager, ports(automaton.input_order, automaton.nb_inputs(), &b_automaton::nom_input, automaton),
-        ports(automaton.output_order, automaton.nb_outputs(), &b_automaton::nom_output, automaton), request.kiss,
-        request.dot);
+        manager, ports(automaton.input_order, automaton.nb_inputs(), &b_automaton::nom_input, automaton), outputs,
+        request.kiss, request.dot);
+  }
+  // With "-minimize", the minimal machine goes to the compact files and,
+  // with "-compact", to the formats of the explicit machine; the minimiser
+  // takes the compact machine, explored or merged.
+  machine_stream minimal;
+  std::unique_ptr<minimizing_sink> minimizer;
+  std::unique_ptr<compact_merger> merger;
+  machine_sink* compact_sink = compact_writer.get();
+  if (request.minimize) {
+    if (compact_writer) minimal.add(*compact_writer);
+    if (designed && request.compact) minimal.add(*designed);
+    minimizer = std::make_unique<minimizing_sink>(*manager, output_columns(*manager, outputs), minimal);
+    compact_sink = minimizer.get();
+  }
+  if (designed && !(request.minimize && request.compact)) stream.add(*designed);
+  if (compact_sink != nullptr) {
     if (compact) {
-      stream.add(*compact_writer);
+      stream.add(*compact_sink);
     } else {
-      merger = std::make_unique<compact_merger>(*manager, compact_writer->output_columns(), *compact_writer);
+      merger = std::make_unique<compact_merger>(*manager, output_columns(*manager, outputs), *compact_sink);
       stream.add(*merger);
     }
   }
   std::unique_ptr<reaction_producer> producer;
   if (compact) {
     auto reactions = std::make_unique<compact_reactions>(automaton);
-    // The compact writer reads a condition from its factors; the writers of
-    // the explicit machine need the conditions themselves.
-    reactions->build_conditions(designed_formats);
+    // The compact writer and the minimiser read a condition from its
+    // factors; the writers of the explicit machine need the conditions
+    // themselves.
+    reactions->build_conditions(designed_formats && !request.minimize);
     producer = std::move(reactions);
   } else {
     producer = std::make_unique<class_reactions>(automaton);
@@ -155,6 +181,10 @@ int run_sequence(const command_line& request) {
     });
   }
   vorlisk::output_text("GENERATION TERMINATED ...\n");
+  if (minimizer) {
+    vorlisk::output_text("MINIMIZATION: " + std::to_string(minimizer->states_before()) + " STATES -> " +
+                         std::to_string(minimizer->states_after()) + " STATES\n");
+  }
   return all_written ? 0 : 1;
 }
 

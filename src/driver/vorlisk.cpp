@@ -39,6 +39,11 @@ std::string count_help_text() {
   return "\n\n      -count : count the reachable states, without generating any automaton";
 }
 
+// Entry of the minimal machine, after the count.
+std::string minimize_help_text() {
+  return "\n\n      -minimize : minimize the compact automaton before it is written";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -47,7 +52,8 @@ std::string help_text() {
          "      -h : this help\n\n" + "      -v : version\n\n" +
          "      -tessel : generate an automaton in tessel format\n\n" +
          "      -oc : generate an automaton in oc format\n\n" +
-         "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text();
+         "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
+         minimize_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -172,6 +178,8 @@ int vorlisk_main(int argc, const char* const* argv) {
       request.full = true;
     } else if (option == "-count") {
       request.count = true;
+    } else if (option == "-minimize") {
+      request.minimize = true;
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));

@@ -34,6 +34,7 @@ struct command_line {
   bool dot = false;         // "-dot" given
   bool full = false;        // "-full" given: read the whole BLIF language
   bool count = false;       // "-count" given: count the reachable states, write no machine
+  bool minimize = false;    // "-minimize" given: minimise the compact machine before it is written
 };
 
 // Fixed user texts of the command line.

@@ -33,6 +33,8 @@ TEST(CommandLine, AnswersWithoutRunning) {
        "`-OC' unknown option: try vorlisk -h to known the list ...\n", 1},
       {"a percent sign is shown as it is", {"x", "-%s%n"}, "",
        "`-%s%n' unknown option: try vorlisk -h to known the list ...\n", 1},
+      {"-minimize is case-sensitive too", {"x", "-minimize", "-Minimize"}, "",
+       "`-Minimize' unknown option: try vorlisk -h to known the list ...\n", 1},
   };
   for (const command_case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -73,7 +75,9 @@ TEST(CommandLine, FixedTexts) {
             "      -dot : generate the compact automaton as a graphviz graph"
             "\n\n      -full : read the whole blif language (several models, latch types, any names)"
             // Then the count of reachable states.
-            "\n\n      -count : count the reachable states, without generating any automaton");
+            "\n\n      -count : count the reachable states, without generating any automaton"
+            // Then the minimal machine.
+            "\n\n      -minimize : minimize the compact automaton before it is written");
 }
 
 // The message boxes are drawn by a program beside the executable, started the
@@ -134,7 +138,7 @@ TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
   EXPECT_EQ(request.kiss_name, "dir/counter.v2.kiss2");
   EXPECT_EQ(request.dot_name, "dir/counter.v2.dot");
   EXPECT_FALSE(request.doc || request.oc || request.tessel);
-  EXPECT_FALSE(request.compact || request.kiss || request.dot || request.count);
+  EXPECT_FALSE(request.compact || request.kiss || request.dot || request.count || request.minimize);
 }
 
 }  // namespace

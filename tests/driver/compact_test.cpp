@@ -6,6 +6,7 @@
 #include "b_automaton.h"
 #include "b_automaton_classes.h"
 #include "b_automaton_compact.h"
+#include "compact_support.h"
 #include "explore.h"
 #include "front_end_run.h"
 #include "full_blif.h"
@@ -25,6 +26,13 @@
 
 namespace {
 
+using compact_test::circuit_start;
+using compact_test::circuit_step;
+using compact_test::kiss_machine;
+using compact_test::kiss_step;
+using compact_test::random_circuit;
+using compact_test::read_kiss;
+using compact_test::write_file;
 using test_support::file_exists;
 using test_support::read_file;
 using test_support::run_program;
@@ -67,147 +75,20 @@ struct collected_reactions : reaction_sink {
   std::vector<reaction> taken;
 };
 
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// A KISS2 file as read back, checking its layout on the way.
-struct kiss_machine {
-  std::vector<std::string> inputs;
-  std::vector<std::string> outputs;
-  std::string start;
-  long declared_rows = -1;
-  long declared_states = -1;
-  struct row {
-    std::string cube, state, next, outputs;
-  };
-  std::vector<row> rows;
-};
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  std::string w;
-  while (in >> w) words.push_back(w);
-  return words;
-}
-
-kiss_machine read_kiss(const std::string& text) {
-  kiss_machine m;
-  std::istringstream in(text);
-  std::string line;
-  std::vector<std::string> lines;
-  while (std::getline(in, line)) lines.push_back(line);
-  EXPECT_GE(lines.size(), 8u);
-  if (lines.size() < 8) return m;
-  // The header comes in this order, one directive a line.
-  const std::vector<std::string> heads = {".i", ".o", ".ilb", ".ob", ".p", ".s", ".r"};
-  std::vector<std::vector<std::string>> header;
-  for (std::size_t k = 0; k < heads.size(); ++k) {
-    header.push_back(words_of(lines[k]));
-    EXPECT_FALSE(header[k].empty());
-    if (header[k].empty()) return m;
-    EXPECT_EQ(header[k][0], heads[k]) << "line " << k + 1;
-  }
-  const std::size_t nb_inputs = std::stoul(header[0].at(1));
-  const std::size_t nb_outputs = std::stoul(header[1].at(1));
-  m.inputs.assign(header[2].begin() + 1, header[2].end());
-  m.outputs.assign(header[3].begin() + 1, header[3].end());
-  EXPECT_EQ(m.inputs.size(), nb_inputs);
-  EXPECT_EQ(m.outputs.size(), nb_outputs);
-  m.declared_rows = std::stol(header[4].at(1));
-  m.declared_states = std::stol(header[5].at(1));
-  m.start = header[6].at(1);
-  EXPECT_EQ(lines.back(), ".e");
-  for (std::size_t k = heads.size(); k + 1 < lines.size(); ++k) {
-    const std::vector<std::string> w = words_of(lines[k]);
-    std::size_t at = 0;
-    kiss_machine::row r;
-    if (nb_inputs > 0) r.cube = w.at(at++);
-    r.state = w.at(at++);
-    r.next = w.at(at++);
-    if (nb_outputs > 0) r.outputs = w.at(at++);
-    EXPECT_EQ(at, w.size()) << lines[k];
-    EXPECT_EQ(r.cube.size(), nb_inputs) << lines[k];
-    EXPECT_EQ(r.outputs.size(), nb_outputs) << lines[k];
-    m.rows.push_back(r);
-  }
-  EXPECT_EQ(static_cast<long>(m.rows.size()), m.declared_rows);
-  return m;
-}
-
 std::string circuits_dir() { return VORLISK_CIRCUITS_DIR; }
 
 // Simulates the KISS2 machine and the circuit in lockstep from the start
 // state, on every input vector (up to 12 inputs) or on random vectors: at
 // each reached state exactly one reaction of the file applies to each vector,
-// and it is the circuit's. Returns the number of states reached.
+// and it is the circuit's, its successor of the same name. Returns the number
+// of states reached.
 long simulate_in_lockstep(const kiss_machine& kiss, b_automaton& automaton) {
-  bddpp_manager* manager = automaton.manager_associe();
-  const int nb_state = automaton.nb_state_vars();
-  const std::size_t size = static_cast<std::size_t>(manager->nb_vars) + 2 * nb_state + 8;
-  // The files show the names as written; the variables have their escaped form.
-  std::vector<long> input_index;
-  for (const std::string& name : kiss.inputs) input_index.push_back(manager->Index_var_by_name(escaped_name(name)));
-  std::vector<long> output_index;
-  for (const std::string& name : kiss.outputs) output_index.push_back(manager->Index_var_by_name(escaped_name(name)));
-  std::map<std::string, std::vector<const kiss_machine::row*>> rows_of;
-  for (const kiss_machine::row& r : kiss.rows) rows_of[r.state].push_back(&r);
-
-  std::mt19937 random(12345);
-  const std::size_t n = kiss.inputs.size();
-  const bool every_vector = n <= 12;
-  const unsigned long vectors = every_vector ? (1ul << n) : 300ul;
-
-  std::set<std::string> reached{kiss.start};
-  std::vector<std::string> queue{kiss.start};
-  std::vector<int> current(size), next(size);
-  for (std::size_t q = 0; q < queue.size(); ++q) {
-    const std::string state = queue[q];
-    SCOPED_TRACE("state " + state);
-    EXPECT_EQ(static_cast<int>(state.size()), nb_state == 0 ? 1 : nb_state);
-    const auto& rows = rows_of[state];
-    for (unsigned long v = 0; v < vectors; ++v) {
-      std::string input(n, '0');
-      for (std::size_t j = 0; j < n; ++j) {
-        const bool one = every_vector ? ((v >> j) & 1ul) != 0 : (random() & 1u) != 0;
-        input[j] = one ? '1' : '0';
-      }
-      std::fill(current.begin(), current.end(), 2);
-      for (int k = 0; k < nb_state; ++k) {
-        current[k] = state[k] == '1' ? 1 : state[k] == '0' ? 0 : 2;
-      }
-      for (std::size_t j = 0; j < n; ++j) current[input_index[j]] = input[j] == '1' ? 1 : 0;
-      if (automaton.evaluation_etat_suivant(current.data(), 0, next.data()) != 1) {
-        ADD_FAILURE() << "the circuit cannot react to " << input;
-        return -1;
-      }
-      std::string circuit_next;
-      for (int k = 0; k < nb_state; ++k) circuit_next += next[k] == 1 ? '1' : next[k] == 0 ? '0' : '-';
-      if (nb_state == 0) circuit_next = "s";
-      std::string circuit_outputs;
-      for (const long index : output_index) {
-        const int value = index < nb_state ? current[index] : next[index];
-        circuit_outputs += value == 1 ? '1' : '0';
-      }
-
-      std::set<std::pair<std::string, std::string>> applying;
-      for (const kiss_machine::row* r : rows) {
-        bool matches = true;
-        for (std::size_t j = 0; j < n && matches; ++j) matches = r->cube[j] == '-' || r->cube[j] == input[j];
-        if (matches) applying.insert({r->next, r->outputs});
-      }
-      if (applying.size() != 1) {
-        ADD_FAILURE() << "input " << input << ": " << applying.size() << " reactions apply, not one";
-        return -1;
-      }
-      EXPECT_EQ(applying.begin()->first, circuit_next) << "input " << input;
-      EXPECT_EQ(applying.begin()->second, circuit_outputs) << "input " << input;
-      if (reached.insert(circuit_next).second) queue.push_back(circuit_next);
-    }
-  }
-  return static_cast<long>(reached.size());
+  const test_support::lockstep_result run =
+      test_support::run_in_lockstep(circuit_step(automaton, kiss.inputs, kiss.outputs), circuit_start(automaton),
+                                    kiss_step(kiss), kiss.start, kiss.inputs.size());
+  EXPECT_EQ(run.fault, "");
+  for (const auto& [circuit_state, machine_state] : run.paired) EXPECT_EQ(machine_state, circuit_state);
+  return static_cast<long>(run.paired.size());
 }
 
 // Number of states of the class-by-class machine of a circuit.
@@ -303,48 +184,6 @@ TEST(CompactMachine, FullKissFilesOfRealFilesSimulateTheCircuit) {
     parser.automaton->sort();
     EXPECT_EQ(simulate_in_lockstep(kiss, *parser.automaton), c.states);
   }
-}
-
-// A random circuit: inputs, latches with random initial values, locals over
-// inputs, latches and earlier locals, outputs over all of them; covers of
-// random rows (ON rows, or only OFF rows).
-std::string random_circuit(std::mt19937& random) {
-  const int nb_inputs = 1 + static_cast<int>(random() % 4);
-  const int nb_latches = static_cast<int>(random() % 4);
-  const int nb_locals = static_cast<int>(random() % 4);
-  const int nb_outputs = 1 + static_cast<int>(random() % 3);
-  std::ostringstream blif;
-  blif << ".model r\n.inputs";
-  for (int j = 0; j < nb_inputs; ++j) blif << " i" << j;
-  blif << "\n.outputs";
-  for (int o = 0; o < nb_outputs; ++o) blif << " o" << o;
-  blif << '\n';
-  std::vector<std::string> readable;
-  for (int j = 0; j < nb_inputs; ++j) readable.push_back("i" + std::to_string(j));
-  for (int k = 0; k < nb_latches; ++k) readable.push_back("q" + std::to_string(k));
-  const auto cover = [&](const std::string& target) {
-    const int fanin = 1 + static_cast<int>(random() % 3);
-    blif << ".names";
-    for (int f = 0; f < fanin; ++f) blif << ' ' << readable[random() % readable.size()];
-    blif << ' ' << target << '\n';
-    const bool off_rows = random() % 4 == 0;
-    const int rows = 1 + static_cast<int>(random() % 3);
-    for (int r = 0; r < rows; ++r) {
-      for (int f = 0; f < fanin; ++f) blif << "01-"[random() % 3];
-      blif << (off_rows ? " 0\n" : " 1\n");
-    }
-  };
-  for (int l = 0; l < nb_locals; ++l) {
-    cover("t" + std::to_string(l));
-    readable.push_back("t" + std::to_string(l));
-  }
-  for (int k = 0; k < nb_latches; ++k) {
-    cover("d" + std::to_string(k));
-    blif << ".latch d" << k << " q" << k << ' ' << random() % 2 << '\n';
-  }
-  for (int o = 0; o < nb_outputs; ++o) cover("o" + std::to_string(o));
-  blif << ".end\n";
-  return blif.str();
 }
 
 TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {

@@ -158,6 +158,10 @@ TEST(Golden, Options) {
        {"toggle.doc", "toggle.oc", "toggle.tsl"}},
       // A repeated option writes its format once.
       {"repeated_option", "toggle", "toggle", {"-oc", "-oc", "-doc"}, {"toggle.oc"}},
+      // The explicit machine's formats of the minimal machine: two states of
+      // four, and the counts after the end lines.
+      {"redundant_latch", "redundant_latch", "redundant_latch", {"-compact", "-minimize", "-doc", "-oc", "-tessel"},
+       {}},
   };
   for (const golden_case& c : cases) run_golden(c);
 }
