@@ -133,7 +133,8 @@ int run_sequence(const command_line& request) {
   } else {
     producer = std::make_unique<class_reactions>(automaton);
   }
-  if (!explore(automaton, *producer, stream)) return 1;
+  exploration_cut cut;
+  if (!explore(automaton, *producer, stream, request.max_states, &cut)) return 1;
 
   bool all_written = true;
   if (request.doc) {
@@ -155,6 +156,10 @@ int run_sequence(const command_line& request) {
     });
   }
   vorlisk::output_text("GENERATION TERMINATED ...\n");
+  if (cut.cut) {
+    vorlisk::output_text("CUT: " + std::to_string(cut.found) + " STATES FOUND, " + std::to_string(cut.left) +
+                         " NOT EXPLORED\n");
+  }
   return all_written ? 0 : 1;
 }
 

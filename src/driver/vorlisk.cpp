@@ -39,6 +39,11 @@ std::string count_help_text() {
   return "\n\n      -count : count the reachable states, without generating any automaton";
 }
 
+// Entry of the budget of states, after the count.
+std::string max_states_help_text() {
+  return "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -47,13 +52,29 @@ std::string help_text() {
          "      -h : this help\n\n" + "      -v : version\n\n" +
          "      -tessel : generate an automaton in tessel format\n\n" +
          "      -oc : generate an automaton in oc format\n\n" +
-         "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text();
+         "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
+         max_states_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
 
 std::string unknown_option_text(const std::string& option) {
   return "`" + option + "' unknown option: try vorlisk -h to known the list ...";
+}
+
+std::string max_states_text(const std::string& value) {
+  if (value.empty()) return "`-max-states' needs a number of states: a whole number from 1 on";
+  return "`-max-states " + value + "': the number of states must be a whole number from 1 on";
+}
+
+std::size_t parse_max_states(const std::string& value) {
+  if (value.empty() || value.size() > 18) return 0;
+  std::size_t n = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
 }
 
 command_line derive_file_names(const std::string& base_name) {
@@ -172,6 +193,14 @@ int vorlisk_main(int argc, const char* const* argv) {
       request.full = true;
     } else if (option == "-count") {
       request.count = true;
+    } else if (option == "-max-states") {
+      // The number is the next argument; nothing has been opened yet.
+      const std::string value = k + 1 < argc ? argv[++k] : "";
+      request.max_states = parse_max_states(value);
+      if (request.max_states == 0) {
+        fl_show_Smessages(max_states_text(value));
+        return 1;
+      }
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));

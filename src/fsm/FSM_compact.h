@@ -66,6 +66,9 @@ class compact_machine_writer : public machine_sink {
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;
   void state_ends() override;
+  // The files of a cut machine say so: a comment line before the head of
+  // the KISS2 file, a label on the digraph.
+  void machine_cut(std::size_t found, std::size_t left) override;
   void exploration_ends() override {}
   void forget_kept() override { forget_covers(); }
 
@@ -120,6 +123,7 @@ class compact_machine_writer : public machine_sink {
   bool dot_;
   std::vector<std::string> state_names_;  // by state number - 1
   long rows_ = 0;
+  std::string cut_;                       // how the machine is cut; empty when it is whole
   std::unique_ptr<FSM_spool> kiss_rows_;  // in the system's temporary folder
   std::unique_ptr<FSM_spool> dot_edges_;
   bdd_isop_maker isop_;  // the products of the conditions' factors

@@ -176,8 +176,14 @@ void compact_machine_writer::state_ends() {
   edges_.clear();
 }
 
+void compact_machine_writer::machine_cut(std::size_t found, std::size_t left) {
+  cut_ = "cut: " + std::to_string(found) + " states found, " + std::to_string(left) +
+         " not explored (without transitions)";
+}
+
 void compact_machine_writer::write_kiss(FSM_file& file) {
   std::ostream& os = file.stream();
+  if (!cut_.empty()) os << "# " << cut_ << '\n';
   os << ".i " << inputs_.size() << '\n';
   os << ".o " << outputs_.size() << '\n';
   os << ".ilb";

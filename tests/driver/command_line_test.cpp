@@ -33,6 +33,16 @@ TEST(CommandLine, AnswersWithoutRunning) {
        "`-OC' unknown option: try vorlisk -h to known the list ...\n", 1},
       {"a percent sign is shown as it is", {"x", "-%s%n"}, "",
        "`-%s%n' unknown option: try vorlisk -h to known the list ...\n", 1},
+      {"a budget without its number", {"x", "-doc", "-max-states"}, "",
+       "`-max-states' needs a number of states: a whole number from 1 on\n", 1},
+      {"a budget of no state", {"x", "-max-states", "0", "-doc"}, "",
+       "`-max-states 0': the number of states must be a whole number from 1 on\n", 1},
+      {"a budget that is not a number", {"x", "-max-states", "12a"}, "",
+       "`-max-states 12a': the number of states must be a whole number from 1 on\n", 1},
+      {"a budget followed by an option", {"x", "-max-states", "-doc"}, "",
+       "`-max-states -doc': the number of states must be a whole number from 1 on\n", 1},
+      {"a budget too large to hold", {"x", "-max-states", "1000000000000000000000"}, "",
+       "`-max-states 1000000000000000000000': the number of states must be a whole number from 1 on\n", 1},
   };
   for (const command_case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -73,7 +83,9 @@ TEST(CommandLine, FixedTexts) {
             "      -dot : generate the compact automaton as a graphviz graph"
             "\n\n      -full : read the whole blif language (several models, latch types, any names)"
             // Then the count of reachable states.
-            "\n\n      -count : count the reachable states, without generating any automaton");
+            "\n\n      -count : count the reachable states, without generating any automaton"
+            // Then the budget of states.
+            "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)");
 }
 
 // The message boxes are drawn by a program beside the executable, started the
@@ -135,6 +147,7 @@ TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
   EXPECT_EQ(request.dot_name, "dir/counter.v2.dot");
   EXPECT_FALSE(request.doc || request.oc || request.tessel);
   EXPECT_FALSE(request.compact || request.kiss || request.dot || request.count);
+  EXPECT_EQ(request.max_states, 0u);
 }
 
 }  // namespace
