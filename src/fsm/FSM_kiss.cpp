@@ -41,11 +41,28 @@ const compact_machine_writer::factor_covers& compact_machine_writer::covers_of(c
   const auto found = covers_of_.find(g);
   if (found != covers_of_.end()) return found->second;
   factor_covers covers;
-  for (const bdd& factor : factor_maker_.factors(g)) {
+  const auto add = [&](const bdd& factor) {
     auto& cover = cover_of_factor_[factor];
     if (!cover) cover = std::make_shared<const factor_cover>(factor_cover{manager_->Bdd_if_index(factor), isop_.cubes(factor)});
     covers.push_back(cover);
+  };
+  // A node with a FALSE cofactor makes its literal a factor of its own, and
+  // the other factors are those of the other cofactor: the literals at the
+  // top of g are taken here, one step each, and only what is below them goes
+  // to the factor maker (which would copy its list of factors at each step).
+  bdd rest = g;
+  while (manager_->Bdd_is_one_tautologic(rest) == 0 && manager_->Bdd_is_zero_tautologic(rest) == 0) {
+    const bdd low = manager_->Bdd_else(rest);
+    const bdd high = manager_->Bdd_then(rest);
+    const bool low_false = manager_->Bdd_is_zero_tautologic(low) != 0;
+    if (!low_false && manager_->Bdd_is_zero_tautologic(high) == 0) break;
+    const bdd x = manager_->Bdd_var_by_index(manager_->Bdd_if_index(rest));
+    add(low_false ? x : manager_->Bdd_not(x));
+    rest = low_false ? high : low;
   }
+  for (const bdd& factor : factor_maker_.factors(rest)) add(factor);
+  // Supports are disjoint, so the top variables are distinct.
+  std::sort(covers.begin(), covers.end(), [](const auto& a, const auto& b) { return a->top < b->top; });
   return covers_of_.emplace(g, std::move(covers)).first->second;
 }
 
