@@ -54,9 +54,14 @@ const std::vector<bdd>& bdd_factor_maker::factors_rec(const bdd& f) {
     // f = x.f1 or !x.f0: the literal, then the factors of the cofactor.
     const bdd& rest = f0_false ? f1 : f0;
     const bdd x = m_.Bdd_var_by_index(top);
-    result = m_.Bdd_is_one_tautologic(rest) ? none : factors_rec(rest);
+    const std::vector<bdd>& below = m_.Bdd_is_one_tautologic(rest) ? none : factors_rec(rest);
     const bdd literal = f0_false ? x : m_.Bdd_not(x);
-    result.insert(std::lower_bound(result.begin(), result.end(), literal, handle_less), literal);
+    // One allocation: the factors below, with the literal in its place.
+    const auto at = std::lower_bound(below.begin(), below.end(), literal, handle_less);
+    result.reserve(below.size() + 1);
+    result.insert(result.end(), below.begin(), at);
+    result.push_back(literal);
+    result.insert(result.end(), at, below.end());
   } else {
     const std::vector<bdd>& of0 = m_.Bdd_is_one_tautologic(f0) ? none : factors_rec(f0);
     const std::vector<bdd>& of1 = m_.Bdd_is_one_tautologic(f1) ? none : factors_rec(f1);
@@ -76,9 +81,12 @@ const std::vector<bdd>& bdd_factor_maker::factors_rec(const bdd& f) {
       };
       const bdd u0 = rest_of(of0);
       const bdd u1 = rest_of(of1);
-      result = std::move(common);
       const bdd own = m_.Bdd_ite(m_.Bdd_var_by_index(top), u1, u0);
-      result.insert(std::lower_bound(result.begin(), result.end(), own, handle_less), own);
+      const auto at = std::lower_bound(common.begin(), common.end(), own, handle_less);
+      result.reserve(common.size() + 1);
+      result.insert(result.end(), common.begin(), at);
+      result.push_back(own);
+      result.insert(result.end(), at, common.end());
     }
   }
   return memo_.emplace(f, std::move(result)).first->second;

@@ -67,12 +67,14 @@ class numbering_sink : public reaction_sink {
 
 }  // namespace
 
-bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& sink) {
+bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& sink, std::size_t max_states,
+             exploration_cut* cut) {
   bddpp_manager* manager = automaton.manager_associe();
   state_numbering numbering;
   numbering.number_of(automaton.initial_state());
   numbering_sink successors(numbering, sink);
   while (!numbering.done()) {
+    if (max_states > 0 && numbering.size() > max_states) break;
     // What is kept for later states holds diagrams: past a few million
     // nodes it goes, so that memory follows the state at hand.
     if (manager->unique_table.size() > kept_nodes_bound) {
@@ -86,6 +88,18 @@ bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& 
     if (!producer.reactions_of(numbering.value(source), successors)) return false;
     flush_if_due();
     sink.state_ends();
+  }
+  if (!numbering.done()) {
+    // Cut at the budget: the states queued stay without transitions.
+    const std::size_t found = numbering.size();
+    const std::size_t left = numbering.remaining();
+    while (!numbering.done()) {
+      const int source = numbering.take();
+      sink.state_begins(source, numbering.value(source));
+      sink.state_ends();
+    }
+    sink.machine_cut(found, left);
+    if (cut != nullptr) *cut = {true, found, left};
   }
   write_exploration_end();
   sink.exploration_ends();

@@ -19,6 +19,14 @@ class reaction_producer;
 
 namespace vorlisk {
 
+// How far an exploration went: when it stopped at its budget, the states
+// numbered and those of them left unexplored.
+struct exploration_cut {
+  bool cut = false;        // the budget stopped the exploration before its end
+  std::size_t found = 0;   // states numbered
+  std::size_t left = 0;    // of them, states not explored
+};
+
 // Explores breadth first every state reachable from the initial state of
 // the automaton (dated by sort()). States are numbered from 1 in the order
 // they are found and taken in number order; each is handed to `sink` with
@@ -27,7 +35,16 @@ namespace vorlisk {
 // manager before each state. Returns false, once the evaluation has shown
 // why, when a reaction cannot be evaluated; the sink then stops in the
 // middle of a state.
-bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& sink);
+//
+// With a budget (`max_states` > 0), states are taken while no more than
+// `max_states` are numbered: a machine of that many states is explored to
+// its end, and a larger one is cut after the state whose successors pass the
+// budget. That state is finished, so every successor of an explored state is
+// numbered. The states still queued then go to the sink in number order
+// without transitions, the sink hears of the cut (machine_cut) and `cut`,
+// when given, says how many states were found and left.
+bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& sink, std::size_t max_states = 0,
+             exploration_cut* cut = nullptr);
 
 // The progress line of an exploration (found states, states still queued,
 // the one about to be taken counted), ended by a carriage return so that the

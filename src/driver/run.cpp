@@ -159,7 +159,8 @@ int run_sequence(const command_line& request) {
   } else {
     producer = std::make_unique<class_reactions>(automaton);
   }
-  if (!explore(automaton, *producer, stream)) return 1;
+  exploration_cut cut;
+  if (!explore(automaton, *producer, stream, request.max_states, &cut)) return 1;
 
   bool all_written = true;
   if (request.doc) {
@@ -184,6 +185,10 @@ int run_sequence(const command_line& request) {
   if (minimizer) {
     vorlisk::output_text("MINIMIZATION: " + std::to_string(minimizer->states_before()) + " STATES -> " +
                          std::to_string(minimizer->states_after()) + " STATES\n");
+  }
+  if (cut.cut) {
+    vorlisk::output_text("CUT: " + std::to_string(cut.found) + " STATES FOUND, " + std::to_string(cut.left) +
+                         " NOT EXPLORED\n");
   }
   return all_written ? 0 : 1;
 }

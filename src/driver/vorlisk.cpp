@@ -44,6 +44,11 @@ std::string minimize_help_text() {
   return "\n\n      -minimize : minimize the compact automaton before it is written";
 }
 
+// Entry of the budget of states, after the minimal machine.
+std::string max_states_help_text() {
+  return "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -53,13 +58,33 @@ std::string help_text() {
          "      -tessel : generate an automaton in tessel format\n\n" +
          "      -oc : generate an automaton in oc format\n\n" +
          "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
-         minimize_help_text();
+         minimize_help_text() +
+         max_states_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
 
 std::string unknown_option_text(const std::string& option) {
   return "`" + option + "' unknown option: try vorlisk -h to known the list ...";
+}
+
+std::string max_states_text(const std::string& value) {
+  if (value.empty()) return "`-max-states' needs a number of states: a whole number from 1 on";
+  return "`-max-states " + value + "': the number of states must be a whole number from 1 on";
+}
+
+std::string minimize_cut_text() {
+  return "`-minimize' and `-max-states' cannot be used together: a cut automaton has no minimal automaton";
+}
+
+std::size_t parse_max_states(const std::string& value) {
+  if (value.empty() || value.size() > 18) return 0;
+  std::size_t n = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
 }
 
 command_line derive_file_names(const std::string& base_name) {
@@ -180,11 +205,25 @@ int vorlisk_main(int argc, const char* const* argv) {
       request.count = true;
     } else if (option == "-minimize") {
       request.minimize = true;
+    } else if (option == "-max-states") {
+      // The number is the next argument; nothing has been opened yet.
+      const std::string value = k + 1 < argc ? argv[++k] : "";
+      request.max_states = parse_max_states(value);
+      if (request.max_states == 0) {
+        fl_show_Smessages(max_states_text(value));
+        return 1;
+      }
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));
       return 1;
     }
+  }
+  // The states left unexplored by a budget have no reactions: nothing says
+  // which explored states they are equivalent to.
+  if (request.minimize && request.max_states != 0) {
+    fl_show_Smessages(minimize_cut_text());
+    return 1;
   }
   return run_on_own_stack(request);
 }

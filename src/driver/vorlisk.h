@@ -8,6 +8,7 @@
 #ifndef VORLISK_VORLISK_H
 #define VORLISK_VORLISK_H
 
+#include <cstddef>
 #include <string>
 
 namespace vorlisk {
@@ -35,6 +36,7 @@ struct command_line {
   bool full = false;        // "-full" given: read the whole BLIF language
   bool count = false;       // "-count" given: count the reachable states, write no machine
   bool minimize = false;    // "-minimize" given: minimise the compact machine before it is written
+  std::size_t max_states = 0;  // "-max-states N": the exploration ends once more than N states are numbered; 0: no budget
 };
 
 // Fixed user texts of the command line.
@@ -42,6 +44,12 @@ std::string usage_text();
 std::string help_text();
 std::string version_text();
 std::string unknown_option_text(const std::string& option);
+std::string max_states_text(const std::string& value);
+std::string minimize_cut_text();
+
+// The number N of "-max-states N": a decimal number from 1 on; 0 when
+// `value` is not one (or does not fit).
+std::size_t parse_max_states(const std::string& value);
 
 // The five file names of a base name, all flags false.
 command_line derive_file_names(const std::string& base_name);

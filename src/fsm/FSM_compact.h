@@ -45,7 +45,7 @@ struct compact_edge {
 
 // The writer is a machine sink: it takes the states of the compact machine
 // in number order, each with its transitions in the compact machine's order
-// (compact_precedes), and renders each state once it ends.
+// (compact_precedes), and writes the rows of each transition as it comes.
 class compact_machine_writer : public machine_sink {
  public:
   // `inputs` and `outputs` are the names in the order of the circuit's
@@ -66,6 +66,9 @@ class compact_machine_writer : public machine_sink {
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;
   void state_ends() override;
+  // The files of a cut machine say so: a comment line before the head of
+  // the KISS2 file, a label on the digraph.
+  void machine_cut(std::size_t found, std::size_t left) override;
   void exploration_ends() override {}
   void forget_kept() override { forget_covers(); }
 
@@ -91,7 +94,9 @@ class compact_machine_writer : public machine_sink {
     std::string row;
     bdd_isop_cube literals;
   };
-  void products_of(const compact_edge& edge, std::vector<product>& out);
+  // Writes the products over the first entries of `out` (never shrunk) and
+  // returns their number.
+  std::size_t products_of(const compact_edge& edge, std::vector<product>& out);
   // The cover of one factor of a condition, with the factor's top variable.
   struct factor_cover {
     long top;
@@ -99,7 +104,11 @@ class compact_machine_writer : public machine_sink {
   };
   using factor_covers = std::vector<std::shared_ptr<const factor_cover>>;
   const factor_covers& covers_of(const bdd& g);
-  std::string condition_text(const std::vector<product>& products) const;
+  std::string condition_text(const std::vector<product>& products, std::size_t count) const;
+  // The rows of a state: its name, then each transition as it comes, then its end.
+  void begin_rows(int number, const std::string& name);
+  void put_edge(const compact_edge& edge);
+  void end_rows();
   std::string actions_text(const bdd& actions);
   void make_labels();
   std::string label_of(long index) const;
@@ -112,7 +121,12 @@ class compact_machine_writer : public machine_sink {
   std::unordered_map<bdd, std::string, bdd_hash> columns_of_;  // of each actions met: emitted_columns
   int state_ = 0;                     // the state being taken
   std::string state_name_;            // and its name
-  std::vector<compact_edge> edges_;   // and its transitions so far
+  int open_target_ = 0;               // successor of the digraph edge being labelled; 0 for none
+  compact_edge edge_;                 // the transition being written, its room kept
+  std::vector<product> products_;     // of the transition being written, their room kept
+  std::vector<const std::string*> sorted_rows_;  // its KISS2 input cubes in order
+  std::string kiss_text_;             // rows not spooled yet
+  std::string dot_text_;              // digraph edges not spooled yet
   // By variable index: the name as a digraph label shows it; empty when
   // every label is the variable's name.
   std::vector<std::string> label_of_index_;
@@ -120,6 +134,7 @@ class compact_machine_writer : public machine_sink {
   bool dot_;
   std::vector<std::string> state_names_;  // by state number - 1
   long rows_ = 0;
+  std::string cut_;                       // how the machine is cut; empty when it is whole
   std::unique_ptr<FSM_spool> kiss_rows_;  // in the system's temporary folder
   std::unique_ptr<FSM_spool> dot_edges_;
   bdd_isop_maker isop_;  // the products of the conditions' factors

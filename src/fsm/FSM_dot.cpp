@@ -28,10 +28,10 @@ constexpr std::size_t ranked_layout_states = 50;
 // The condition as the designed texts write a sum of products: products
 // joined with "+", literals with ".", "!" before a negated input, literals in
 // variable order; "1" for TRUE and "0" for FALSE.
-std::string compact_machine_writer::condition_text(const std::vector<product>& products) const {
-  if (products.empty()) return "0";
+std::string compact_machine_writer::condition_text(const std::vector<product>& products, std::size_t count) const {
+  if (count == 0) return "0";
   std::string text;
-  for (std::size_t c = 0; c < products.size(); ++c) {
+  for (std::size_t c = 0; c < count; ++c) {
     const bdd_isop_cube& cube = products[c].literals;
     if (c > 0) text += '+';
     if (cube.empty()) text += '1';
@@ -103,6 +103,10 @@ void compact_machine_writer::write_dot(FSM_file& file, const std::string& graph_
   } else {
     os << "  rankdir=LR;\n";
     os << "  node [shape=circle];\n";
+  }
+  if (!cut_.empty()) {
+    os << "  labelloc=t;\n";
+    os << "  label=" << dot_quoted(cut_) << ";\n";
   }
   for (std::size_t s = 0; s < state_names_.size(); ++s) {
     os << "  s" << s + 1 << " [label=\"" << s + 1 << "\\n" << state_names_[s] << '"';

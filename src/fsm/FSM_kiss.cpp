@@ -41,19 +41,36 @@ const compact_machine_writer::factor_covers& compact_machine_writer::covers_of(c
   const auto found = covers_of_.find(g);
   if (found != covers_of_.end()) return found->second;
   factor_covers covers;
-  for (const bdd& factor : factor_maker_.factors(g)) {
+  const auto add = [&](const bdd& factor) {
     auto& cover = cover_of_factor_[factor];
     if (!cover) cover = std::make_shared<const factor_cover>(factor_cover{manager_->Bdd_if_index(factor), isop_.cubes(factor)});
     covers.push_back(cover);
+  };
+  // A node with a FALSE cofactor makes its literal a factor of its own, and
+  // the other factors are those of the other cofactor: the literals at the
+  // top of g are taken here, one step each, and only what is below them goes
+  // to the factor maker (which would copy its list of factors at each step).
+  bdd rest = g;
+  while (manager_->Bdd_is_one_tautologic(rest) == 0 && manager_->Bdd_is_zero_tautologic(rest) == 0) {
+    const bdd low = manager_->Bdd_else(rest);
+    const bdd high = manager_->Bdd_then(rest);
+    const bool low_false = manager_->Bdd_is_zero_tautologic(low) != 0;
+    if (!low_false && manager_->Bdd_is_zero_tautologic(high) == 0) break;
+    const bdd x = manager_->Bdd_var_by_index(manager_->Bdd_if_index(rest));
+    add(low_false ? x : manager_->Bdd_not(x));
+    rest = low_false ? high : low;
   }
+  for (const bdd& factor : factor_maker_.factors(rest)) add(factor);
+  // Supports are disjoint, so the top variables are distinct.
+  std::sort(covers.begin(), covers.end(), [](const auto& a, const auto& b) { return a->top < b->top; });
   return covers_of_.emplace(g, std::move(covers)).first->second;
 }
 
 // The products of the edge's condition: each combines one cube of the cover
 // of every factor of the condition, the factors taken by their top variable
 // and the cube of the first one varying slowest.
-void compact_machine_writer::products_of(const compact_edge& edge, std::vector<product>& out) {
-  out.clear();
+std::size_t compact_machine_writer::products_of(const compact_edge& edge, std::vector<product>& out) {
+  std::size_t count = 0;
   std::vector<const factor_cover*> covers;
   if (edge.factors.empty()) {
     for (const auto& cover : covers_of(edge.condition)) covers.push_back(cover.get());
@@ -64,13 +81,16 @@ void compact_machine_writer::products_of(const compact_edge& edge, std::vector<p
     std::sort(covers.begin(), covers.end(), [](const factor_cover* a, const factor_cover* b) { return a->top < b->top; });
   }
   for (const factor_cover* cover : covers) {
-    if (cover->cubes.empty()) return;  // FALSE
+    if (cover->cubes.empty()) return 0;  // FALSE
   }
-  // Every combination, the cube of the first factor varying slowest.
+  // Every combination, the cube of the first factor varying slowest. The
+  // products of earlier calls are written over, their room kept.
   std::vector<std::size_t> chosen(covers.size(), 0);
   for (;;) {
-    product p;
+    if (count == out.size()) out.emplace_back();
+    product& p = out[count++];
     p.row.assign(inputs_.size(), '-');
+    p.literals.clear();
     for (std::size_t f = 0; f < covers.size(); ++f) {
       for (const bdd_isop_literal& literal : covers[f]->cubes[chosen[f]]) {
         const int column = column_of_index_[static_cast<std::size_t>(literal.index)];
@@ -82,11 +102,11 @@ void compact_machine_writer::products_of(const compact_edge& edge, std::vector<p
       std::sort(p.literals.begin(), p.literals.end(),
                 [](const bdd_isop_literal& a, const bdd_isop_literal& b) { return a.index < b.index; });
     }
-    out.push_back(std::move(p));
     std::size_t f = covers.size();
     while (f > 0 && ++chosen[f - 1] == covers[f - 1]->cubes.size()) chosen[--f] = 0;
     if (f == 0) break;
   }
+  return count;
 }
 
 void compact_machine_writer::forget_covers() {
@@ -98,65 +118,77 @@ void compact_machine_writer::forget_covers() {
 
 void compact_machine_writer::add_state(int number, const std::string& name,
                                        const std::vector<compact_edge>& edges) {
+  begin_rows(number, name);
+  for (const compact_edge& edge : edges) put_edge(edge);
+  end_rows();
+}
+
+void compact_machine_writer::begin_rows(int number, const std::string& name) {
   if (static_cast<std::size_t>(number) > state_names_.size()) {
     state_names_.resize(static_cast<std::size_t>(number));
   }
   state_names_[static_cast<std::size_t>(number - 1)] = name;
-  // The covers are kept from state to state, up to a bound; the products of
-  // one state point into them.
+  state_ = number;
+  state_name_ = name;
+  open_target_ = 0;
+  // The covers are kept from state to state, up to a bound.
   if (covers_of_.size() > (std::size_t{1} << 16)) forget_covers();
+}
 
-  std::string kiss_text;
-  std::string dot_text;
-  std::vector<product> products;
-  std::vector<const std::string*> rows;
-  for (std::size_t e = 0; e < edges.size(); ++e) {
-    const compact_edge& edge = edges[e];
-    products_of(edge, products);
-    if (kiss_) {
-      rows.clear();
-      for (const product& p : products) rows.push_back(&p.row);
-      std::sort(rows.begin(), rows.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-      for (const std::string* row : rows) {
-        if (!row->empty()) {
-          kiss_text += *row;
-          kiss_text += ' ';
-        }
-        kiss_text += name;
-        kiss_text += ' ';
-        kiss_text += edge.target_name;
-        if (!edge.outputs.empty()) {
-          kiss_text += ' ';
-          kiss_text += edge.outputs;
-        }
-        kiss_text += '\n';
-        ++rows_;
+// The rows of one transition are written as soon as it comes: nothing of a
+// state's transitions is kept but the successor of the digraph's edge being
+// labelled (the transitions to one successor come together).
+void compact_machine_writer::put_edge(const compact_edge& edge) {
+  const std::size_t count = products_of(edge, products_);
+  if (kiss_) {
+    sorted_rows_.clear();
+    for (std::size_t p = 0; p < count; ++p) sorted_rows_.push_back(&products_[p].row);
+    std::sort(sorted_rows_.begin(), sorted_rows_.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
+    for (const std::string* row : sorted_rows_) {
+      if (!row->empty()) {
+        kiss_text_ += *row;
+        kiss_text_ += ' ';
       }
-    }
-    if (dot_) {
-      if (e == 0 || edges[e - 1].target != edge.target) {
-        dot_text += "  s" + std::to_string(number) + " -> s" + std::to_string(edge.target) + " [label=\"";
+      kiss_text_ += state_name_;
+      kiss_text_ += ' ';
+      kiss_text_ += edge.target_name;
+      if (!edge.outputs.empty()) {
+        kiss_text_ += ' ';
+        kiss_text_ += edge.outputs;
       }
-      dot_text += condition_text(products) + " / " +
-                  actions_text(edge.actions) + "\\l";
-      if (e + 1 == edges.size() || edges[e + 1].target != edge.target) dot_text += "\"];\n";
+      kiss_text_ += '\n';
+      ++rows_;
     }
     // A state may have hundreds of thousands of rows: they go by pieces.
-    if (kiss_text.size() >= text_piece_bytes) put_text(*kiss_rows_, kiss_text);
-    if (dot_text.size() >= text_piece_bytes) put_text(*dot_edges_, dot_text);
+    if (kiss_text_.size() >= text_piece_bytes) put_text(*kiss_rows_, kiss_text_);
   }
-  if (kiss_) put_text(*kiss_rows_, kiss_text);
-  if (dot_) put_text(*dot_edges_, dot_text);
+  if (dot_) {
+    if (open_target_ != edge.target) {
+      if (open_target_ != 0) dot_text_ += "\"];\n";
+      dot_text_ += "  s" + std::to_string(state_) + " -> s" + std::to_string(edge.target) + " [label=\"";
+      open_target_ = edge.target;
+    }
+    dot_text_ += condition_text(products_, count) + " / " + actions_text(edge.actions) + "\\l";
+    if (dot_text_.size() >= text_piece_bytes) put_text(*dot_edges_, dot_text_);
+  }
+}
+
+void compact_machine_writer::end_rows() {
+  if (kiss_) put_text(*kiss_rows_, kiss_text_);
+  if (dot_) {
+    if (open_target_ != 0) dot_text_ += "\"];\n";
+    open_target_ = 0;
+    put_text(*dot_edges_, dot_text_);
+  }
 }
 
 void compact_machine_writer::state_begins(int number, const state_value& value) {
-  state_ = number;
-  state_name_ = value.name();
-  edges_.clear();
+  begin_rows(number, value.name());
 }
 
 void compact_machine_writer::transition(int target, const reaction& r) {
-  compact_edge edge;
+  compact_edge& edge = edge_;
   edge.target = target;
   edge.target_name = r.next.name();
   auto columns = columns_of_.find(r.actions);
@@ -167,17 +199,23 @@ void compact_machine_writer::transition(int target, const reaction& r) {
   edge.factors = r.factors;
   edge.condition = r.factors.empty() ? condition_of(*manager_, r) : r.condition;
   edge.actions = r.actions;
-  edges_.push_back(std::move(edge));
+  put_edge(edge);
 }
 
 void compact_machine_writer::state_ends() {
-  add_state(state_, state_name_, edges_);
-  // Their diagrams may go at the next safe point.
-  edges_.clear();
+  end_rows();
+  // Its diagrams may go at the next safe point.
+  edge_ = compact_edge{};
+}
+
+void compact_machine_writer::machine_cut(std::size_t found, std::size_t left) {
+  cut_ = "cut: " + std::to_string(found) + " states found, " + std::to_string(left) +
+         " not explored (without transitions)";
 }
 
 void compact_machine_writer::write_kiss(FSM_file& file) {
   std::ostream& os = file.stream();
+  if (!cut_.empty()) os << "# " << cut_ << '\n';
   os << ".i " << inputs_.size() << '\n';
   os << ".o " << outputs_.size() << '\n';
   os << ".ilb";

@@ -20,6 +20,10 @@ namespace {
 // kilobytes would cost more than the writing itself.
 constexpr std::size_t block_bytes = std::size_t{1} << 20;
 
+// The pieces in which a spool's temporary file is copied into its output
+// file and given back to the file system.
+constexpr std::uint64_t copy_piece_bytes = std::uint64_t{16} << 20;
+
 // Bytes a spool keeps in memory before it moves them to its temporary file.
 // A machine has several spools written in turn, state after state; parts this
 // small stay in the processor's cache between two states, and a run of a few
@@ -186,14 +190,20 @@ void FSM_file::append(FSM_spool& spool) {
   if (!spool.good()) good_ = false;
   if (!good_) return;
   // The part in the temporary file is copied by the kernel, without going
-  // through memory; where it cannot (another file system, a device), the
-  // rest goes through reads and writes.
+  // through memory, piece by piece: each piece copied gives its blocks back
+  // to the file system at once, so that the file and its parts do not take
+  // the room of two files on the disk. Where the kernel cannot copy
+  // (another file system, a device), the rest goes through reads and writes.
   off_t copied = 0;
   while (spool.fd_ >= 0 && static_cast<std::uint64_t>(copied) < spool.spilled_) {
-    const ssize_t n = ::copy_file_range(spool.fd_, &copied, fd_, nullptr,
-                                        static_cast<std::size_t>(spool.spilled_ - copied), 0);
+    const off_t from = copied;
+    const std::size_t piece = static_cast<std::size_t>(
+        std::min<std::uint64_t>(copy_piece_bytes, spool.spilled_ - static_cast<std::uint64_t>(copied)));
+    const ssize_t n = ::copy_file_range(spool.fd_, &copied, fd_, nullptr, piece, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    // Without holes (a file system that has none), the blocks stay until the end.
+    static_cast<void>(::fallocate(spool.fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, n));
   }
   spool.read_from(static_cast<std::uint64_t>(copied),
                   [&](const char* data, std::size_t n) { write_out(data, n); });

@@ -81,7 +81,9 @@ class FSM_file : public std::streambuf {
   // Creates the file `name`, or empties it. False when it cannot.
   bool open(const std::string& name);
   std::ostream& stream() { return stream_; }
-  // Appends every byte of `spool`, after what was written so far.
+  // Appends every byte of `spool`, after what was written so far. The
+  // spool's temporary file gives its disk blocks back as they are copied:
+  // a spool is appended once, and only `size` may be asked of it after.
   void append(FSM_spool& spool);
   // Writes what is buffered and closes the file. False when some byte could
   // not be written or the file could not be closed.

@@ -17,6 +17,10 @@ void machine_stream::state_ends() {
   for (machine_sink* sink : sinks_) sink->state_ends();
 }
 
+void machine_stream::machine_cut(std::size_t found, std::size_t left) {
+  for (machine_sink* sink : sinks_) sink->machine_cut(found, left);
+}
+
 void machine_stream::exploration_ends() {
   for (machine_sink* sink : sinks_) sink->exploration_ends();
 }
@@ -53,6 +57,12 @@ void compact_merger::transition(int target, const reaction& r) {
 
 void compact_merger::state_ends() { position_.clear(); }
 
+void compact_merger::machine_cut(std::size_t found, std::size_t left) {
+  cut_ = true;
+  cut_found_ = found;
+  cut_left_ = left;
+}
+
 void compact_merger::exploration_ends() {
   // The successors found in ascending name order get the next numbers.
   std::vector<int> number(values_.size() + 1, 0);
@@ -87,5 +97,6 @@ void compact_merger::exploration_ends() {
     // Its diagrams may go.
     edges = std::vector<merged>();
   }
+  if (cut_) out_.machine_cut(cut_found_, cut_left_);
   out_.exploration_ends();
 }

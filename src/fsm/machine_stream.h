@@ -3,7 +3,9 @@
 // The exploration numbers the states as it finds them (1 is the initial
 // state) and takes them in number order: each state begins, hands over its
 // transitions in order, and ends; after the last state the exploration
-// ends. A `machine_sink` takes that flow. The writers of the class-by-class
+// ends. An exploration cut at a budget of states hands its states not
+// explored without transitions, after the others, then says so
+// (`machine_cut`) before it ends. A `machine_sink` takes that flow. The writers of the class-by-class
 // machine (`FSM_stream`), the writer of the compact machine
 // (`compact_machine_writer`) and the merger that turns the one machine into
 // the other (`compact_merger`) are sinks; `machine_stream` hands one flow to
@@ -15,6 +17,7 @@
 #include "bddpp.h"
 #include "reaction.h"
 
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +32,13 @@ class machine_sink {
   virtual void transition(int target, const reaction& r) = 0;
   // The state begun last has no more transitions.
   virtual void state_ends() = 0;
+  // The exploration stopped at its budget: `found` states are numbered and
+  // handed over, the last `left` of them without transitions (not
+  // explored). Comes after the last state, before exploration_ends.
+  virtual void machine_cut(std::size_t found, std::size_t left) {
+    static_cast<void>(found);
+    static_cast<void>(left);
+  }
   // After the last state.
   virtual void exploration_ends() = 0;
   // Drops what is kept from state to state to go faster, so that its
@@ -46,6 +56,7 @@ class machine_stream : public machine_sink {
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;
   void state_ends() override;
+  void machine_cut(std::size_t found, std::size_t left) override;
   void exploration_ends() override;
   void forget_kept() override;
 
@@ -70,6 +81,8 @@ class compact_merger : public machine_sink {
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;
   void state_ends() override;
+  // Handed on to `out` before it ends.
+  void machine_cut(std::size_t found, std::size_t left) override;
   void exploration_ends() override;
 
  private:
@@ -91,6 +104,9 @@ class compact_merger : public machine_sink {
   std::vector<state_value> values_;             // by state number - 1
   std::vector<std::string> names_;              // their names, by state number - 1
   std::vector<std::vector<merged>> merged_;     // by state number - 1
+  bool cut_ = false;                            // machine_cut was called, with:
+  std::size_t cut_found_ = 0;
+  std::size_t cut_left_ = 0;
   // Of the state being read: position of each (successor, actions) in its merged transitions.
   std::unordered_map<std::pair<int, bdd_node*>, std::size_t, key_hash> position_;
 };

@@ -35,6 +35,18 @@ TEST(CommandLine, AnswersWithoutRunning) {
        "`-%s%n' unknown option: try vorlisk -h to known the list ...\n", 1},
       {"-minimize is case-sensitive too", {"x", "-minimize", "-Minimize"}, "",
        "`-Minimize' unknown option: try vorlisk -h to known the list ...\n", 1},
+      {"a budget without its number", {"x", "-doc", "-max-states"}, "",
+       "`-max-states' needs a number of states: a whole number from 1 on\n", 1},
+      {"a budget of no state", {"x", "-max-states", "0", "-doc"}, "",
+       "`-max-states 0': the number of states must be a whole number from 1 on\n", 1},
+      {"a budget that is not a number", {"x", "-max-states", "12a"}, "",
+       "`-max-states 12a': the number of states must be a whole number from 1 on\n", 1},
+      {"a budget followed by an option", {"x", "-max-states", "-doc"}, "",
+       "`-max-states -doc': the number of states must be a whole number from 1 on\n", 1},
+      {"a budget too large to hold", {"x", "-max-states", "1000000000000000000000"}, "",
+       "`-max-states 1000000000000000000000': the number of states must be a whole number from 1 on\n", 1},
+      {"a cut machine is not minimised", {"x", "-max-states", "10", "-kiss", "-minimize"}, "",
+       "`-minimize' and `-max-states' cannot be used together: a cut automaton has no minimal automaton\n", 1},
   };
   for (const command_case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -77,7 +89,9 @@ TEST(CommandLine, FixedTexts) {
             // Then the count of reachable states.
             "\n\n      -count : count the reachable states, without generating any automaton"
             // Then the minimal machine.
-            "\n\n      -minimize : minimize the compact automaton before it is written");
+            "\n\n      -minimize : minimize the compact automaton before it is written"
+            // Then the budget of states.
+            "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)");
 }
 
 // The message boxes are drawn by a program beside the executable, started the
@@ -139,6 +153,7 @@ TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
   EXPECT_EQ(request.dot_name, "dir/counter.v2.dot");
   EXPECT_FALSE(request.doc || request.oc || request.tessel);
   EXPECT_FALSE(request.compact || request.kiss || request.dot || request.count || request.minimize);
+  EXPECT_EQ(request.max_states, 0u);
 }
 
 }  // namespace

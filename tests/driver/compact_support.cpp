@@ -44,7 +44,13 @@ kiss_machine read_kiss(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   std::vector<std::string> lines;
-  while (std::getline(in, line)) lines.push_back(line);
+  while (std::getline(in, line)) {
+    if (line.rfind('#', 0) == 0) {
+      m.comments.push_back(line);
+    } else {
+      lines.push_back(line);
+    }
+  }
   EXPECT_GE(lines.size(), 8u);
   if (lines.size() < 8) return m;
   // The header comes in this order, one directive a line.

@@ -24,6 +24,7 @@ struct kiss_machine {
   std::string start;
   long declared_rows = -1;
   long declared_states = -1;
+  std::vector<std::string> comments;  // the comment lines ("#..."), wherever they are
   struct row {
     std::string cube, state, next, outputs;
   };

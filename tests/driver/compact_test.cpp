@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -340,6 +341,124 @@ TEST(CompactMachine, LeavesALatchWithoutVariableFree) {
     const auto result = run_program(VORLISK_BINARY, args, dir);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(read_file(dir + "/m.kiss2"), expected);
+  }
+}
+
+// A run cut at a budget of states: the line that ends standard output, the
+// found and left states it gives (-1 when there is no such line).
+struct cut_line {
+  long found = -1;
+  long left = -1;
+};
+
+cut_line cut_of(const std::string& out) {
+  static const std::regex line(R"re(GENERATION TERMINATED \.\.\.\nCUT: (\d+) STATES FOUND, (\d+) NOT EXPLORED\n$)re");
+  std::smatch match;
+  if (!std::regex_search(out, match, line)) return {};
+  return {std::stol(match[1]), std::stol(match[2])};
+}
+
+// The rows of a KISS2 machine by state, in the file's order.
+std::map<std::string, std::vector<kiss_machine::row>> rows_by_state(const kiss_machine& kiss) {
+  std::map<std::string, std::vector<kiss_machine::row>> rows;
+  for (const kiss_machine::row& r : kiss.rows) rows[r.state].push_back(r);
+  return rows;
+}
+
+bool operator==(const kiss_machine::row& a, const kiss_machine::row& b) {
+  return a.cube == b.cube && a.state == b.state && a.next == b.next && a.outputs == b.outputs;
+}
+
+// -max-states: the states explored keep every row the whole machine gives
+// them, the states found but not explored have none, and every file says
+// how the machine is cut; a budget the machine does not reach changes
+// nothing.
+TEST(CutMachine, KeepsTheExploredStatesWhole) {
+  struct cut_case {
+    const char* label;
+    std::string blif;
+    std::string budget;
+    std::vector<std::string> options;
+    long found;  // the states found, -1 when the case does not fix them; 0 when the machine is not cut
+  };
+  std::vector<cut_case> cases = {
+      {"ring, compact", token_ring(10), "4", {"-kiss", "-dot"}, 5},
+      {"ring, class by class", token_ring(10), "4", {"-doc", "-oc", "-tessel", "-kiss", "-dot"}, 5},
+      {"ring, budget of all but one state", token_ring(10), "9", {"-doc", "-kiss", "-dot"}, 10},
+      {"ring, budget of one", token_ring(10), "1", {"-kiss", "-dot"}, 2},
+      {"ring, budget of the whole machine", token_ring(10), "10", {"-doc", "-kiss", "-dot"}, 0},
+      {"shift register, compact", read_file(std::string(VORLISK_FIXTURE_DIR) + "/shift3.blif"), "3",
+       {"-kiss", "-dot"}, 4},
+      {"shift register, compact and designed", read_file(std::string(VORLISK_FIXTURE_DIR) + "/shift3.blif"), "5",
+       {"-compact", "-oc", "-tessel", "-kiss", "-dot"}, -1},
+  };
+  const std::string s298 = circuits_dir() + "/iscas89/s298.blif";
+  if (!circuits_dir().empty() && file_exists(s298)) {
+    cases.push_back({"s298, compact", read_file(s298), "100", {"-kiss", "-dot"}, -1});
+    cases.push_back({"s298, class by class", read_file(s298), "100", {"-doc", "-oc", "-tessel", "-kiss", "-dot"}, -1});
+  }
+  for (const cut_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = test_support::make_temp_dir();
+    write_file(dir + "/m.blif", c.blif);
+    std::vector<std::string> args{"m"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto whole = run_program(VORLISK_BINARY, args, dir);
+    ASSERT_EQ(whole.exit_status, 0) << whole.err;
+    std::map<std::string, std::string> whole_files;
+    for (const char* ext : {".kiss2", ".dot", ".doc", ".oc", ".tsl"}) {
+      if (file_exists(dir + "/m" + ext)) whole_files[ext] = read_file(dir + "/m" + ext);
+    }
+    args.push_back("-max-states");
+    args.push_back(c.budget);
+    const auto cut = run_program(VORLISK_BINARY, args, dir);
+    ASSERT_EQ(cut.exit_status, 0) << cut.err;
+    if (c.found == 0) {
+      EXPECT_EQ(cut.out, whole.out);
+      for (const auto& [ext, text] : whole_files) EXPECT_EQ(read_file(dir + "/m" + ext), text) << ext;
+      continue;
+    }
+    const cut_line line = cut_of(cut.out);
+    if (c.found > 0) {
+      EXPECT_EQ(line.found, c.found);
+    }
+    EXPECT_GT(line.found, std::stol(c.budget));
+    EXPECT_GE(line.left, 1);
+    EXPECT_LT(line.left, line.found);
+    const std::string note = "cut: " + std::to_string(line.found) + " states found, " + std::to_string(line.left) +
+                             " not explored (without transitions)";
+
+    const kiss_machine whole_kiss = read_kiss(whole_files[".kiss2"]);
+    const kiss_machine kiss = read_kiss(read_file(dir + "/m.kiss2"));
+    EXPECT_EQ(kiss.comments, std::vector<std::string>{"# " + note});
+    EXPECT_EQ(kiss.declared_states, line.found);
+    EXPECT_EQ(kiss.start, whole_kiss.start);
+    const auto whole_rows = rows_by_state(whole_kiss);
+    const auto rows = rows_by_state(kiss);
+    EXPECT_EQ(static_cast<long>(rows.size()), line.found - line.left);
+    std::set<std::string> states{kiss.start};
+    for (const auto& [state, state_rows] : rows) {
+      ASSERT_TRUE(whole_rows.count(state)) << state;
+      EXPECT_TRUE(state_rows == whole_rows.at(state)) << state;
+      states.insert(state);
+      for (const kiss_machine::row& r : state_rows) states.insert(r.next);
+    }
+    EXPECT_EQ(static_cast<long>(states.size()), line.found);
+
+    const std::string dot = read_file(dir + "/m.dot");
+    EXPECT_NE(dot.find("\n  labelloc=t;\n  label=\"" + note + "\";\n"), std::string::npos);
+    EXPECT_NE(dot.find("  s" + std::to_string(line.found) + " [label="), std::string::npos);
+    EXPECT_EQ(dot.find("  s" + std::to_string(line.found + 1) + " [label="), std::string::npos);
+    // The designed formats count the left states among theirs (state 0 too).
+    const std::string count = std::to_string(line.found + 1);
+    if (whole_files.count(".oc")) {
+      EXPECT_NE(read_file(dir + "/m.oc").find("\nstates: " + count + "\n"), std::string::npos);
+    }
+    if (whole_files.count(".tsl")) {
+      const std::string tsl = read_file(dir + "/m.tsl");
+      EXPECT_NE(tsl.find("\"state" + std::to_string(line.found) + "\""), std::string::npos);
+      EXPECT_EQ(tsl.find("\"state" + count + "\""), std::string::npos);
+    }
   }
 }
 

@@ -346,6 +346,15 @@ const machine_case escaped_names = {
     {"o$2E1"},
     {{1, 2, "v8$2E4.$5B33$5D", "o$2E1"}, {1, 1, "!v8$2E4+!$5B33$5D", "0"}, {2, 1, "1", "o$2E1"}}};
 
+// A machine cut at a budget of states: states 2 and 3 were found but not
+// explored, so they have no transition (and an empty tree).
+const machine_case cut_machine = {
+    "cut",
+    {"s", "d", "a", "b", "x"},
+    {{pure_input, "a"}, {pure_input, "b"}},
+    {"x"},
+    {{1, 2, "a", "x"}, {1, 3, "!a.b", "0"}, {1, 1, "!a.!b", "x"}}};
+
 // Machines whose trees test inputs only (the readers resolve tests by input).
 std::vector<const machine_case*> readable_machines() {
   std::vector<const machine_case*> result;
@@ -353,6 +362,7 @@ std::vector<const machine_case*> readable_machines() {
     if (c.name != "free_latch_input") result.push_back(&c);
   }
   result.push_back(&escaped_names);
+  result.push_back(&cut_machine);
   return result;
 }
 

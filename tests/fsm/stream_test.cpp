@@ -226,6 +226,8 @@ TEST(Spool, KeepsItsBytesWhereverItCan) {
       {"large, in a missing folder", dir + "/missing/x.doc", tmp, 3'500'000},
       {"large, without a place", "", tmp, 3'500'000},
       {"large, nowhere to go", dir + "/missing/x.doc", dir + "/missing", 3'500'000},
+      // Copied into its file in several pieces, each freed once copied.
+      {"larger than the pieces of the copy", dir + "/x.doc", tmp, 40'000'000},
   };
   const char* const saved = std::getenv("TMPDIR");
   const std::string saved_folder = saved != nullptr ? saved : "";
