@@ -78,11 +78,11 @@ std::unique_ptr<BTree_node<FSM_dec_node>> built_from(Walk& walk) {
   auto node = std::make_unique<BTree_node<FSM_dec_node>>(*walk.item());
   // Fresh subtrees: each is linked once, below a node that is not in it.
   walk.child(true, [&] {
-    node->right = built_from(walk).release();
+    node->right = built_from(walk);
     node->right->parent = node.get();
   });
   walk.child(false, [&] {
-    node->left = built_from(walk).release();
+    node->left = built_from(walk);
     node->left->parent = node.get();
   });
   return node;

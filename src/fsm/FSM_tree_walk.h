@@ -37,7 +37,7 @@ struct built_walk {
   template <class Visit>
   void child(bool right, Visit visit) {
     BTree_node<FSM_dec_node>* const here = tree.current;
-    BTree_node<FSM_dec_node>* const next = right ? here->right : here->left;
+    BTree_node<FSM_dec_node>* const next = right ? here->right.get() : here->left.get();
     if (next == nullptr) return;
     tree.current = next;
     visit();
