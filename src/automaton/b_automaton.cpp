@@ -17,7 +17,7 @@ std::string name_or_unknown(const std::vector<std::string>& names, int k, const 
 // Sets user type 1 on the equation of `slot`, if there is one.
 void mark_slot(Bddexpressionwood& wood, long slot) {
   if (slot < 0 || slot >= wood.nb_bdd_vars) return;
-  Bddexpression* e = wood.exp_table[slot];
+  Bddexpression* e = wood.exp_table[slot].get();
   if (e != nullptr) e->setUserType(1);
 }
 
@@ -71,7 +71,7 @@ void b_automaton::keep_outputs_registers_equations() {
 
 std::list<int> b_automaton::sort() {
   for (const int slot : wood->exp_indices) {
-    Bddexpression* e = slot < wood->nb_bdd_vars ? wood->exp_table[slot] : nullptr;
+    Bddexpression* e = slot < wood->nb_bdd_vars ? wood->exp_table[slot].get() : nullptr;
     if (e == nullptr) continue;
     e->early_date = 0;
     e->setLateDate(0);

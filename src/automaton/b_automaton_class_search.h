@@ -31,7 +31,9 @@ inline bdd restricted(bddpp_manager* manager, const bdd& f, const std::vector<in
   }
   if (!shared) return f;
   int sign = 1;
-  bdd_node* node = manager->Bdd_cube_reduce(f.link_type(), f.node(), values.data(), sign);
+  // Not an owner: the manager owns its nodes, and the handle made at once
+  // takes its reference to this one.
+  bdd_node* const node = manager->Bdd_cube_reduce(f.link_type(), f.node(), values.data(), sign);
   return bdd(manager, sign, node);
 }
 

@@ -14,7 +14,7 @@ inline Bddexpression* automaton_equation_at(const Bddexpressionwood& wood, int s
       slot >= static_cast<int>(wood.late_dates.size())) {
     return nullptr;
   }
-  return wood.exp_table[slot];
+  return wood.exp_table[slot].get();
 }
 
 // Index of the variable `e` defines, or -1 when its left member is not a

@@ -69,6 +69,7 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
     if (unknown_one) cube = manager->Bdd_zero();
     cover.add_row(cube, off_row);
   }
+  // The equation registers itself in the wood, which owns it from then on.
   return new Bddexpression(output, wood, left, cover.function(), 0, 0);
 }
 

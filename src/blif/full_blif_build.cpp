@@ -59,6 +59,7 @@ void add_equation(bddpp_manager* manager, Bddexpressionwood* wood, const std::st
     }
     cover.add_row(manager->Bdd_cube_from_literals(literals), row[inputs] == '0');
   }
+  // The equation registers itself in the wood, which owns it from then on.
   new Bddexpression(name, wood, manager->Bdd_var_by_index(output), cover.function(), 0, 0);
 }
 

@@ -53,7 +53,8 @@ class class_blif_parser {
 
   // Runs the grammar on the tokens of `lexer`, with the rule trace written to
   // `trace` when `debug` is 1. Returns 0 when the model was accepted, 1 after a
-  // syntax error, 2 when the parser's stack is exhausted. Ends the run
+  // syntax error (every list of the grammar is left-recursive, so its stack
+  // holds a dozen entries at most and never runs out). Ends the run
   // (throws vorlisk::run_failure, after the parser has released its stack)
   // with status 1 when the pre-parse failed or a cover row is too long, and
   // with status 2 when the scanner cannot read its input.
@@ -93,7 +94,7 @@ class class_blif_parser {
 // The current parser object, the one the grammar works on.
 extern class_blif_parser* pblif_parser;
 
-// The grammar proper, on `pblif_parser`: 0 accepted, 1 syntax error, 2 stack exhausted.
+// The grammar proper, on `pblif_parser`: 0 accepted, 1 syntax error.
 int blifparse();
 
 // The whole front end on one file: the pre-parse of `file_name`, then the

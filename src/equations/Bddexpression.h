@@ -94,13 +94,15 @@ class Bddexpressionwood {
   bdd New_var_last(const std::string& name);
   // Grows the slot tables up to the manager's variable count.
   void update_bdd_vars();
-  // Registers `e` in the slot of its left member, replacing an older equation.
+  // Registers `e` (made with new) in the slot of its left member, replacing
+  // and destroying an older equation; the wood owns it from then on. A
+  // refused equation (messages on standard error) stays its creator's.
   void learn_expression(Bddexpression* e);
   // The n-th equation in ascending slot order; null and a message when out of range.
   Bddexpression* exp(int n);
   int exp_number() const;
-  // Equation of each variable index (null where none); valid until the wood grows.
-  Bddexpression** Exp_table();
+  // Equation of each variable index (null where none), owned by the wood.
+  const std::vector<std::unique_ptr<Bddexpression>>& Exp_table() const;
   int Nb_bdd_vars() const;
   int Nb_level() const;
   // Rebuilds every dependency set and every reverse set from scratch.
@@ -143,7 +145,7 @@ class Bddexpressionwood {
   std::set<int> exp_indices;     // slots holding an equation, ascending
   int nb_bdd_vars;               // slots in use: the manager's nb_vars at the last update
   int capacity;                  // allocated slots: a power of two, at most 2^29
-  std::vector<Bddexpression*> exp_table;          // equation of each slot, null where none
+  std::vector<std::unique_ptr<Bddexpression>> exp_table;  // equation of each slot, owned; null where none
   std::vector<std::set<int>> reverse_dependances;  // slots whose equation reads each variable
   std::vector<int> late_dates;   // late date of each slot
   int nb_level;                  // dates in use; 0 while the wood is not dated

@@ -45,7 +45,7 @@ void raise_level(Bddexpressionwood& wood, int date) {
 void raise_early(Bddexpressionwood& wood, long x, long date,
                  std::vector<propagation_frame>& stack) {
   if (x < 0 || x >= wood.nb_bdd_vars) return;
-  Bddexpression* e = wood.exp_table[x];
+  Bddexpression* e = wood.exp_table[x].get();
   if (e == nullptr || e->early_date >= date) return;
   e->early_date = static_cast<int>(date);
   raise_level(wood, e->early_date);
@@ -63,7 +63,7 @@ void raise_late(Bddexpressionwood& wood, long x, long date,
   if (current >= date && current != 0) return;
   wood.late_dates[x] = static_cast<int>(date);
   raise_level(wood, wood.late_dates[x]);
-  Bddexpression* e = wood.exp_table[x];
+  Bddexpression* e = wood.exp_table[x].get();
   if (e == nullptr || beyond_cut_off(wood)) return;
   stack.push_back({static_cast<int>(x), wood.late_dates[x], e->dependances.begin(),
                    e->dependances.end()});
@@ -95,7 +95,7 @@ void report_reader_out_of_range(int reader, int nb_bdd_vars) {
 void date_step_by_step(Bddexpressionwood& wood) {
   const int n = wood.nb_bdd_vars;
   for (int i = 0; i < n; ++i) {
-    Bddexpression* e = wood.exp_table[i];
+    Bddexpression* e = wood.exp_table[i].get();
     const std::set<int>& readers = wood.reverse_dependances[i];
     if (readers.empty()) {
       if (e == nullptr) continue;
@@ -260,7 +260,7 @@ std::list<int> Bddexpressionwood::loop_detection() {
   std::list<int> slots;
   if (nb_level <= nb_bdd_vars) return slots;
   for (int slot = 0; slot < nb_bdd_vars; ++slot) {
-    const Bddexpression* e = exp_table[slot];
+    const Bddexpression* e = exp_table[slot].get();
     if (e != nullptr && (e->early_date > nb_bdd_vars || late_dates[slot] > nb_bdd_vars)) {
       slots.push_back(slot);
     }

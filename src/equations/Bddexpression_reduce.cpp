@@ -19,7 +19,7 @@ bool listed(const std::list<int>& types, int type) {
 
 void Bddexpressionwood::reduce_expressions(bdd c, std::list<int>& kept_types) {
   for (const int x : exp_indices) {
-    Bddexpression* e = x < nb_bdd_vars ? exp_table[x] : nullptr;
+    Bddexpression* e = x < nb_bdd_vars ? exp_table[x].get() : nullptr;
     if (e == nullptr || !valid(e->right_member)) continue;
     const std::set<int> before = e->set_of_index_used_variables();
     e->right_member = manager->Bdd_reduce(e->right_member, c);
@@ -54,7 +54,7 @@ void Bddexpressionwood::reduce_expressions(bdd c) {
 void Bddexpressionwood::constants_propagation(std::list<int>& kept_types) {
   std::set<int> candidates;
   const auto consider = [&](int slot) {
-    const Bddexpression* e = exp_table[slot];
+    const Bddexpression* e = exp_table[slot].get();
     if (e != nullptr && e->abstraction == 0 && !reverse_dependances[slot].empty() &&
         manager->Bdd_is_tautology(e->right_member)) {
       candidates.insert(slot);
@@ -72,7 +72,7 @@ void Bddexpressionwood::constants_propagation(std::list<int>& kept_types) {
     const int x = *next;
     candidates.erase(next);
     position = x;
-    Bddexpression* e = exp_table[x];
+    Bddexpression* e = exp_table[x].get();
     if (e == nullptr || reverse_dependances[x].empty()) continue;
 
     const bdd variable = manager->Bdd_var_by_index(x);
@@ -81,15 +81,14 @@ void Bddexpressionwood::constants_propagation(std::list<int>& kept_types) {
                             : manager->Bdd_not(variable);
     for (const int u : reverse_dependances[x]) {
       if (u < 0 || u >= nb_bdd_vars) continue;
-      Bddexpression* reader = exp_table[u];
+      Bddexpression* reader = exp_table[u].get();
       if (reader == nullptr || reader->abstraction != 0) continue;
       reader->right_member = manager->Bdd_reduce(reader->right_member, literal);
       reader->internal_build_dependances();
       if (u != x) consider(u);
     }
     if (!listed(kept_types, e->user_type)) {
-      delete e;
-      exp_table[x] = nullptr;
+      exp_table[x].reset();  // destroys e
       removed.push_back(x);
     }
     reverse_dependances[x].clear();
@@ -108,7 +107,7 @@ int Bddexpressionwood::global_tautology() {
   constants_propagation();
   int answer = 1;
   for (auto it = exp_indices.begin(); it != exp_indices.end() && answer == 1; ++it) {
-    const Bddexpression* e = *it < nb_bdd_vars ? exp_table[*it] : nullptr;
+    const Bddexpression* e = *it < nb_bdd_vars ? exp_table[*it].get() : nullptr;
     if (e != nullptr) answer = manager->Bdd_is_tautology(e->right_member) ? 1 : 0;
   }
   return answer;

@@ -11,7 +11,8 @@ namespace {
 
 // Allocates `capacity` empty slots.
 void allocate_slots(Bddexpressionwood& wood) {
-  wood.exp_table.assign(wood.capacity, nullptr);
+  wood.exp_table.clear();
+  wood.exp_table.resize(wood.capacity);
   wood.reverse_dependances.assign(wood.capacity, std::set<int>());
   wood.late_dates.assign(wood.capacity, 0);
 }
@@ -38,10 +39,6 @@ void start_empty(Bddexpressionwood& wood) {
 namespace equations_internal {
 
 void release_equations(Bddexpressionwood& wood) {
-  for (Bddexpression*& e : wood.exp_table) {
-    delete e;
-    e = nullptr;
-  }
   wood.exp_table.clear();
   wood.reverse_dependances.clear();
   wood.late_dates.clear();
@@ -55,19 +52,19 @@ void copy_wood(Bddexpressionwood& target, const Bddexpressionwood& source, bool 
   target.exp_indices = source.exp_indices;
   target.capacity = source.capacity;
   target.nb_bdd_vars = source.nb_bdd_vars;
-  target.exp_table.assign(target.capacity, nullptr);
+  target.exp_table.clear();
+  target.exp_table.resize(target.capacity);
   target.reverse_dependances = source.reverse_dependances;
   target.late_dates = source.late_dates;
   bool any = false;
   for (int slot = 0; slot < source.nb_bdd_vars; ++slot) {
-    Bddexpression* e = source.exp_table[slot];
+    Bddexpression* e = source.exp_table[slot].get();
     if (e == nullptr) continue;
     any = true;
     // Over one manager every function is its own image and the dependency
     // sets cannot change, so nothing is rebuilt.
-    target.exp_table[slot] =
-        share ? new Bddexpression(&target, *e, Bddexpression::same_manager_copy{})
-               : new Bddexpression(&target, *e);
+    target.exp_table[slot] = share ? std::make_unique<Bddexpression>(&target, *e, Bddexpression::same_manager_copy{})
+                                   : std::make_unique<Bddexpression>(&target, *e);
   }
   // A copied equation brings the tables up to the manager's variables.
   if (any) target.update_bdd_vars();
@@ -131,7 +128,7 @@ void Bddexpressionwood::update_bdd_vars() {
       }
       grown *= 2;
     }
-    exp_table.resize(grown, nullptr);
+    exp_table.resize(grown);
     reverse_dependances.resize(grown);
     late_dates.resize(grown, 0);
     capacity = static_cast<int>(grown);
@@ -140,7 +137,7 @@ void Bddexpressionwood::update_bdd_vars() {
     }
   }
   for (long slot = nb_bdd_vars; slot < vars; ++slot) {
-    exp_table[slot] = nullptr;
+    exp_table[slot].reset();
     reverse_dependances[slot].clear();
     late_dates[slot] = 0;
   }
@@ -164,17 +161,16 @@ void Bddexpressionwood::learn_expression(Bddexpression* e) {
     return;
   }
   if (slot >= nb_bdd_vars) update_bdd_vars();
-  Bddexpression* older = exp_table[slot];
+  const Bddexpression* older = exp_table[slot].get();
   if (older == e) return;
   if (older != nullptr) {
     for (const int d : older->dependances) {
       if (d >= 0 && d < nb_bdd_vars) reverse_dependances[d].erase(static_cast<int>(slot));
     }
-    delete older;
   } else {
     exp_indices.insert(static_cast<int>(slot));
   }
-  exp_table[slot] = e;
+  exp_table[slot].reset(e);  // destroys the older equation
   for (const int d : e->dependances) {
     if (d >= 0 && d < nb_bdd_vars) reverse_dependances[d].insert(static_cast<int>(slot));
   }
@@ -183,7 +179,7 @@ void Bddexpressionwood::learn_expression(Bddexpression* e) {
 }
 
 Bddexpression* Bddexpressionwood::exp(int n) {
-  if (n >= 0 && n < exp_number()) return exp_table[*std::next(exp_indices.begin(), n)];
+  if (n >= 0 && n < exp_number()) return exp_table[*std::next(exp_indices.begin(), n)].get();
   equations_internal::error_line("ERROR in Bddexpressionwood::exp(): " + std::to_string(n) +
                                  " bad number ...");
   equations_internal::error_line("possible: " + equations_internal::format_index_set(exp_indices));
@@ -192,7 +188,7 @@ Bddexpression* Bddexpressionwood::exp(int n) {
 
 int Bddexpressionwood::exp_number() const { return static_cast<int>(exp_indices.size()); }
 
-Bddexpression** Bddexpressionwood::Exp_table() { return exp_table.data(); }
+const std::vector<std::unique_ptr<Bddexpression>>& Bddexpressionwood::Exp_table() const { return exp_table; }
 
 int Bddexpressionwood::Nb_bdd_vars() const { return nb_bdd_vars; }
 
@@ -201,7 +197,7 @@ int Bddexpressionwood::Nb_level() const { return nb_level; }
 void Bddexpressionwood::internal_global_build_dependances() {
   for (int slot = 0; slot < nb_bdd_vars; ++slot) reverse_dependances[slot].clear();
   for (int slot = 0; slot < nb_bdd_vars; ++slot) {
-    Bddexpression* e = exp_table[slot];
+    Bddexpression* e = exp_table[slot].get();
     if (e == nullptr) continue;
     e->internal_build_dependances();
     for (const int d : e->dependances) {

@@ -1,7 +1,8 @@
 // Binary trees with a moving handle, used for the per-state decision trees.
 //
 // A `BTree_node<T>` holds one item, a right child, a left child and its
-// parent. Each node owns its two subtrees. A `BTree<T>` is a handle on one
+// parent. Each node owns its two subtrees (`std::unique_ptr`); the parent
+// and the handle's `current` are plain pointers that own nothing. A `BTree<T>` is a handle on one
 // node, `current`, that walks the tree (`right_soon`, `left_soon`, `father`)
 // and links other trees below it (`link_right`, `link_left`). The handle that
 // created a node owns the tree rooted there until that node is linked below
@@ -27,19 +28,18 @@ class BTree_node {
   explicit BTree_node(const T& value) : item(value) {}
   BTree_node(const BTree_node&) = delete;
   BTree_node& operator=(const BTree_node&) = delete;
-  // Destroys the left subtree, then the right subtree, then the item.
-  ~BTree_node() {
-    delete left;
-    delete right;
-  }
+  // Destroys the left subtree, then the right subtree, then the item (the
+  // members in reverse order).
+  ~BTree_node() = default;
 
-  // Makes `child` (which may be null) the right child of this node.
-  // A right child already there stays and nothing changes; a child that
-  // already has a parent, or that lies above this node, is not attached.
-  // Both refusals are reported. Returns true when `child` was attached.
-  bool link_right(BTree_node* child) { return link(right, child, "right"); }
+  // Makes the tree rooted at `child` (which may be null) the right subtree
+  // of this node, which then owns it; `child` is left empty. A right child
+  // already there stays and nothing changes; a child that already has a
+  // parent, or that lies above this node, is not attached. Both refusals are
+  // reported. Returns true when `child` was attached.
+  bool link_right(std::unique_ptr<BTree_node>& child) { return link(right, child.get(), child, "right"); }
   // The same on the left side.
-  bool link_left(BTree_node* child) { return link(left, child, "left"); }
+  bool link_left(std::unique_ptr<BTree_node>& child) { return link(left, child.get(), child, "left"); }
 
   // True when `node` is this node or one of its ancestors.
   bool is_self_or_ancestor(const BTree_node* node) const {
@@ -49,18 +49,22 @@ class BTree_node {
     return false;
   }
 
-  T item;                       // the value held by the node
-  BTree_node* right = nullptr;  // right subtree, owned; null when none
-  BTree_node* left = nullptr;   // left subtree, owned; null when none
-  BTree_node* parent = nullptr;  // the node this one hangs below; null for a root
+  T item;                              // the value held by the node
+  std::unique_ptr<BTree_node> right;   // right subtree, owned; null when none
+  std::unique_ptr<BTree_node> left;    // left subtree, owned; null when none
+  BTree_node* parent = nullptr;        // the node this one hangs below, not owned; null for a root
 
  private:
+  friend class BTree<T>;
+
   static void report_link(const char* side, const std::string& reason) {
     vorlisk::report_line(std::string("in BTree_node<T>::link_") + side + "():");
     vorlisk::report_line(reason);
   }
 
-  bool link(BTree_node*& slot, BTree_node* child, const char* side) {
+  // Links `child` into `slot` and takes it from `owner`, which must hold it.
+  bool link(std::unique_ptr<BTree_node>& slot, BTree_node* child, std::unique_ptr<BTree_node>& owner,
+            const char* side) {
     if (slot != nullptr) {
       report_link(side, std::string("   ") + side + " soon already exist !");
       return false;
@@ -76,8 +80,14 @@ class BTree_node {
       report_link(side, std::string("   futur ") + side + " soon is above this node !");
       return false;
     }
-    slot = child;
+    // The root of a tree that another handle owns (a handle that walked up
+    // out of the subtree it made): it has one owner already.
+    if (owner.get() != child) {
+      report_link(side, std::string("   futur ") + side + " soon belongs to another tree !");
+      return false;
+    }
     child->parent = this;
+    slot = std::move(owner);
     return true;
   }
 };
@@ -104,7 +114,7 @@ class BTree {
       vorlisk::report_line("in BTree<T>::link_right(): empty tree !");
       return;
     }
-    if (current->link_right(t.current)) t.give_up_root();
+    current->link(current->right, t.current, t.root_, "right");
   }
   // The same on the left side.
   void link_left(BTree& t) {
@@ -112,7 +122,7 @@ class BTree {
       vorlisk::report_line("in BTree<T>::link_left(): empty tree !");
       return;
     }
-    if (current->link_left(t.current)) t.give_up_root();
+    current->link(current->left, t.current, t.root_, "left");
   }
 
   // Moves to the right child; without one, a message and no move.
@@ -121,7 +131,7 @@ class BTree {
       vorlisk::report_line("in BTree<T>::right_soon(): no right soon !");
       return;
     }
-    current = current->right;
+    current = current->right.get();
   }
   // Moves to the left child; without one, a message and no move.
   void left_soon() {
@@ -129,7 +139,7 @@ class BTree {
       vorlisk::report_line("in BTree<T>::left_soon(): no left soon !");
       return;
     }
-    current = current->left;
+    current = current->left.get();
   }
   // Moves to the parent; without one, a message and no move.
   void father() {
@@ -149,7 +159,7 @@ class BTree {
   T& item_value() { return current_node("item_value")->item; }
   const T& item_value() const { return current_node("item_value")->item; }
 
-  BTree_node<T>* current = nullptr;  // the node the handle stands on; null for an empty tree
+  BTree_node<T>* current = nullptr;  // the node the handle stands on, not owned; null for an empty tree
 
  private:
   BTree_node<T>* current_node(const char* operation) const {
@@ -158,10 +168,8 @@ class BTree {
     }
     return current;
   }
-  // The tree this handle owned now hangs below another node, which owns it.
-  void give_up_root() { static_cast<void>(root_.release()); }
-
-  // The root this handle created, until it is linked below another node.
+  // The root this handle created, until it is linked below another node,
+  // which takes it.
   std::unique_ptr<BTree_node<T>> root_;
 };
 

@@ -287,7 +287,7 @@ TEST(sensitivity, repeated_analysis_gives_equal_classes_and_leaves_the_wood_alon
   const auto snapshot = [&] {
     std::vector<slot_snapshot> slots;
     for (const int slot : wood->exp_indices) {
-      const Bddexpression* eq = wood->exp_table[slot];
+      const Bddexpression* eq = wood->exp_table[slot].get();
       slots.push_back({eq, eq->right_member, eq->dependances, eq->early_date, wood->late_dates[slot]});
     }
     return slots;

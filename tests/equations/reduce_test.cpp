@@ -145,7 +145,7 @@ void reference_propagation(Bddexpressionwood& wood, const std::list<int>& kept) 
   while (changed) {
     changed = false;
     for (const int x : wood.exp_indices) {
-      Bddexpression* e = wood.exp_table[x];
+      Bddexpression* e = wood.exp_table[x].get();
       if (e == nullptr || wood.reverse_dependances[x].empty() || e->abstraction != 0) continue;
       bdd literal;
       if (m.Bdd_is_one_tautologic(e->right_member)) {
@@ -156,15 +156,14 @@ void reference_propagation(Bddexpressionwood& wood, const std::list<int>& kept) 
         continue;
       }
       for (const int u : wood.reverse_dependances[x]) {
-        Bddexpression* reader = wood.exp_table[u];
+        Bddexpression* reader = wood.exp_table[u].get();
         if (reader == nullptr || reader->abstraction != 0) continue;
         reader->right_member = m.Bdd_reduce(reader->right_member, literal);
         reader->internal_build_dependances();
       }
       changed = true;
       if (std::find(kept.begin(), kept.end(), e->user_type) == kept.end()) {
-        delete e;
-        wood.exp_table[x] = nullptr;
+        wood.exp_table[x].reset();  // destroys e
         removed.push_back(x);
       }
       wood.reverse_dependances[x].clear();

@@ -26,14 +26,14 @@ int slot(const Bddexpressionwood& wood, const std::string& name) {
 }
 
 Bddexpression* equation(const Bddexpressionwood& wood, const std::string& name) {
-  return wood.exp_table[slot(wood, name)];
+  return wood.exp_table[slot(wood, name)].get();
 }
 
 void expect_exact_structure(const Bddexpressionwood& wood) {
   std::vector<std::set<int>> readers(wood.nb_bdd_vars);
   std::set<int> filled;
   for (int x = 0; x < wood.nb_bdd_vars; ++x) {
-    const Bddexpression* e = wood.exp_table[x];
+    const Bddexpression* e = wood.exp_table[x].get();
     if (e == nullptr) continue;
     filled.insert(x);
     EXPECT_EQ(wood.manager->Bdd_if_index(e->left_member), x);

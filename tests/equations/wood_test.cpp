@@ -60,9 +60,9 @@ TEST(Wood, GrowingPastTheCapacityKeepsSlotsDependenciesAndLateDates) {
   EXPECT_EQ(e, m.Bdd_var_by_index(4));
   EXPECT_EQ(wood.capacity, 8);
   EXPECT_EQ(wood.Nb_bdd_vars(), 5);
-  EXPECT_EQ(wood.Exp_table()[2], c);
-  EXPECT_EQ(wood.Exp_table()[3], d);
-  EXPECT_EQ(wood.Exp_table()[4], nullptr);
+  EXPECT_EQ(wood.Exp_table()[2].get(), c);
+  EXPECT_EQ(wood.Exp_table()[3].get(), d);
+  EXPECT_EQ(wood.Exp_table()[4].get(), nullptr);
   EXPECT_EQ(c->dependances, (std::set<int>{0, 1}));
   EXPECT_EQ(d->dependances, (std::set<int>{2}));
   EXPECT_EQ(wood.late_dates[2], 6);
@@ -231,8 +231,8 @@ void expect_same_slots(const Bddexpressionwood& copy, const Bddexpressionwood& s
     SCOPED_TRACE(x);
     EXPECT_EQ(copy.reverse_dependances[x], source.reverse_dependances[x]);
     EXPECT_EQ(copy.late_dates[x], source.late_dates[x]);
-    const Bddexpression* s = source.exp_table[x];
-    const Bddexpression* e = copy.exp_table[x];
+    const Bddexpression* s = source.exp_table[x].get();
+    const Bddexpression* e = copy.exp_table[x].get();
     ASSERT_EQ(e == nullptr, s == nullptr);
     if (e == nullptr) continue;
     EXPECT_NE(e, s);

@@ -95,6 +95,18 @@ TEST(BTree, RefusedOperationsWriteTheirMessage) {
          EXPECT_EQ(t.current->right, nullptr);
        },
        "in BTree_node<T>::link_right():\n   futur right soon is above this node !\n"},
+      {"a root another handle owns",
+       [] {
+         BTree<int> other(6);
+         BTree<int> child(7);
+         other.link_left(child);
+         child.father();  // child now stands on 6, the root that other owns
+         BTree<int> third(8);
+         third.link_right(child);
+         EXPECT_EQ(third.current->right, nullptr);
+         EXPECT_EQ(other.current->parent, nullptr);
+       },
+       "in BTree_node<T>::link_right():\n   futur right soon belongs to another tree !\n"},
       {"no right child",
        [] {
          BTree<int> t(1);
