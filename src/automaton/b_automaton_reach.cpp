@@ -135,7 +135,8 @@ class reach_engine {
   std::unique_ptr<bdd_renaming> next_to_current_;
   bdd_var_set latches_;        // the current values
   std::vector<std::vector<long>> groups_;  // each latch's two variables, kept side by side when sifting
-  std::size_t reorder_above_ = std::size_t{1} << 17;  // nodes above which a safe point sifts
+  std::size_t reorder_above_ = std::size_t{1} << 17;  // nodes still needed above which a safe point sifts
+  std::size_t live_ = 0;  // nodes still needed at the last count
 };
 
 reach_engine::reach_engine(b_automaton& automaton, const circuit_view& view)
@@ -380,12 +381,17 @@ void reach_engine::build_clusters() {
 
 // Where every function still needed is held by a handle: collects the
 // nodes nobody needs, and sifts the variables (each latch's two together)
-// when the store has grown past the bound, which then becomes four times
-// the size the sifting leaves (sifting often costs more than it saves on a
-// store that keeps growing).
+// when the nodes still needed have grown past the bound, which then becomes
+// four times the size the sifting leaves (sifting often costs more than it
+// saves on a store that keeps growing). Only the nodes still needed tell
+// whether the order has become bad: the store is collected to count them
+// each time it has doubled since the last count.
 void reach_engine::safe_point() {
   m_.Bdd_safe_point();
-  if (m_.unique_table.size() <= reorder_above_) return;
+  if (m_.unique_table.size() <= std::max(reorder_above_, 2 * live_)) return;
+  m_.Bdd_collect_garbage();
+  live_ = m_.unique_table.size();
+  if (live_ <= reorder_above_) return;
   const std::size_t after = Bdd_sift(m_, groups_, std::size_t{1} << 22);
   reorder_above_ = std::max(reorder_above_, 4 * after);
 }

@@ -107,6 +107,8 @@ class bdd_unique_table {
   void integrate(bdd_node* node);
   // Removes the entry of the node's identity when it holds this very node.
   void erase(const bdd_node* node);
+  // Forgets every node, keeping the room made for them.
+  void clear();
   // Number of nodes held.
   std::size_t size() const { return count_; }
   // Calls visit(bdd_node*) for every node held, in no particular order.

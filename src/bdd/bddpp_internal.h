@@ -71,6 +71,27 @@ inline int edge_sign(bdd_edge e) { return (e & 1u) != 0 ? -1 : 1; }
 inline bdd_edge edge_not(bdd_edge e) { return e ^ 1u; }
 
 // ---------------------------------------------------------------------------
+// Open addressing with linear probing over slots holding a node and its hash
+// (the manager's unique table, the tables of sifting).
+
+// Empties slot i and moves back the entries after it whose probe went past
+// it, so that every probe sequence stays unbroken. `mask` is the number of
+// slots less one; an empty slot has a null node.
+template <class Slot>
+void bdd_erase_slot(std::vector<Slot>& slots, std::size_t i, std::size_t mask) {
+  slots[i] = Slot{};
+  for (std::size_t j = (i + 1) & mask; slots[j].node != nullptr; j = (j + 1) & mask) {
+    const std::size_t home = static_cast<std::size_t>(slots[j].hash) & mask;
+    // The entry may move to the hole when its home slot is not within (i, j].
+    if (((j - home) & mask) >= ((j - i) & mask)) {
+      slots[i] = slots[j];
+      slots[j] = Slot{};
+      i = j;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Node arena: nodes are created in place in large chunks, so that their
 // addresses never move; each knows its slot number in the arena. A reclaimed
 // node's slot goes to a free list and is the first to be taken again.

@@ -199,6 +199,12 @@ void bdd_unique_table::integrate(bdd_node* node) {
   place(node, hash);
 }
 
+void bdd_unique_table::clear() {
+  std::fill(slots_.begin(), slots_.end(), slot{});
+  count_ = 0;
+  miss_then_ = nullptr;
+}
+
 void bdd_unique_table::erase(const bdd_node* node) {
   if (slots_.empty() || node == nullptr) return;
   miss_then_ = nullptr;
@@ -210,18 +216,8 @@ void bdd_unique_table::erase(const bdd_node* node) {
     if (slots_[i].node == nullptr) return;
     i = (i + 1) & mask;
   }
-  // Backward-shift deletion keeps every probe sequence unbroken.
-  slots_[i] = slot{};
+  bdd_erase_slot(slots_, i, mask);
   --count_;
-  for (std::size_t j = (i + 1) & mask; slots_[j].node != nullptr; j = (j + 1) & mask) {
-    const std::size_t home = static_cast<std::size_t>(slots_[j].hash) & mask;
-    // The entry may move to the hole when its home slot is not within (i, j].
-    if (((j - home) & mask) >= ((j - i) & mask)) {
-      slots_[i] = slots_[j];
-      slots_[j] = slot{};
-      i = j;
-    }
-  }
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <set>
 #include <vector>
 
 #include "bdd_checks.h"
@@ -285,6 +286,22 @@ TEST(SiftTest, KeepsEveryFunctionAndFindsTheSmallOrder) {
   const bdd_var_set first_half(m, {m.index_of_id[0], m.index_of_id[1], m.index_of_id[2]});
   EXPECT_EQ(Bdd_exists(m, m.Bdd_and(sum, m.Bdd_not(m.Bdd_var_by_id(3))), first_half),
             Bdd_and_exists(m, sum, m.Bdd_not(m.Bdd_var_by_id(3)), first_half));
+  EXPECT_TRUE(store_is_sound(m));
+  // Counts stay exact: once only sum is held, a collection leaves exactly
+  // its nodes, the set's and the variables' own.
+  kept.clear();
+  Bdd_sift(m, {}, 1000000);
+  m.Bdd_collect_garbage();
+  std::set<const bdd_node*> live(m.var_nodes.begin(), m.var_nodes.begin() + m.nb_vars);
+  std::vector<const bdd_node*> pending{sum.node(), first_half.cube().node()};
+  while (!pending.empty()) {
+    const bdd_node* n = pending.back();
+    pending.pop_back();
+    if (n == m.one_node || !live.insert(n).second) continue;
+    pending.push_back(n->then_node);
+    pending.push_back(n->else_node);
+  }
+  EXPECT_EQ(m.unique_table.size(), live.size());
   EXPECT_TRUE(store_is_sound(m));
 }
 
