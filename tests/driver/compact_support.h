@@ -27,6 +27,9 @@ struct kiss_machine {
   std::vector<std::string> comments;  // the comment lines ("#..."), wherever they are
   struct row {
     std::string cube, state, next, outputs;
+    bool operator==(const row& o) const {
+      return cube == o.cube && state == o.state && next == o.next && outputs == o.outputs;
+    }
   };
   std::vector<row> rows;
 };

@@ -365,10 +365,6 @@ std::map<std::string, std::vector<kiss_machine::row>> rows_by_state(const kiss_m
   return rows;
 }
 
-bool operator==(const kiss_machine::row& a, const kiss_machine::row& b) {
-  return a.cube == b.cube && a.state == b.state && a.next == b.next && a.outputs == b.outputs;
-}
-
 // -max-states: the states explored keep every row the whole machine gives
 // them, the states found but not explored have none, and every file says
 // how the machine is cut; a budget the machine does not reach changes
