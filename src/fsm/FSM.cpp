@@ -1,6 +1,7 @@
 // Inputs, transitions and the machine: construction, accessors, comparisons.
 #include "FSM.h"
-#include "FSM_internal.h"
+#include "FSM_sections.h"
+#include "FSM_tree_internal.h"
 #include "diagnostics.h"
 
 #include <algorithm>

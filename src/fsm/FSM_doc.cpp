@@ -1,7 +1,8 @@
 // The readable listing of a machine, with its French headings. Each function
 // writes one section, in the order of the listing.
 #include "FSM.h"
-#include "FSM_internal.h"
+#include "FSM_sections.h"
+#include "FSM_tree_internal.h"
 
 #include <iostream>
 

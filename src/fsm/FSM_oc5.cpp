@@ -4,7 +4,7 @@
 // Signal j is input j, signal nI + k output k; an action has the number of
 // its signal: it tests the presence of an input or emits an output.
 #include "FSM.h"
-#include "FSM_internal.h"
+#include "FSM_sections.h"
 
 #include <iostream>
 #include <string>

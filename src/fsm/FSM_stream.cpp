@@ -1,7 +1,8 @@
 // The machine written state by state: its parts spooled while the states
 // come, its files assembled once the exploration is over.
 #include "FSM_stream.h"
-#include "FSM_internal.h"
+#include "FSM_sections.h"
+#include "FSM_tree_internal.h"
 #include "diagnostics.h"
 
 #include <cassert>

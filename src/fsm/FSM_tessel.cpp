@@ -4,7 +4,7 @@
 //
 // The format numbers states from 0, so machine state m is written m-1.
 #include "FSM.h"
-#include "FSM_internal.h"
+#include "FSM_sections.h"
 
 #include <iostream>
 

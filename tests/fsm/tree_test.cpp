@@ -1,7 +1,8 @@
 // Per-state decision trees: the variable order, the construction by
 // cofactors, the readable and OC5 printing of a tree.
 #include "FSM.h"
-#include "FSM_internal.h"
+#include "FSM_sections.h"
+#include "FSM_tree_internal.h"
 #include "machine_builder.h"
 
 #include <gtest/gtest.h>
