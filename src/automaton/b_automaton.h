@@ -237,7 +237,15 @@ class b_automaton {
     std::vector<int> examined_slots;             // the varying slots, late-date order
     std::vector<std::size_t> class_values;       // by class: start of its values, or npos
     std::vector<char> values;                    // values of the classes, one run each
+    // The start of every reaction from a class: by variable, the value of a
+    // constant (anything elsewhere), and the variables that are neither
+    // constant nor varying, which keep the value of the source vector.
+    std::vector<int> base;
+    std::vector<int> from_source;
   };
+  // Makes last_state_.base and from_source from its constants and examined
+  // slots, for a manager of `count` variables.
+  void make_reaction_base(std::size_t count);
   // The input classes under the literal vector `values` of a state that is a
   // product (or TRUE), for plain orders: old_sensibilite_entrees past the
   // state's literals; with `products` (empty), the literals of the classes
@@ -272,6 +280,7 @@ class b_automaton {
   std::vector<bdd> restricted_members_;
   // While a class is handed over: its values, as reaction_from_class_values reads them.
   const char* taken_values_ = nullptr;
+  std::vector<int> next_latches_;  // clock_edge's room for the next latch values
   // The texts of the literals in the trace of the class search, once made.
   std::optional<bdd_literal_texts> class_texts_;
   std::vector<long> output_vars_;  // find_output_vars() at construction

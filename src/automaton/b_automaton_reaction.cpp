@@ -139,7 +139,8 @@ void b_automaton::clock_edge(int* dst) {
   // Every latch reads its next value before any latch changes, so a latch
   // fed by another latch gets that latch's old value.
   const std::vector<long>& source = current_orders().next_source;
-  std::vector<int> next(nb_state, 2);
+  std::vector<int>& next = next_latches_;
+  next.assign(static_cast<std::size_t>(std::max(nb_state, 0)), 2);
   for (int k = 0; k < nb_state; ++k) {
     if (source[k] >= 0) next[k] = dst[source[k]];
     else next[k] = dst[k];
@@ -165,11 +166,28 @@ bool b_automaton::reaction_from_class_values(const int* src, const char* values,
       !std::equal(state.latches.begin(), state.latches.end(), src)) {
     return false;
   }
-  std::copy(src, src + wood->manager->nb_vars, dst);
-  for (const auto& [slot, value] : state.constants) dst[slot] = value;
+  // Most variables are equations the state makes constant: the base holds
+  // their values, and only the others are copied or written one by one.
+  std::copy(state.base.begin(), state.base.end(), dst);
+  for (const int index : state.from_source) dst[index] = src[index];
   for (std::size_t i = 0; i < state.examined_slots.size(); ++i) dst[state.examined_slots[i]] = values[i];
   clock_edge(dst);
   return true;
+}
+
+void b_automaton::make_reaction_base(std::size_t count) {
+  analysed_state& state = last_state_;
+  state.base.assign(count, 2);
+  std::vector<bool> written(count, false);
+  for (const auto& [slot, value] : state.constants) {
+    state.base[static_cast<std::size_t>(slot)] = value;
+    written[static_cast<std::size_t>(slot)] = true;
+  }
+  for (const int slot : state.examined_slots) written[static_cast<std::size_t>(slot)] = true;
+  state.from_source.clear();
+  for (std::size_t index = 0; index < count; ++index) {
+    if (!written[index]) state.from_source.push_back(static_cast<int>(index));
+  }
 }
 
 int b_automaton::evaluation_etat_suivant(int* src, int report, int* dst) {
