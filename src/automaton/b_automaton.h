@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -158,6 +159,11 @@ class b_automaton {
   // The same for a class that is the product of `literals`, when
   // latch_values_suffice().
   void fill_reaction_vector(const bdd_literal_list& literals, const int* latches, std::vector<int>& values) const;
+  // The same into a vector that holds 2 at every entry, and back: writes 2
+  // again over the entries the first wrote, so that the next class needs no
+  // full pass over the vector.
+  void put_reaction_literals(const bdd_literal_list& literals, const int* latches, int* values) const;
+  void clear_reaction_literals(const bdd_literal_list& literals, int* values) const;
   // Whether latch values stand for a state as well as its cube does: each
   // latch is a variable of the manager (every latch k < nb_vars), so that
   // different values give different cubes. Otherwise the functions above
@@ -177,6 +183,8 @@ class b_automaton {
   // an output variable's index, ascending, and 1): their product; FALSE
   // when there is none.
   bdd actions_of(const bdd_literal_list& emitted) const;
+  // Drops the actions emitted_outputs keeps by the outputs they emit.
+  void forget_kept_actions() const { actions_by_outputs_.clear(); }
 
   std::vector<std::string> state_var_names;       // copied from the declaration
   std::vector<std::string> next_state_var_names;
@@ -287,6 +295,11 @@ class b_automaton {
   // The cubes state_cube() made, by latch values ('0', '1', '2' each).
   mutable std::unordered_map<std::string, bdd> state_cubes_;
   mutable std::string state_key_;  // the key being looked up, kept for its room
+  // The actions emitted_outputs made, by the set of outputs at 1 (bit k:
+  // output k of output_vars_), when there are at most 64 outputs; at most
+  // kept_actions_bound of them.
+  mutable std::unordered_map<std::uint64_t, bdd> actions_by_outputs_;
+  static constexpr std::size_t kept_actions_bound = 1024;
 };
 
 #endif
