@@ -27,7 +27,53 @@ class earlier_values {
   int operator[](std::size_t k) const { return (bytes_[k / 4] >> (2 * (k % 4))) & 3; }
 
  private:
+  friend class shared_earlier;
   std::vector<std::uint8_t> bytes_;
+  std::size_t owners_ = 0;  // the shared_earlier handles on these values
+};
+
+// A handle on earlier values shared by the halves of a cut and by the
+// context that holds them. The class search runs on one thread: its count
+// of owners is a plain one, without the atomic operations of a shared
+// pointer, which the search would make at every candidate.
+class shared_earlier {
+ public:
+  shared_earlier() = default;
+  explicit shared_earlier(std::unique_ptr<earlier_values> values) : values_(values.release()) { take(); }
+  shared_earlier(const shared_earlier& other) : values_(other.values_) { take(); }
+  shared_earlier(shared_earlier&& other) noexcept : values_(other.values_) { other.values_ = nullptr; }
+  shared_earlier& operator=(const shared_earlier& other) {
+    if (values_ != other.values_) {
+      earlier_values* const kept = other.values_;
+      if (kept != nullptr) ++kept->owners_;
+      reset();
+      values_ = kept;
+    }
+    return *this;
+  }
+  shared_earlier& operator=(shared_earlier&& other) noexcept {
+    if (this != &other) {
+      reset();
+      values_ = other.values_;
+      other.values_ = nullptr;
+    }
+    return *this;
+  }
+  ~shared_earlier() { reset(); }
+
+  void reset() {
+    if (values_ != nullptr && --values_->owners_ == 0) delete values_;
+    values_ = nullptr;
+  }
+  explicit operator bool() const { return values_ != nullptr; }
+  const earlier_values& operator*() const { return *values_; }
+  bool operator==(const shared_earlier& other) const { return values_ == other.values_; }
+
+ private:
+  void take() {
+    if (values_ != nullptr) ++values_->owners_;
+  }
+  earlier_values* values_ = nullptr;
 };
 
 // A candidate class with its text as the trace writes it ("+", ".", "!",
@@ -66,7 +112,7 @@ struct candidate {
   // equation `resume_at` of the order, the equations before it having the
   // values `earlier` (in order).
   std::size_t resume_at = 0;
-  std::shared_ptr<const earlier_values> earlier;
+  shared_earlier earlier;
 };
 
 // A candidate waiting in the queue, in few bytes: a breadth-first queue
@@ -79,7 +125,7 @@ struct queued_candidate {
   std::uint32_t count = 0;  // literals
   bool product = false;
   std::size_t resume_at = 0;
-  std::shared_ptr<const earlier_values> earlier;
+  shared_earlier earlier;
 };
 
 // The literals of both products, in index order; false when two of them are

@@ -306,7 +306,7 @@ class class_search {
     if (halves[0] == whole || halves[1] == whole) return false;
     for (const bdd& half : halves) {
       if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
-      queue_half(queue, candidate(manager_, half, traced_), 0, nullptr);
+      queue_half(queue, candidate(manager_, half, traced_), 0, shared_earlier());
     }
     return true;
   }
@@ -322,14 +322,14 @@ class class_search {
     if (!merge_literals(m.literals, implicant, inside) || inside.size() == m.literals.size()) return false;
     // The values of the equations before the cut, for the halves that are
     // products: they resume there.
-    std::shared_ptr<const earlier_values> earlier;
+    shared_earlier earlier;
     if (resume_ && !context_.empty && at > 0) {
-      auto values = std::make_shared<earlier_values>(at);
+      auto values = std::make_unique<earlier_values>(at);
       for (std::size_t k = 0; k < at; ++k) {
-        const long defined = order_[k].defined;
+        const long defined = defined_[k];
         values->set(k, defined < 0 ? 2 : context_.values[static_cast<std::size_t>(defined)]);
       }
-      earlier = std::move(values);
+      earlier = shared_earlier(std::move(values));
     }
     queue_half(queue, candidate(std::move(inside), texts_, traced_), at, earlier);
     if (implicant.size() == 1) {
@@ -341,13 +341,13 @@ class class_search {
     } else {
       // Not FALSE: m does not hold every literal of c.
       const bdd outside = manager_->Bdd_and(manager_->Bdd_not(c), m.function(manager_));
-      queue_half(queue, candidate(manager_, outside, traced_), 0, nullptr);
+      queue_half(queue, candidate(manager_, outside, traced_), 0, shared_earlier());
     }
     return true;
   }
 
   void queue_half(std::deque<queued_candidate>& queue, candidate half, std::size_t resume_at,
-                  const std::shared_ptr<const earlier_values>& earlier) {
+                  const shared_earlier& earlier) {
     if (earlier) {
       half.resume_at = resume_at;
       half.earlier = earlier;
@@ -410,7 +410,7 @@ class class_search {
   std::size_t passed_ = 0;  // equations whose values the context holds
   // The values of the equations before `written_from_` in the context are
   // those of `written_earlier_` (null when they are not known to be).
-  std::shared_ptr<const earlier_values> written_earlier_;
+  shared_earlier written_earlier_;
   std::size_t written_from_ = 0;
 
   // Values passed from one candidate to the next (see begin_context).
