@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -62,11 +63,11 @@ class class_search {
     candidate m;  // the candidate taken, its room used again by the next
     while (!queue.empty()) {
       take_front(queue, m);
-      if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", written_text(m.text)});
+      if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", shown(m.text)});
       const bool retained = examine(m, queue);
       previous_exact_ = reuse_ && m.product && !context_.empty;
       if (retained) {
-        if (traced_) trace_line({"Adding :", written_text(m.text)});
+        if (traced_) trace_line({"Adding :", shown(m.text)});
         if (taking && m.product) {
           taken_.resize(order_.size());
           put_values(taken_.data());
@@ -295,7 +296,8 @@ class class_search {
   bool cut(candidate& m, const bdd& l, std::size_t at, std::deque<queued_candidate>& queue) {
     // The debug form of l (as Print_debug_bdd writes it).
     if (traced_) {
-      trace_line({"evaluation impossible pour: ", written_text(manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0))});
+      const std::string sop = manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0);
+      trace_line({"evaluation impossible pour: ", shown(sop)});
     }
     const bdd c = manager_->Bdd_one_implicant(l);
     literal_list implicant;
@@ -352,7 +354,7 @@ class class_search {
       half.resume_at = resume_at;
       half.earlier = earlier;
     }
-    if (traced_) trace_line({"   empilement de ", written_text(half.text)});
+    if (traced_) trace_line({"   empilement de ", shown(half.text)});
     queue.push_back(compacted(std::move(half)));
   }
 
@@ -394,7 +396,17 @@ class class_search {
     queue.pop_front();
   }
 
+  // A text as the trace writes it: written_text(text), which is the text
+  // itself unless a name in it holds a '$'; valid until the next call.
+  std::string_view shown(const std::string& text) {
+    if (text.find('$') == std::string::npos) return text;
+    shown_ = written_text(text);
+    return shown_;
+  }
+
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  std::string shown_;  // the last text shown() changed
 
   std::vector<char> taken_;  // the values of the class handed over
   std::deque<std::uint32_t> queue_literals_;  // the literals of the queued products, in queue order
