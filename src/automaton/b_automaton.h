@@ -122,6 +122,11 @@ class b_automaton {
                                   const class_taker& take);
   // Within a class_taker: evaluation_of_class of the class handed over.
   int evaluation_of_taken_class(int* src, int report, int* dst);
+  // The same, when only the outcome of the reaction is read: the latch
+  // values after the clock edge (entries 0 to nb_state_vars() - 1) and the
+  // outputs past them are those evaluation_of_taken_class writes; the other
+  // entries of dst may be left as they were.
+  int outcome_of_taken_class(int* src, int report, int* dst);
   // The same classes and trace, found on a copy of the whole wood reduced
   // under the state. The analysis above restricts each equation on its own
   // and takes this path only for a wood holding equations it does not handle
@@ -250,9 +255,18 @@ class b_automaton {
     // constant nor varying, which keep the value of the source vector.
     std::vector<int> base;
     std::vector<int> from_source;
+    // The entries the outcome of a reaction reads (outcome_of_taken_class),
+    // each with the variable whose value it takes and where that value is.
+    enum class value_place : char { constant, found, source };
+    struct outcome_entry {
+      int entry;
+      int variable;
+      value_place place;
+    };
+    std::vector<outcome_entry> outcome;
   };
-  // Makes last_state_.base and from_source from its constants and examined
-  // slots, for a manager of `count` variables.
+  // Makes last_state_.base, from_source and outcome from its constants and
+  // examined slots, for a manager of `count` variables.
   void make_reaction_base(std::size_t count);
   // The input classes under the literal vector `values` of a state that is a
   // product (or TRUE), for plain orders: old_sensibilite_entrees past the
@@ -265,6 +279,9 @@ class b_automaton {
   // varying equations over a class of the analysed state (late-date order),
   // when src holds that state; false, writing nothing, otherwise.
   bool reaction_from_class_values(const int* src, const char* values, int* dst);
+  // Whether a reaction from src may start from what the analysis of its
+  // state found: src holds the state analysed last.
+  bool from_analysed_state(const int* src) const;
   // Writes the latch values 0 and 1 of `latches` into `values` (entries 0
   // to nb_state - 1), as the literals of the state's cube; other entries
   // are left alone.
@@ -286,8 +303,9 @@ class b_automaton {
   // Working storage of the per-state analysis, kept from state to state:
   // the restricted right members by slot (empty between analyses).
   std::vector<bdd> restricted_members_;
-  // While a class is handed over: its values, as reaction_from_class_values reads them.
-  const char* taken_values_ = nullptr;
+  // While a class is handed over: the values over it by variable, as the
+  // class search hands them over.
+  const int* taken_values_ = nullptr;
   std::vector<int> next_latches_;  // clock_edge's room for the next latch values
   // The texts of the literals in the trace of the class search, once made.
   std::optional<bdd_literal_texts> class_texts_;

@@ -49,9 +49,9 @@ class class_search {
   // classes past it get npos.
   //
   // With `take`, the classes found first are handed to it instead, with
-  // their values, as long as each is a product; the classes from the first
-  // other one on are given as above.
-  using class_taker = std::function<void(const bdd&, const literal_list&, const char*)>;
+  // their values by variable, as long as each is a product; the classes
+  // from the first other one on are given as above.
+  using class_taker = class_taker_with_values;
   std::list<bdd> run(std::vector<std::optional<literal_list>>* products = nullptr,
                      std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr,
                      std::size_t found_bytes = static_cast<std::size_t>(-1), const class_taker* take = nullptr) {
@@ -69,9 +69,8 @@ class class_search {
       if (retained) {
         if (traced_) trace_line({"Adding :", shown(m.text)});
         if (taking && m.product) {
-          taken_.resize(order_.size());
-          put_values(taken_.data());
-          (*take)(m.cls, m.literals, taken_.data());
+          // Over a product every equation has the value its context holds.
+          (*take)(m.cls, m.literals, context_.values.data());
           continue;
         }
         taking = false;
@@ -408,7 +407,6 @@ class class_search {
 
   std::string shown_;  // the last text shown() changed
 
-  std::vector<char> taken_;  // the values of the class handed over
   std::deque<std::uint32_t> queue_literals_;  // the literals of the queued products, in queue order
 
   bddpp_manager* manager_;

@@ -34,7 +34,8 @@ bool class_reactions::reactions_of(const state_value& state, reaction_sink& sink
   const b_automaton::class_taker take = [&](const bdd& input_class, const bdd_literal_list& literals) {
     if (failed) return;
     automaton_.put_reaction_literals(literals, latches_.data(), current_.data());
-    if (automaton_.evaluation_of_taken_class(current_.data(), 1, next_.data()) == 0) {
+    // hand() reads only the outcome of the reaction.
+    if (automaton_.outcome_of_taken_class(current_.data(), 1, next_.data()) == 0) {
       failed = true;
       return;
     }

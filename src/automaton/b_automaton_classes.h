@@ -26,7 +26,8 @@ class class_reactions : public reaction_producer {
   void forget_kept() override;
 
  private:
-  // Hands over the reaction that ends in `next_` from `current_`.
+  // Hands over the reaction that ends in `next_` from `current_`: the latch
+  // values of `next_` and its outputs past them (its outcome) are read.
   void hand(const bdd& input_class, const bdd_literal_list* literals, reaction_sink& sink);
 
   b_automaton& automaton_;

@@ -161,10 +161,10 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
     return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
                           &last_state_.values, kept_values_bytes);
   }
-  const class_taker_with_values taking = [&](const bdd& cls, const bdd_literal_list& literals, const char* found) {
+  const class_taker_with_values taking = [&](const bdd& cls, const bdd_literal_list& literals, const int* found) {
     taken_values_ = found;
     struct forgotten {
-      const char*& values;
+      const int*& values;
       ~forgotten() { values = nullptr; }
     } forget{taken_values_};
     (*take)(cls, literals);
