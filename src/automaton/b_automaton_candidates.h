@@ -20,6 +20,7 @@ using literal_list = bdd_literal_list;
 // from them, and a queue holds hundreds of thousands of them.
 class earlier_values {
  public:
+  // Values of n equations, none set yet.
   explicit earlier_values(std::size_t n) : bytes_((n + 3) / 4, 0) {}
   void set(std::size_t k, int value) {
     bytes_[k / 4] = static_cast<std::uint8_t>(bytes_[k / 4] | (value & 3) << (2 * (k % 4)));
@@ -35,11 +36,26 @@ class earlier_values {
 // A handle on earlier values shared by the halves of a cut and by the
 // context that holds them. The class search runs on one thread: its count
 // of owners is a plain one, without the atomic operations of a shared
-// pointer, which the search would make at every candidate.
+// pointer, which the search would make at every candidate. Values no handle
+// holds any more are kept for the next cut of the thread, a few of them,
+// with their room.
 class shared_earlier {
  public:
   shared_earlier() = default;
-  explicit shared_earlier(std::unique_ptr<earlier_values> values) : values_(values.release()) { take(); }
+  // The only handle on new values of n equations, none set yet.
+  static shared_earlier made(std::size_t n) {
+    std::vector<std::unique_ptr<earlier_values>>& kept = kept_values();
+    shared_earlier made;
+    if (kept.empty()) {
+      made.values_ = new earlier_values(n);
+    } else {
+      made.values_ = kept.back().release();
+      kept.pop_back();
+      made.values_->bytes_.assign((n + 3) / 4, 0);
+    }
+    made.take();
+    return made;
+  }
   shared_earlier(const shared_earlier& other) : values_(other.values_) { take(); }
   shared_earlier(shared_earlier&& other) noexcept : values_(other.values_) { other.values_ = nullptr; }
   shared_earlier& operator=(const shared_earlier& other) {
@@ -62,14 +78,25 @@ class shared_earlier {
   ~shared_earlier() { reset(); }
 
   void reset() {
-    if (values_ != nullptr && --values_->owners_ == 0) delete values_;
+    if (values_ != nullptr && --values_->owners_ == 0) {
+      std::vector<std::unique_ptr<earlier_values>>& kept = kept_values();
+      if (kept.size() < kept_bound) kept.emplace_back(values_);
+      else delete values_;
+    }
     values_ = nullptr;
   }
   explicit operator bool() const { return values_ != nullptr; }
   const earlier_values& operator*() const { return *values_; }
+  // The values, to be set while this is their only handle.
+  earlier_values& written() { return *values_; }
   bool operator==(const shared_earlier& other) const { return values_ == other.values_; }
 
  private:
+  static constexpr std::size_t kept_bound = 256;
+  static std::vector<std::unique_ptr<earlier_values>>& kept_values() {
+    thread_local std::vector<std::unique_ptr<earlier_values>> kept;
+    return kept;
+  }
   void take() {
     if (values_ != nullptr) ++values_->owners_;
   }

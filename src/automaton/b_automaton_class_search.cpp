@@ -299,7 +299,8 @@ class class_search {
       trace_line({"evaluation impossible pour: ", shown(sop)});
     }
     const bdd c = manager_->Bdd_one_implicant(l);
-    literal_list implicant;
+    literal_list& implicant = implicant_;
+    implicant.clear();
     if (m.product && manager_->Bdd_cube_literal_list(c, implicant)) return cut_product(m, c, implicant, at, queue);
     // The halves m.c and m.!c.
     const bdd& whole = m.function(manager_);
@@ -319,32 +320,53 @@ class class_search {
   // contradicts m (m.!c is then m): neither splits m.
   bool cut_product(candidate& m, const bdd& c, const literal_list& implicant, std::size_t at,
                    std::deque<queued_candidate>& queue) {
-    literal_list inside;
+    literal_list& inside = half_literals_;
     if (!merge_literals(m.literals, implicant, inside) || inside.size() == m.literals.size()) return false;
     // The values of the equations before the cut, for the halves that are
     // products: they resume there.
     shared_earlier earlier;
     if (resume_ && !context_.empty && at > 0) {
-      auto values = std::make_unique<earlier_values>(at);
+      earlier = shared_earlier::made(at);
+      earlier_values& values = earlier.written();
       for (std::size_t k = 0; k < at; ++k) {
         const long defined = defined_[k];
-        values->set(k, defined < 0 ? 2 : context_.values[static_cast<std::size_t>(defined)]);
+        values.set(k, defined < 0 ? 2 : context_.values[static_cast<std::size_t>(defined)]);
       }
-      earlier = shared_earlier(std::move(values));
     }
-    queue_half(queue, candidate(std::move(inside), texts_, traced_), at, earlier);
+    queue_product(queue, inside, at, earlier);
     if (implicant.size() == 1) {
       // The literal of c is not in m (m.c would be m), so m.!c adds its
       // complement to m.
-      literal_list outside;
-      merge_literals(m.literals, {{implicant[0].first, 1 - implicant[0].second}}, outside);
-      queue_half(queue, candidate(std::move(outside), texts_, traced_), at, earlier);
+      complement_.assign(1, {implicant[0].first, 1 - implicant[0].second});
+      merge_literals(m.literals, complement_, inside);
+      queue_product(queue, inside, at, earlier);
     } else {
       // Not FALSE: m does not hold every literal of c.
       const bdd outside = manager_->Bdd_and(manager_->Bdd_not(c), m.function(manager_));
       queue_half(queue, candidate(manager_, outside, traced_), 0, shared_earlier());
     }
     return true;
+  }
+
+  // queue_half() of the product of `literals` (in index order, at least
+  // one), without a candidate of its own: its literals go straight to
+  // queue_literals_.
+  void queue_product(std::deque<queued_candidate>& queue, const literal_list& literals, std::size_t resume_at,
+                     const shared_earlier& earlier) {
+    if (traced_) {
+      text_.clear();
+      texts_.put(text_, literals);
+      trace_line({"   empilement de ", shown(text_)});
+    }
+    queued_candidate q;
+    q.product = true;
+    q.count = static_cast<std::uint32_t>(literals.size());
+    for (const auto& [index, value] : literals) queue_literals_.push_back(static_cast<std::uint32_t>(2 * index + value));
+    if (earlier) {
+      q.resume_at = resume_at;
+      q.earlier = earlier;
+    }
+    queue.push_back(std::move(q));
   }
 
   void queue_half(std::deque<queued_candidate>& queue, candidate half, std::size_t resume_at,
@@ -406,6 +428,12 @@ class class_search {
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
   std::string shown_;  // the last text shown() changed
+  // Room kept from cut to cut: the literals of the implicant, of a half and
+  // of the complement of a single literal, and a half's text.
+  literal_list implicant_;
+  literal_list half_literals_;
+  literal_list complement_;
+  std::string text_;
 
   std::deque<std::uint32_t> queue_literals_;  // the literals of the queued products, in queue order
 
