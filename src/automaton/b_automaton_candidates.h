@@ -22,10 +22,17 @@ class earlier_values {
  public:
   // Values of n equations, none set yet.
   explicit earlier_values(std::size_t n) : bytes_((n + 3) / 4, 0) {}
-  void set(std::size_t k, int value) {
-    bytes_[k / 4] = static_cast<std::uint8_t>(bytes_[k / 4] | (value & 3) << (2 * (k % 4)));
-  }
   int operator[](std::size_t k) const { return (bytes_[k / 4] >> (2 * (k % 4))) & 3; }
+  // Sets value k to value_of(k) for k from 0 to n - 1, through a plain
+  // pointer: a store into a byte could otherwise change the vector itself,
+  // which would be read again for each value.
+  template <class Value>
+  void set_each(std::size_t n, Value value_of) {
+    std::uint8_t* const bytes = bytes_.data();
+    for (std::size_t k = 0; k < n; ++k) {
+      bytes[k / 4] = static_cast<std::uint8_t>(bytes[k / 4] | (value_of(k) & 3) << (2 * (k % 4)));
+    }
+  }
 
  private:
   friend class shared_earlier;

@@ -97,8 +97,9 @@ class class_search {
   // Writes the value of each equation of the order over the candidate just
   // retained, a product, into `values`: the value its context holds.
   void put_values(char* values) const {
+    const int* const entries = context_.values.data();
     for (const examined_equation& step : order_) {
-      *values++ = static_cast<char>(context_.values[static_cast<std::size_t>(step.defined)]);
+      *values++ = static_cast<char>(entries[static_cast<std::size_t>(step.defined)]);
     }
   }
 
@@ -160,12 +161,18 @@ class class_search {
     std::vector<int>& values = context_.values;
     const std::size_t from = m.resume_at > 0 ? m.resume_at : 0;
     const std::size_t passed = passed_;
-    for (std::size_t k = from; k < passed; ++k) {
-      const long defined = defined_[k];
-      if (defined < 0) continue;
-      int& entry = values[static_cast<std::size_t>(defined)];
-      previous_[k] = static_cast<signed char>(entry);
-      entry = 2;
+    {
+      // Plain pointers: a store into previous_, a character, could otherwise
+      // change the vectors themselves, which would be read again each time.
+      int* const entries = values.data();
+      const long* const defined = defined_.data();
+      signed char* const previous = previous_.data();
+      for (std::size_t k = from; k < passed; ++k) {
+        if (defined[k] < 0) continue;
+        int& entry = entries[static_cast<std::size_t>(defined[k])];
+        previous[k] = static_cast<signed char>(entry);
+        entry = 2;
+      }
     }
     const bool previous_exact = previous_exact_;
     previous_exact_ = false;
@@ -185,9 +192,11 @@ class class_search {
       // they still hold these very values: the candidate before was the other
       // half of the same cut, and none of its literals was an equation's.
       if (!still_written) {
+        int* const entries = values.data();
+        const long* const defined = defined_.data();
+        const earlier_values& earlier = *m.earlier;
         for (std::size_t k = 0; k < from; ++k) {
-          const long defined = defined_[k];
-          if (defined >= 0) values[static_cast<std::size_t>(defined)] = (*m.earlier)[k];
+          if (defined[k] >= 0) entries[static_cast<std::size_t>(defined[k])] = earlier[k];
         }
       }
       bool contradiction = false;
@@ -327,11 +336,10 @@ class class_search {
     shared_earlier earlier;
     if (resume_ && !context_.empty && at > 0) {
       earlier = shared_earlier::made(at);
-      earlier_values& values = earlier.written();
-      for (std::size_t k = 0; k < at; ++k) {
-        const long defined = defined_[k];
-        values.set(k, defined < 0 ? 2 : context_.values[static_cast<std::size_t>(defined)]);
-      }
+      const int* const entries = context_.values.data();
+      const long* const defined = defined_.data();
+      earlier.written().set_each(
+          at, [&](std::size_t k) { return defined[k] < 0 ? 2 : entries[static_cast<std::size_t>(defined[k])]; });
     }
     queue_product(queue, inside, at, earlier);
     if (implicant.size() == 1) {
