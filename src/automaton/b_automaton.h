@@ -251,17 +251,18 @@ class b_automaton {
     std::vector<std::size_t> class_values;       // by class: start of its values, or npos
     std::vector<char> values;                    // values of the classes, one run each
     // The start of every reaction from a class: by variable, the value of a
-    // constant (anything elsewhere), and the variables that are neither
-    // constant nor varying, which keep the value of the source vector.
-    std::vector<int> base;
+    // constant, varying_mark for a varying equation (its value is the class's)
+    // and source_mark for the others, which keep the value of the source
+    // vector; those others, in index order.
+    static constexpr signed char varying_mark = 3;
+    static constexpr signed char source_mark = 2;
+    std::vector<signed char> base;
     std::vector<int> from_source;
     // The entries the outcome of a reaction reads (outcome_of_taken_class),
-    // each with the variable whose value it takes and where that value is.
-    enum class value_place : char { constant, found, source };
+    // each with the variable whose value it takes.
     struct outcome_entry {
       int entry;
       int variable;
-      value_place place;
     };
     std::vector<outcome_entry> outcome;
   };

@@ -158,7 +158,7 @@ int b_automaton::evaluation_of_class(std::size_t k, int* src, int report, int* d
 int b_automaton::evaluation_of_taken_class(int* src, int report, int* dst) {
   if (taken_values_ == nullptr || !from_analysed_state(src)) return evaluation_etat_suivant(src, report, dst);
   const analysed_state& state = last_state_;
-  std::copy(state.base.begin(), state.base.end(), dst);
+  std::copy(state.base.begin(), state.base.end(), dst);  // the constants; the other entries are written next
   for (const int index : state.from_source) dst[index] = src[index];
   for (const int slot : state.examined_slots) dst[slot] = taken_values_[slot];
   clock_edge(dst);
@@ -172,11 +172,9 @@ int b_automaton::outcome_of_taken_class(int* src, int report, int* dst) {
   }
   for (const analysed_state::outcome_entry& e : state.outcome) {
     const std::size_t variable = static_cast<std::size_t>(e.variable);
-    switch (e.place) {
-      case analysed_state::value_place::constant: dst[e.entry] = state.base[variable]; break;
-      case analysed_state::value_place::found: dst[e.entry] = taken_values_[variable]; break;
-      case analysed_state::value_place::source: dst[e.entry] = src[variable]; break;
-    }
+    const int known = state.base[variable];
+    dst[e.entry] = known == analysed_state::varying_mark ? taken_values_[variable]
+                   : known == analysed_state::source_mark ? src[variable] : known;
   }
   return 1;
 }
@@ -200,26 +198,21 @@ bool b_automaton::reaction_from_class_values(const int* src, const char* values,
 }
 
 void b_automaton::make_reaction_base(std::size_t count) {
+  // One byte by variable: the value of a constant (0 or 1), varying_mark for a
+  // varying equation, source_mark for the others.
   analysed_state& state = last_state_;
-  state.base.assign(count, 2);
-  std::vector<bool> written(count, false);
-  for (const auto& [slot, value] : state.constants) {
-    state.base[static_cast<std::size_t>(slot)] = value;
-    written[static_cast<std::size_t>(slot)] = true;
-  }
-  for (const int slot : state.examined_slots) written[static_cast<std::size_t>(slot)] = true;
+  state.base.assign(count, analysed_state::source_mark);
+  for (const auto& [slot, value] : state.constants) state.base[static_cast<std::size_t>(slot)] = static_cast<signed char>(value);
+  for (const int slot : state.examined_slots) state.base[static_cast<std::size_t>(slot)] = analysed_state::varying_mark;
   state.from_source.clear();
   for (std::size_t index = 0; index < count; ++index) {
-    if (!written[index]) state.from_source.push_back(static_cast<int>(index));
+    if (state.base[index] == analysed_state::source_mark) state.from_source.push_back(static_cast<int>(index));
   }
 
   // The outcome: each latch takes the value its next-state variable has
   // before the clock edge (clock_edge), and each output past the latches
   // keeps its own. Left empty, so that the whole reaction is written, when
   // one of those variables lies past the manager's.
-  std::vector<analysed_state::value_place> place(count, analysed_state::value_place::source);
-  for (const auto& constant : state.constants) place[static_cast<std::size_t>(constant.first)] = analysed_state::value_place::constant;
-  for (const int slot : state.examined_slots) place[static_cast<std::size_t>(slot)] = analysed_state::value_place::found;
   state.outcome.clear();
   const std::vector<long>& source = orders_.next_source;
   bool within = true;
@@ -228,7 +221,7 @@ void b_automaton::make_reaction_base(std::size_t count) {
       within = false;
       return;
     }
-    state.outcome.push_back({entry, static_cast<int>(variable), place[static_cast<std::size_t>(variable)]});
+    state.outcome.push_back({entry, static_cast<int>(variable)});
   };
   for (int k = 0; k < nb_state; ++k) add(k, source[static_cast<std::size_t>(k)] >= 0 ? source[static_cast<std::size_t>(k)] : k);
   for (const long i : output_vars_) {
