@@ -153,11 +153,13 @@ struct candidate {
 // holds about half as many candidates as the state has classes. The
 // literals of a product wait in a queue of their own, as 2 * index + value
 // each; its text is made again when it is taken, from what it was made from
-// (the function when there is one, else the literals).
+// (the function when there is one, else the literals), unless the text of
+// a function, whose cover is long to make, waits in a queue of its own.
 struct queued_candidate {
   bdd cls;
   std::uint32_t count = 0;  // literals
   bool product = false;
+  bool text_kept = false;  // its text waits in the queue of texts
   std::size_t resume_at = 0;
   shared_earlier earlier;
 };

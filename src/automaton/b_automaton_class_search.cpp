@@ -59,6 +59,8 @@ class class_search {
     std::list<bdd> classes;
     std::deque<queued_candidate> queue;
     queue_literals_.clear();
+    queue_texts_.clear();
+    kept_text_bytes_ = 0;
     queue.push_back(compacted(candidate(manager_, manager_->Bdd_one(), false)));
     candidate m;  // the candidate taken, its room used again by the next
     while (!queue.empty()) {
@@ -384,7 +386,19 @@ class class_search {
       half.earlier = earlier;
     }
     if (traced_) trace_line({"   empilement de ", shown(half.text)});
-    queue.push_back(compacted(std::move(half)));
+    // The text of a function is the one the candidate is taken with: it
+    // waits, as long as the texts waiting stay within their bound.
+    std::string text;
+    const bool keep_text = traced_ && half.cls.node() != nullptr &&
+                           kept_text_bytes_ + half.text.size() <= kept_text_bound;
+    if (keep_text) text.swap(half.text);
+    queued_candidate q = compacted(std::move(half));
+    if (keep_text) {
+      q.text_kept = true;
+      kept_text_bytes_ += text.size();
+      queue_texts_.push_back(std::move(text));
+    }
+    queue.push_back(std::move(q));
   }
 
   // The queued form of c; its literals join queue_literals_.
@@ -417,8 +431,15 @@ class class_search {
     m.product = q.product;
     m.text.clear();
     if (traced_) {
-      if (m.cls.node() != nullptr) m.text = manager_->Print_sop_to_String("+", ".", "!", "", m.cls, 2);
-      else texts_.put(m.text, m.literals);
+      if (q.text_kept) {
+        m.text.swap(queue_texts_.front());
+        queue_texts_.pop_front();
+        kept_text_bytes_ -= m.text.size();
+      } else if (m.cls.node() != nullptr) {
+        m.text = manager_->Print_sop_to_String("+", ".", "!", "", m.cls, 2);
+      } else {
+        texts_.put(m.text, m.literals);
+      }
     }
     m.resume_at = q.resume_at;
     m.earlier = std::move(q.earlier);
@@ -444,6 +465,11 @@ class class_search {
   std::string text_;
 
   std::deque<std::uint32_t> queue_literals_;  // the literals of the queued products, in queue order
+  // The texts of the queued candidates that keep theirs, in queue order, and
+  // their bytes, which stay within kept_text_bound.
+  std::deque<std::string> queue_texts_;
+  std::size_t kept_text_bytes_ = 0;
+  static constexpr std::size_t kept_text_bound = std::size_t{16} << 20;
 
   bddpp_manager* manager_;
   std::vector<examined_equation> order_;
