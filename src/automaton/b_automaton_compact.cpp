@@ -9,6 +9,7 @@
 #include "bddpp_compose.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 compact_reactions::compact_reactions(b_automaton& automaton)
@@ -51,8 +52,15 @@ compact_reactions::compact_reactions(b_automaton& automaton)
   columns_of_output_.resize(output_vars_.size());
   for (std::size_t c = 0; c < output_columns_.size(); ++c) {
     const auto at = std::find(output_vars_.begin(), output_vars_.end(), output_columns_[c]);
-    if (at != output_vars_.end()) columns_of_output_[static_cast<std::size_t>(at - output_vars_.begin())].push_back(c);
+    if (at != output_vars_.end()) {
+      const std::size_t o = static_cast<std::size_t>(at - output_vars_.begin());
+      columns_of_output_[o].push_back(c);
+      sorted_values_.push_back(static_cast<std::size_t>(nb_state_) + o);
+    }
   }
+  for (const std::vector<std::size_t>& columns : columns_of_output_) streamable_ = streamable_ && !columns.empty();
+  sorted_values_.insert(sorted_values_.begin(), static_cast<std::size_t>(nb_state_), 0);
+  for (int k = 0; k < nb_state_; ++k) sorted_values_[static_cast<std::size_t>(k)] = static_cast<std::size_t>(k);
 
   // Every equation as a function of the latches and the inputs, once for
   // all states: each state then only restricts the functions it needs. The
@@ -97,6 +105,12 @@ bool compact_reactions::of_state(const state_value& state, std::vector<compact_r
 }
 
 bool compact_reactions::reactions_of(const state_value& state, reaction_sink& sink) {
+  state_literals_.assign(std::max<std::size_t>(static_cast<std::size_t>(m_->nb_vars), state.size()), 2);
+  state.put(state_literals_.data());
+  if (streamable_ && !order_.empty() && readable_ && restrict_to_state()) {
+    stream_reactions(sink);
+    return true;
+  }
   if (!of_state(state, found_)) return false;
   // The order of the compact machine: by successor name, then outputs.
   const std::size_t n = found_.size();
@@ -237,12 +251,9 @@ std::vector<compact_reactions::value_of> compact_reactions::latch_and_output_val
   return values;
 }
 
-std::vector<compact_reactions::crossing> compact_reactions::crossed_blocks(const std::vector<bdd>& splitters) {
-  // Splitters that read no input in common split the input space
-  // independently: each group of splitters linked by shared inputs is
-  // partitioned alone, over its own inputs, and the blocks of the groups are
-  // then crossed. Most of the work is thus done on small functions.
-  std::vector<std::size_t> group(splitters.size());
+std::size_t compact_reactions::group_of_splitters(const std::vector<bdd>& splitters,
+                                                  std::vector<std::size_t>& group) const {
+  group.resize(splitters.size());
   for (std::size_t i = 0; i < group.size(); ++i) group[i] = i;
   const auto root = [&](std::size_t i) {
     while (group[i] != i) i = group[i] = group[group[i]];
@@ -255,11 +266,130 @@ std::vector<compact_reactions::crossing> compact_reactions::crossed_blocks(const
       if (!fresh) group[root(i)] = root(at->second);
     }
   }
-  std::map<std::size_t, std::vector<std::size_t>> groups;  // by root: the positions of its splitters
-  for (std::size_t i = 0; i < splitters.size(); ++i) groups[root(i)].push_back(i);
+  // Every splitter below its root, then the roots numbered in order.
+  for (std::size_t i = 0; i < group.size(); ++i) group[i] = root(i);
+  std::vector<std::size_t> number(splitters.size(), 0);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    if (group[i] == i) number[i] = count++;
+  }
+  for (std::size_t i = 0; i < group.size(); ++i) group[i] = number[group[i]];
+  return count;
+}
+
+void compact_reactions::stream_reactions(reaction_sink& sink) {
+  const std::vector<value_of> values = latch_and_output_values();
+  // The distinct functions to split by: f and !f split alike.
+  std::vector<bdd> splitters;  // each of positive sign
+  std::unordered_map<bdd, std::size_t, bdd_hash> position;
+  std::vector<std::size_t> value_position(values.size(), 0);  // of each value given by a function
+  for (std::size_t v = 0; v < values.size(); ++v) {
+    if (values[v].constant != -1) continue;
+    const bdd splitter = bdd_positive(*m_, values[v].function);
+    const auto [at, fresh] = position.emplace(splitter, splitters.size());
+    if (fresh) splitters.push_back(splitter);
+    value_position[v] = at->second;
+  }
+  std::vector<std::size_t> group;
+  const std::size_t nb_groups = group_of_splitters(splitters, group);
+
+  // Depth first over the values in the compact machine's order, 0 before 1:
+  // the leaves come in that order, each block final when it is reached. A
+  // block is the product of one factor per group of splitters, and a value
+  // cuts only the factor of its splitter's group. What is kept is the path
+  // from the top to the block at hand.
+  std::vector<signed char> bits(splitters.size(), -1);  // by splitter: 1 inside, 0 outside, -1 not cut yet
+  std::vector<bdd> factors(nb_groups, m_->Bdd_one());   // of the block at hand, by group
+  std::vector<char> emitted(output_vars_.size(), 0);
+  next_values_.resize(static_cast<std::size_t>(nb_state_));
+  bdd_literal_list emitted_literals;
+  const auto value = [&](std::size_t at) -> int {
+    const value_of& v = values[at];
+    if (v.constant != -1) return v.constant;
+    return (bits[value_position[at]] == 1) == (v.function.link_type() == 1) ? 1 : 0;
+  };
+  const auto hand = [&]() {
+    for (int k = 0; k < nb_state_; ++k) next_values_[static_cast<std::size_t>(k)] = value(static_cast<std::size_t>(k));
+    record_.next.assign(next_values_.data(), nb_state_, nb_state_);
+    emitted_literals.clear();
+    for (std::size_t o = 0; o < output_vars_.size(); ++o) {
+      if (value(static_cast<std::size_t>(nb_state_) + o) == 1) emitted_literals.emplace_back(output_vars_[o], 1);
+    }
+    record_.actions = automaton_.actions_of(emitted_literals);
+    record_.factors.clear();
+    for (const bdd& g : factors) {
+      if (!m_->Bdd_is_one_tautologic(g)) record_.factors.push_back(g);
+    }
+    if (record_.factors.size() == 1) {
+      record_.condition = std::move(record_.factors.front());
+      record_.factors.clear();
+    } else if (record_.factors.empty()) {
+      record_.condition = m_->Bdd_one();
+    } else if (conditions_) {
+      record_.condition = m_->Bdd_one();
+      for (const bdd& g : record_.factors) record_.condition = m_->Bdd_and(record_.condition, g);
+    } else {
+      record_.condition = bdd();
+    }
+    sink.take(record_);
+    // The blocks handed over are dead once the sink has them.
+    m_->Bdd_safe_point();
+  };
+  const std::function<void(std::size_t)> descend = [&](std::size_t level) {
+    if (level == sorted_values_.size()) {
+      hand();
+      return;
+    }
+    const std::size_t at = sorted_values_[level];
+    if (values[at].constant != -1 || bits[value_position[at]] != -1) {
+      descend(level + 1);
+      return;
+    }
+    const std::size_t p = value_position[at];
+    bdd& factor = factors[group[p]];
+    const bdd whole = factor;
+    bdd inside = m_->Bdd_and(whole, splitters[p]);
+    const auto take = [&](signed char bit, const bdd& part) {
+      bits[p] = bit;
+      factor = part;
+      descend(level + 1);
+    };
+    if (m_->Bdd_is_zero_tautologic(inside)) {
+      take(0, whole);
+    } else if (inside == whole) {
+      take(1, whole);
+    } else {
+      bdd outside = m_->Bdd_and(whole, m_->Bdd_not(splitters[p]));
+      // The value 0 first: outside a positive function, inside a negative one.
+      if (values[at].function.link_type() == 1) {
+        take(0, outside);
+        outside = bdd();
+        take(1, inside);
+      } else {
+        take(1, inside);
+        inside = bdd();
+        take(0, outside);
+      }
+    }
+    bits[p] = -1;
+    factor = whole;
+  };
+  descend(0);
+  record_ = reaction{};
+}
+
+std::vector<compact_reactions::crossing> compact_reactions::crossed_blocks(const std::vector<bdd>& splitters) {
+  // Splitters that read no input in common split the input space
+  // independently: each group of splitters linked by shared inputs is
+  // partitioned alone, over its own inputs, and the blocks of the groups are
+  // then crossed. Most of the work is thus done on small functions.
+  std::vector<std::size_t> group;
+  const std::size_t nb_groups = group_of_splitters(splitters, group);
+  std::vector<std::vector<std::size_t>> groups(nb_groups);  // the positions of the splitters of each group
+  for (std::size_t i = 0; i < splitters.size(); ++i) groups[group[i]].push_back(i);
 
   std::vector<std::vector<crossing>> group_blocks;
-  for (auto& entry : groups) group_blocks.push_back(group_partition(splitters, entry.second));
+  for (std::vector<std::size_t>& members : groups) group_blocks.push_back(group_partition(splitters, std::move(members)));
   // The smallest partitions first keep the partial crossings small.
   std::stable_sort(group_blocks.begin(), group_blocks.end(),
                    [](const std::vector<crossing>& a, const std::vector<crossing>& b) { return a.size() < b.size(); });

@@ -81,6 +81,10 @@ class compact_reactions : public reaction_producer {
  private:
   bool from_functions(std::vector<compact_reaction>& out);
   bool from_classes(std::vector<compact_reaction>& out);
+  // The reactions of the state at hand (restricted by restrict_to_state),
+  // in the order of the compact machine, each handed to the sink as soon as
+  // its block of the partition is final.
+  void stream_reactions(reaction_sink& sink);
 
   // What a latch or an output is under the state: a constant value (0, 1,
   // 2) or a function of the inputs.
@@ -104,6 +108,10 @@ class compact_reactions : public reaction_producer {
   // The partition of the input space by the splitters, as the products of
   // the blocks of the groups of splitters that share inputs.
   std::vector<crossing> crossed_blocks(const std::vector<bdd>& splitters);
+  // By splitter: its group, the splitters linked to it by shared inputs;
+  // groups are numbered from 0 in the order of their roots. Returns the number
+  // of groups.
+  std::size_t group_of_splitters(const std::vector<bdd>& splitters, std::vector<std::size_t>& group) const;
   // The blocks of one group (positions in `splitters`), each a single factor.
   std::vector<crossing> group_partition(const std::vector<bdd>& splitters, std::vector<std::size_t> members);
 
@@ -141,6 +149,12 @@ class compact_reactions : public reaction_producer {
   // By output variable of output_vars_: its columns, so that a reaction's
   // columns are those emitted_columns reads from its actions.
   std::vector<std::vector<std::size_t>> columns_of_output_;
+  // The values (latches, then outputs by output variable) in the order the
+  // compact machine sorts reactions by: the latches, then the output of
+  // each column. Every reaction differs from the others in one of them when
+  // every output variable has a column (streamable_).
+  std::vector<std::size_t> sorted_values_;
+  bool streamable_ = true;
   std::vector<compact_reaction> found_;  // the reactions of the state at hand
   std::vector<int> next_values_;         // the latch values of one reaction, by latch
   reaction record_;                      // handed to the sink, its room kept

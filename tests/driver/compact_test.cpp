@@ -204,6 +204,8 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
     ASSERT_TRUE(vorlisk::explore(automaton, classes, machine));
     ASSERT_TRUE(compact_reactions::applies_to(automaton));
     compact_reactions reactions(automaton);
+    std::vector<long> columns;  // the output variables by column
+    for (int i = 0; i < automaton.nb_outputs(); ++i) columns.push_back(manager->Index_var_by_name(automaton.nom_output(i)));
 
     for (std::size_t s = 0; s < machine.values.size(); ++s) {
       const std::string values = machine.values[s].text();
@@ -224,8 +226,12 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
       ASSERT_EQ(found.taken.size(), merged.size()) << "state " << values;
       for (std::size_t k = 0; k < found.taken.size(); ++k) {
         const reaction& r = found.taken[k];
+        // Strictly in the compact machine's order: by successor name, then outputs.
         if (k > 0) {
-          EXPECT_LE(found.taken[k - 1].next.name(), r.next.name()) << "state " << values;
+          const reaction& before = found.taken[k - 1];
+          EXPECT_TRUE(compact_precedes(before.next.name(), emitted_columns(*manager, columns, before.actions),
+                                       r.next.name(), emitted_columns(*manager, columns, r.actions)))
+              << "state " << values << " reaction " << k;
         }
         const auto same = merged.find({r.next.text(), r.actions.node()});
         ASSERT_NE(same, merged.end()) << "state " << values << " to " << r.next.text();
