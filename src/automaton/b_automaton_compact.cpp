@@ -13,7 +13,8 @@
 #include <map>
 
 compact_reactions::compact_reactions(b_automaton& automaton)
-    : automaton_(automaton), m_(automaton.manager_associe()), nb_state_(automaton.nb_state_vars()) {
+    : automaton_(automaton), m_(automaton.manager_associe()), nb_state_(automaton.nb_state_vars()),
+      factor_maker_(*m_) {
   const Bddexpressionwood& wood = *automaton.wood;
   const std::size_t count = static_cast<std::size_t>(m_->nb_vars);
   has_equation_.assign(count, 0);
@@ -290,91 +291,118 @@ void compact_reactions::stream_reactions(reaction_sink& sink) {
     if (fresh) splitters.push_back(splitter);
     value_position[v] = at->second;
   }
-  std::vector<std::size_t> group;
-  const std::size_t nb_groups = group_of_splitters(splitters, group);
 
   // Depth first over the values in the compact machine's order, 0 before 1:
   // the leaves come in that order, each block final when it is reached. A
-  // block is the product of one factor per group of splitters, and a value
-  // cuts only the factor of its splitter's group. What is kept is the path
-  // from the top to the block at hand.
+  // block is kept as its factors, functions of pairwise disjoint inputs that
+  // do not decompose further: a splitter cuts only the product of the
+  // factors that share inputs with it, and the factors of each part are
+  // those of that cut product beside the others. The cuts are thus made on
+  // small functions, and the factors are those the writer covers. What is
+  // kept is the path from the top to the block at hand.
   std::vector<signed char> bits(splitters.size(), -1);  // by splitter: 1 inside, 0 outside, -1 not cut yet
-  std::vector<bdd> factors(nb_groups, m_->Bdd_one());   // of the block at hand, by group
-  std::vector<char> emitted(output_vars_.size(), 0);
+  emitted_key_.assign(output_vars_.size(), '0');
   next_values_.resize(static_cast<std::size_t>(nb_state_));
+  read_by_splitter_.assign(m_->index_of_id.size(), 0);
   bdd_literal_list emitted_literals;
   const auto value = [&](std::size_t at) -> int {
     const value_of& v = values[at];
     if (v.constant != -1) return v.constant;
     return (bits[value_position[at]] == 1) == (v.function.link_type() == 1) ? 1 : 0;
   };
-  const auto hand = [&]() {
+  const auto hand = [&](const std::vector<bdd>& factors) {
     for (int k = 0; k < nb_state_; ++k) next_values_[static_cast<std::size_t>(k)] = value(static_cast<std::size_t>(k));
     record_.next.assign(next_values_.data(), nb_state_, nb_state_);
-    emitted_literals.clear();
     for (std::size_t o = 0; o < output_vars_.size(); ++o) {
-      if (value(static_cast<std::size_t>(nb_state_) + o) == 1) emitted_literals.emplace_back(output_vars_[o], 1);
+      emitted_key_[o] = value(static_cast<std::size_t>(nb_state_) + o) == 1 ? '1' : '0';
     }
-    record_.actions = automaton_.actions_of(emitted_literals);
+    // Few sets of outputs are emitted: each product is made once.
+    auto actions = actions_of_emitted_.find(emitted_key_);
+    if (actions == actions_of_emitted_.end()) {
+      emitted_literals.clear();
+      for (std::size_t o = 0; o < output_vars_.size(); ++o) {
+        if (emitted_key_[o] == '1') emitted_literals.emplace_back(output_vars_[o], 1);
+      }
+      if (actions_of_emitted_.size() > (std::size_t{1} << 16)) actions_of_emitted_.clear();
+      actions = actions_of_emitted_.emplace(emitted_key_, automaton_.actions_of(emitted_literals)).first;
+    }
+    record_.actions = actions->second;
     record_.factors.clear();
-    for (const bdd& g : factors) {
-      if (!m_->Bdd_is_one_tautologic(g)) record_.factors.push_back(g);
-    }
-    if (record_.factors.size() == 1) {
-      record_.condition = std::move(record_.factors.front());
-      record_.factors.clear();
-    } else if (record_.factors.empty()) {
+    if (factors.size() == 1) {
+      record_.condition = factors.front();
+    } else if (factors.empty()) {
       record_.condition = m_->Bdd_one();
-    } else if (conditions_) {
-      record_.condition = m_->Bdd_one();
-      for (const bdd& g : record_.factors) record_.condition = m_->Bdd_and(record_.condition, g);
     } else {
-      record_.condition = bdd();
+      record_.factors = factors;
+      if (conditions_) {
+        record_.condition = m_->Bdd_one();
+        for (const bdd& g : factors) record_.condition = m_->Bdd_and(record_.condition, g);
+      } else {
+        record_.condition = bdd();
+      }
     }
     sink.take(record_);
     // The blocks handed over are dead once the sink has them.
     m_->Bdd_safe_point();
   };
-  const std::function<void(std::size_t)> descend = [&](std::size_t level) {
+  const auto reads_marked = [&](const bdd& f) {
+    for (const long id : bdd_support_ids(f)) {
+      if (read_by_splitter_[static_cast<std::size_t>(id)] != 0) return true;
+    }
+    return false;
+  };
+  const std::function<void(std::size_t, const std::vector<bdd>&)> descend = [&](std::size_t level,
+                                                                                const std::vector<bdd>& block) {
     if (level == sorted_values_.size()) {
-      hand();
+      hand(block);
       return;
     }
     const std::size_t at = sorted_values_[level];
     if (values[at].constant != -1 || bits[value_position[at]] != -1) {
-      descend(level + 1);
+      descend(level + 1, block);
       return;
     }
     const std::size_t p = value_position[at];
-    bdd& factor = factors[group[p]];
-    const bdd whole = factor;
-    bdd inside = m_->Bdd_and(whole, splitters[p]);
-    const auto take = [&](signed char bit, const bdd& part) {
+    const bdd& splitter = splitters[p];
+    // The factors the splitter shares inputs with, as one product; the others.
+    for (const long id : bdd_support_ids(splitter)) read_by_splitter_[static_cast<std::size_t>(id)] = 1;
+    bdd cut = m_->Bdd_one();
+    std::vector<bdd> others;
+    for (const bdd& g : block) {
+      if (reads_marked(g)) {
+        cut = m_->Bdd_and(cut, g);
+      } else {
+        others.push_back(g);
+      }
+    }
+    for (const long id : bdd_support_ids(splitter)) read_by_splitter_[static_cast<std::size_t>(id)] = 0;
+    const bdd inside = m_->Bdd_and(cut, splitter);
+    const auto take = [&](signed char bit, const std::vector<bdd>& part) {
       bits[p] = bit;
-      factor = part;
-      descend(level + 1);
+      descend(level + 1, part);
     };
     if (m_->Bdd_is_zero_tautologic(inside)) {
-      take(0, whole);
-    } else if (inside == whole) {
-      take(1, whole);
+      take(0, block);
+    } else if (inside == cut) {
+      take(1, block);
     } else {
-      bdd outside = m_->Bdd_and(whole, m_->Bdd_not(splitters[p]));
+      const auto part_of = [&](const bdd& f) {
+        std::vector<bdd> part = others;
+        for (const bdd& g : factor_maker_.factors(f)) part.push_back(g);
+        return part;
+      };
       // The value 0 first: outside a positive function, inside a negative one.
       if (values[at].function.link_type() == 1) {
-        take(0, outside);
-        outside = bdd();
-        take(1, inside);
+        take(0, part_of(m_->Bdd_and(cut, m_->Bdd_not(splitter))));
+        take(1, part_of(inside));
       } else {
-        take(1, inside);
-        inside = bdd();
-        take(0, outside);
+        take(1, part_of(inside));
+        take(0, part_of(m_->Bdd_and(cut, m_->Bdd_not(splitter))));
       }
     }
     bits[p] = -1;
-    factor = whole;
   };
-  descend(0);
+  descend(0, {});
   record_ = reaction{};
 }
 

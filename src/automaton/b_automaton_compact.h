@@ -19,6 +19,7 @@
 
 #include "bddpp.h"
 #include "bddpp_compose.h"
+#include "bddpp_factors.h"
 #include "reaction.h"
 
 #include <functional>
@@ -76,6 +77,8 @@ class compact_reactions : public reaction_producer {
   void forget_partitions() {
     partitions_.clear();
     kept_blocks_ = 0;
+    actions_of_emitted_.clear();
+    factor_maker_.forget();
   }
 
  private:
@@ -156,6 +159,10 @@ class compact_reactions : public reaction_producer {
   std::vector<std::size_t> sorted_values_;
   bool streamable_ = true;
   std::vector<compact_reaction> found_;  // the reactions of the state at hand
+  bdd_factor_maker factor_maker_;         // the factors of the blocks
+  std::vector<char> read_by_splitter_;   // by variable id: 1 when the splitter at hand reads it
+  std::string emitted_key_;              // by output variable: '1' when emitted, '0' otherwise
+  std::unordered_map<std::string, bdd> actions_of_emitted_;  // the product of the outputs of each key met
   std::vector<int> next_values_;         // the latch values of one reaction, by latch
   reaction record_;                      // handed to the sink, its room kept
   // Partitions by lists of functions (positive sign), with their number of blocks in all.
