@@ -353,15 +353,14 @@ void compact_reactions::stream_reactions(reaction_sink& sink) {
   };
   const std::function<void(std::size_t, const std::vector<bdd>&)> descend = [&](std::size_t level,
                                                                                 const std::vector<bdd>& block) {
+    // The values already known over the block do not cut it.
+    const auto known = [&](std::size_t at) { return values[at].constant != -1 || bits[value_position[at]] != -1; };
+    while (level < sorted_values_.size() && known(sorted_values_[level])) ++level;
     if (level == sorted_values_.size()) {
       hand(block);
       return;
     }
     const std::size_t at = sorted_values_[level];
-    if (values[at].constant != -1 || bits[value_position[at]] != -1) {
-      descend(level + 1, block);
-      return;
-    }
     const std::size_t p = value_position[at];
     const bdd& splitter = splitters[p];
     // The factors the splitter shares inputs with, as one product; the others.

@@ -241,6 +241,52 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
   }
 }
 
+// Reactions over inputs that the latch and each output read apart: every
+// condition is kept as one factor per function, with or without the product.
+TEST(CompactMachine, ConditionsOfDisjointInputsComeAsTheirFactors) {
+  const std::string dir = test_support::make_temp_dir();
+  write_file(dir + "/f.blif",
+             ".model f\n.inputs a b c d e\n.outputs o p\n.latch n q 0\n.names e n\n1 1\n"
+             ".names a b o\n10 1\n01 1\n.names c d p\n11 1\n00 1\n.end\n");
+  test_support::front_end_run run(dir + "/f.blif");
+  ASSERT_EQ(run.status, 0);
+  b_automaton& automaton = *run.parser.automaton;
+  bddpp_manager* manager = automaton.manager_associe();
+  automaton.sort();
+  ASSERT_TRUE(compact_reactions::applies_to(automaton));
+  struct kept_reactions : reaction_sink {
+    void take(const reaction& r) override { taken.push_back(r); }
+    std::vector<reaction> taken;
+  };
+  for (const bool conditions : {true, false}) {
+    SCOPED_TRACE(conditions ? "with conditions" : "factors only");
+    compact_reactions reactions(automaton);
+    reactions.build_conditions(conditions);
+    kept_reactions found;
+    ASSERT_TRUE(reactions.reactions_of(automaton.initial_state(), found));
+    ASSERT_EQ(found.taken.size(), 8u);
+    bdd all = manager->Bdd_zero();
+    for (const reaction& r : found.taken) {
+      ASSERT_EQ(r.factors.size(), 3u);
+      std::set<long> read;
+      bdd product = manager->Bdd_one();
+      for (const bdd& g : r.factors) {
+        for (const long id : bdd_support_ids(g)) EXPECT_TRUE(read.insert(id).second);
+        product = manager->Bdd_and(product, g);
+      }
+      EXPECT_EQ(read.size(), 5u);
+      if (conditions) {
+        EXPECT_EQ(r.condition, product);
+      } else {
+        EXPECT_EQ(r.condition.node(), nullptr);
+      }
+      EXPECT_EQ(manager->Bdd_and(all, product), manager->Bdd_zero());
+      all = manager->Bdd_or(all, product);
+    }
+    EXPECT_EQ(all, manager->Bdd_one());
+  }
+}
+
 TEST(CompactMachine, FilesOfTheToggle) {
   const std::string dir = test_support::make_temp_dir();
   write_file(dir + "/toggle.blif", read_file(std::string(VORLISK_FIXTURE_DIR) + "/toggle.blif"));
