@@ -6,7 +6,13 @@
 // into functions of the inputs under the state; the input space is then
 // partitioned by their values. A block is split by a function only when the
 // function is neither implied nor excluded by it, so the work follows the
-// number of distinct reactions, not the number of input vectors.
+// number of distinct reactions, not the number of input vectors. The
+// partition is walked depth first, by the latches and then the outputs in
+// the order the compact machine sorts reactions by, so that each reaction is
+// handed over as soon as its block is final and only the path to it is
+// kept; a block is held as its factors of disjoint inputs. (A circuit with
+// an output variable that no `.outputs` column shows has reactions that the
+// order does not tell apart: its partition is made whole, then sorted.)
 //
 // When under some state an equation still reads a variable that is neither
 // an input nor fixed by the state (a combinational cycle, a signal that no
