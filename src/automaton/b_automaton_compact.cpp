@@ -108,11 +108,16 @@ bool compact_reactions::of_state(const state_value& state, std::vector<compact_r
 bool compact_reactions::reactions_of(const state_value& state, reaction_sink& sink) {
   state_literals_.assign(std::max<std::size_t>(static_cast<std::size_t>(m_->nb_vars), state.size()), 2);
   state.put(state_literals_.data());
-  if (streamable_ && !order_.empty() && readable_ && restrict_to_state()) {
-    stream_reactions(sink);
-    return true;
+  if (!order_.empty() && readable_ && restrict_to_state()) {
+    if (streamable_ && !few_inputs_read()) {
+      stream_reactions(sink);
+      return true;
+    }
+    found_.clear();
+    partition_blocks(found_);
+  } else if (!of_state(state, found_)) {
+    return false;
   }
-  if (!of_state(state, found_)) return false;
   // The order of the compact machine: by successor name, then outputs.
   const std::size_t n = found_.size();
   std::vector<bdd> actions(n);
@@ -150,6 +155,26 @@ bool compact_reactions::reactions_of(const state_value& state, reaction_sink& si
 
 bool compact_reactions::from_functions(std::vector<compact_reaction>& out) {
   if (!readable_ || !restrict_to_state()) return false;
+  partition_blocks(out);
+  return true;
+}
+
+bool compact_reactions::few_inputs_read() {
+  read_by_splitter_.assign(m_->index_of_id.size(), 0);
+  std::size_t read = 0;
+  for (const value_of& v : latch_and_output_values()) {
+    if (v.constant != -1) continue;
+    for (const long id : bdd_support_ids(v.function)) {
+      char& mark = read_by_splitter_[static_cast<std::size_t>(id)];
+      if (mark == 0) ++read;
+      mark = 1;
+    }
+  }
+  std::fill(read_by_splitter_.begin(), read_by_splitter_.end(), 0);
+  return read <= walk_above_;
+}
+
+void compact_reactions::partition_blocks(std::vector<compact_reaction>& out) {
   const std::vector<value_of> values = latch_and_output_values();
   // The distinct functions to split by: f and !f split alike.
   std::vector<bdd> splitters;  // each of positive sign
@@ -191,7 +216,6 @@ bool compact_reactions::from_functions(std::vector<compact_reaction>& out) {
     }
     out.push_back(std::move(r));
   }
-  return true;
 }
 
 bool compact_reactions::restrict_to_state() {

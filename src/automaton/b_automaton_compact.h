@@ -69,6 +69,13 @@ class compact_reactions : public reaction_producer {
   // factors (it is by default).
   void build_conditions(bool build) { conditions_ = build; }
 
+  // The partition of a state whose latches and outputs read more than
+  // `inputs` inputs in all is walked depth first (16 by default). One that
+  // reads fewer has at most 2^inputs reactions, and states with the same
+  // functions are then frequent enough that the partitions kept from state
+  // to state cost less than the walk. The reactions are the same either way.
+  void walk_above(std::size_t inputs) { walk_above_ = inputs; }
+
   // Indexes, ascending, of the variables named like an output: the order of
   // `compact_reaction::emitted`.
   const std::vector<long>& output_variables() const { return output_vars_; }
@@ -89,6 +96,12 @@ class compact_reactions : public reaction_producer {
 
  private:
   bool from_functions(std::vector<compact_reaction>& out);
+  // The reactions of the state at hand (restricted by restrict_to_state),
+  // from the whole partition, its groups' partitions kept for later states.
+  void partition_blocks(std::vector<compact_reaction>& out);
+  // Whether the latches and outputs of the state at hand read at most
+  // walk_above_ inputs in all.
+  bool few_inputs_read();
   bool from_classes(std::vector<compact_reaction>& out);
   // The reactions of the state at hand (restricted by restrict_to_state),
   // in the order of the compact machine, each handed to the sink as soon as
@@ -164,6 +177,7 @@ class compact_reactions : public reaction_producer {
   // every output variable has a column (streamable_).
   std::vector<std::size_t> sorted_values_;
   bool streamable_ = true;
+  std::size_t walk_above_ = 16;
   std::vector<compact_reaction> found_;  // the reactions of the state at hand
   bdd_factor_maker factor_maker_;         // the factors of the blocks
   std::vector<char> read_by_splitter_;   // by variable id: 1 when the splitter at hand reads it

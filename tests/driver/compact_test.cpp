@@ -203,7 +203,10 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
     collected_machine machine(*manager);
     ASSERT_TRUE(vorlisk::explore(automaton, classes, machine));
     ASSERT_TRUE(compact_reactions::applies_to(automaton));
-    compact_reactions reactions(automaton);
+    // The partitions made whole and kept, and the walk.
+    compact_reactions kept(automaton);
+    compact_reactions walked(automaton);
+    walked.walk_above(0);
     std::vector<long> columns;  // the output variables by column
     for (int i = 0; i < automaton.nb_outputs(); ++i) columns.push_back(manager->Index_var_by_name(automaton.nom_output(i)));
 
@@ -221,21 +224,24 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
           found->second = manager->Bdd_or(found->second, t.condition);
         }
       }
-      collected_reactions found(*manager);
-      ASSERT_TRUE(reactions.reactions_of(machine.values[s], found));
-      ASSERT_EQ(found.taken.size(), merged.size()) << "state " << values;
-      for (std::size_t k = 0; k < found.taken.size(); ++k) {
-        const reaction& r = found.taken[k];
-        // Strictly in the compact machine's order: by successor name, then outputs.
-        if (k > 0) {
-          const reaction& before = found.taken[k - 1];
-          EXPECT_TRUE(compact_precedes(before.next.name(), emitted_columns(*manager, columns, before.actions),
-                                       r.next.name(), emitted_columns(*manager, columns, r.actions)))
-              << "state " << values << " reaction " << k;
+      for (compact_reactions* reactions : {&kept, &walked}) {
+        SCOPED_TRACE(reactions == &kept ? "kept partitions" : "walked");
+        collected_reactions found(*manager);
+        ASSERT_TRUE(reactions->reactions_of(machine.values[s], found));
+        ASSERT_EQ(found.taken.size(), merged.size()) << "state " << values;
+        for (std::size_t k = 0; k < found.taken.size(); ++k) {
+          const reaction& r = found.taken[k];
+          // Strictly in the compact machine's order: by successor name, then outputs.
+          if (k > 0) {
+            const reaction& before = found.taken[k - 1];
+            EXPECT_TRUE(compact_precedes(before.next.name(), emitted_columns(*manager, columns, before.actions),
+                                         r.next.name(), emitted_columns(*manager, columns, r.actions)))
+                << "state " << values << " reaction " << k;
+          }
+          const auto same = merged.find({r.next.text(), r.actions.node()});
+          ASSERT_NE(same, merged.end()) << "state " << values << " to " << r.next.text();
+          EXPECT_EQ(same->second, r.condition) << "state " << values << " to " << r.next.text();
         }
-        const auto same = merged.find({r.next.text(), r.actions.node()});
-        ASSERT_NE(same, merged.end()) << "state " << values << " to " << r.next.text();
-        EXPECT_EQ(same->second, r.condition) << "state " << values << " to " << r.next.text();
       }
     }
   }
@@ -259,31 +265,34 @@ TEST(CompactMachine, ConditionsOfDisjointInputsComeAsTheirFactors) {
     std::vector<reaction> taken;
   };
   for (const bool conditions : {true, false}) {
-    SCOPED_TRACE(conditions ? "with conditions" : "factors only");
-    compact_reactions reactions(automaton);
-    reactions.build_conditions(conditions);
-    kept_reactions found;
-    ASSERT_TRUE(reactions.reactions_of(automaton.initial_state(), found));
-    ASSERT_EQ(found.taken.size(), 8u);
-    bdd all = manager->Bdd_zero();
-    for (const reaction& r : found.taken) {
-      ASSERT_EQ(r.factors.size(), 3u);
-      std::set<long> read;
-      bdd product = manager->Bdd_one();
-      for (const bdd& g : r.factors) {
-        for (const long id : bdd_support_ids(g)) EXPECT_TRUE(read.insert(id).second);
-        product = manager->Bdd_and(product, g);
+    for (const std::size_t walk_above : {16, 0}) {
+      SCOPED_TRACE(std::string(conditions ? "with conditions" : "factors only") + (walk_above == 0 ? ", walked" : ""));
+      compact_reactions reactions(automaton);
+      reactions.build_conditions(conditions);
+      reactions.walk_above(walk_above);
+      kept_reactions found;
+      ASSERT_TRUE(reactions.reactions_of(automaton.initial_state(), found));
+      ASSERT_EQ(found.taken.size(), 8u);
+      bdd all = manager->Bdd_zero();
+      for (const reaction& r : found.taken) {
+        ASSERT_EQ(r.factors.size(), 3u);
+        std::set<long> read;
+        bdd product = manager->Bdd_one();
+        for (const bdd& g : r.factors) {
+          for (const long id : bdd_support_ids(g)) EXPECT_TRUE(read.insert(id).second);
+          product = manager->Bdd_and(product, g);
+        }
+        EXPECT_EQ(read.size(), 5u);
+        if (conditions) {
+          EXPECT_EQ(r.condition, product);
+        } else {
+          EXPECT_EQ(r.condition.node(), nullptr);
+        }
+        EXPECT_EQ(manager->Bdd_and(all, product), manager->Bdd_zero());
+        all = manager->Bdd_or(all, product);
       }
-      EXPECT_EQ(read.size(), 5u);
-      if (conditions) {
-        EXPECT_EQ(r.condition, product);
-      } else {
-        EXPECT_EQ(r.condition.node(), nullptr);
-      }
-      EXPECT_EQ(manager->Bdd_and(all, product), manager->Bdd_zero());
-      all = manager->Bdd_or(all, product);
+      EXPECT_EQ(all, manager->Bdd_one());
     }
-    EXPECT_EQ(all, manager->Bdd_one());
   }
 }
 
