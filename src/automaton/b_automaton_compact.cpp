@@ -9,10 +9,12 @@
 #include "bddpp_compose.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 compact_reactions::compact_reactions(b_automaton& automaton)
-    : automaton_(automaton), m_(automaton.manager_associe()), nb_state_(automaton.nb_state_vars()) {
+    : automaton_(automaton), m_(automaton.manager_associe()), nb_state_(automaton.nb_state_vars()),
+      factor_maker_(*m_) {
   const Bddexpressionwood& wood = *automaton.wood;
   const std::size_t count = static_cast<std::size_t>(m_->nb_vars);
   has_equation_.assign(count, 0);
@@ -51,8 +53,15 @@ compact_reactions::compact_reactions(b_automaton& automaton)
   columns_of_output_.resize(output_vars_.size());
   for (std::size_t c = 0; c < output_columns_.size(); ++c) {
     const auto at = std::find(output_vars_.begin(), output_vars_.end(), output_columns_[c]);
-    if (at != output_vars_.end()) columns_of_output_[static_cast<std::size_t>(at - output_vars_.begin())].push_back(c);
+    if (at != output_vars_.end()) {
+      const std::size_t o = static_cast<std::size_t>(at - output_vars_.begin());
+      columns_of_output_[o].push_back(c);
+      sorted_values_.push_back(static_cast<std::size_t>(nb_state_) + o);
+    }
   }
+  for (const std::vector<std::size_t>& columns : columns_of_output_) streamable_ = streamable_ && !columns.empty();
+  sorted_values_.insert(sorted_values_.begin(), static_cast<std::size_t>(nb_state_), 0);
+  for (int k = 0; k < nb_state_; ++k) sorted_values_[static_cast<std::size_t>(k)] = static_cast<std::size_t>(k);
 
   // Every equation as a function of the latches and the inputs, once for
   // all states: each state then only restricts the functions it needs. The
@@ -97,7 +106,18 @@ bool compact_reactions::of_state(const state_value& state, std::vector<compact_r
 }
 
 bool compact_reactions::reactions_of(const state_value& state, reaction_sink& sink) {
-  if (!of_state(state, found_)) return false;
+  state_literals_.assign(std::max<std::size_t>(static_cast<std::size_t>(m_->nb_vars), state.size()), 2);
+  state.put(state_literals_.data());
+  if (!order_.empty() && readable_ && restrict_to_state()) {
+    if (streamable_ && !few_inputs_read()) {
+      stream_reactions(sink);
+      return true;
+    }
+    found_.clear();
+    partition_blocks(found_);
+  } else if (!of_state(state, found_)) {
+    return false;
+  }
   // The order of the compact machine: by successor name, then outputs.
   const std::size_t n = found_.size();
   std::vector<bdd> actions(n);
@@ -135,6 +155,26 @@ bool compact_reactions::reactions_of(const state_value& state, reaction_sink& si
 
 bool compact_reactions::from_functions(std::vector<compact_reaction>& out) {
   if (!readable_ || !restrict_to_state()) return false;
+  partition_blocks(out);
+  return true;
+}
+
+bool compact_reactions::few_inputs_read() {
+  read_by_splitter_.assign(m_->index_of_id.size(), 0);
+  std::size_t read = 0;
+  for (const value_of& v : latch_and_output_values()) {
+    if (v.constant != -1) continue;
+    for (const long id : bdd_support_ids(v.function)) {
+      char& mark = read_by_splitter_[static_cast<std::size_t>(id)];
+      if (mark == 0) ++read;
+      mark = 1;
+    }
+  }
+  std::fill(read_by_splitter_.begin(), read_by_splitter_.end(), 0);
+  return read <= walk_above_;
+}
+
+void compact_reactions::partition_blocks(std::vector<compact_reaction>& out) {
   const std::vector<value_of> values = latch_and_output_values();
   // The distinct functions to split by: f and !f split alike.
   std::vector<bdd> splitters;  // each of positive sign
@@ -176,7 +216,6 @@ bool compact_reactions::from_functions(std::vector<compact_reaction>& out) {
     }
     out.push_back(std::move(r));
   }
-  return true;
 }
 
 bool compact_reactions::restrict_to_state() {
@@ -237,12 +276,9 @@ std::vector<compact_reactions::value_of> compact_reactions::latch_and_output_val
   return values;
 }
 
-std::vector<compact_reactions::crossing> compact_reactions::crossed_blocks(const std::vector<bdd>& splitters) {
-  // Splitters that read no input in common split the input space
-  // independently: each group of splitters linked by shared inputs is
-  // partitioned alone, over its own inputs, and the blocks of the groups are
-  // then crossed. Most of the work is thus done on small functions.
-  std::vector<std::size_t> group(splitters.size());
+std::size_t compact_reactions::group_of_splitters(const std::vector<bdd>& splitters,
+                                                  std::vector<std::size_t>& group) const {
+  group.resize(splitters.size());
   for (std::size_t i = 0; i < group.size(); ++i) group[i] = i;
   const auto root = [&](std::size_t i) {
     while (group[i] != i) i = group[i] = group[group[i]];
@@ -255,11 +291,156 @@ std::vector<compact_reactions::crossing> compact_reactions::crossed_blocks(const
       if (!fresh) group[root(i)] = root(at->second);
     }
   }
-  std::map<std::size_t, std::vector<std::size_t>> groups;  // by root: the positions of its splitters
-  for (std::size_t i = 0; i < splitters.size(); ++i) groups[root(i)].push_back(i);
+  // Every splitter below its root, then the roots numbered in order.
+  for (std::size_t i = 0; i < group.size(); ++i) group[i] = root(i);
+  std::vector<std::size_t> number(splitters.size(), 0);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    if (group[i] == i) number[i] = count++;
+  }
+  for (std::size_t i = 0; i < group.size(); ++i) group[i] = number[group[i]];
+  return count;
+}
+
+void compact_reactions::stream_reactions(reaction_sink& sink) {
+  const std::vector<value_of> values = latch_and_output_values();
+  // The distinct functions to split by: f and !f split alike.
+  std::vector<bdd> splitters;  // each of positive sign
+  std::unordered_map<bdd, std::size_t, bdd_hash> position;
+  std::vector<std::size_t> value_position(values.size(), 0);  // of each value given by a function
+  for (std::size_t v = 0; v < values.size(); ++v) {
+    if (values[v].constant != -1) continue;
+    const bdd splitter = bdd_positive(*m_, values[v].function);
+    const auto [at, fresh] = position.emplace(splitter, splitters.size());
+    if (fresh) splitters.push_back(splitter);
+    value_position[v] = at->second;
+  }
+
+  // Depth first over the values in the compact machine's order, 0 before 1:
+  // the leaves come in that order, each block final when it is reached. A
+  // block is kept as its factors, functions of pairwise disjoint inputs that
+  // do not decompose further: a splitter cuts only the product of the
+  // factors that share inputs with it, and the factors of each part are
+  // those of that cut product beside the others. The cuts are thus made on
+  // small functions, and the factors are those the writer covers. What is
+  // kept is the path from the top to the block at hand.
+  std::vector<signed char> bits(splitters.size(), -1);  // by splitter: 1 inside, 0 outside, -1 not cut yet
+  emitted_key_.assign(output_vars_.size(), '0');
+  next_values_.resize(static_cast<std::size_t>(nb_state_));
+  read_by_splitter_.assign(m_->index_of_id.size(), 0);
+  bdd_literal_list emitted_literals;
+  const auto value = [&](std::size_t at) -> int {
+    const value_of& v = values[at];
+    if (v.constant != -1) return v.constant;
+    return (bits[value_position[at]] == 1) == (v.function.link_type() == 1) ? 1 : 0;
+  };
+  const auto hand = [&](const std::vector<bdd>& factors) {
+    for (int k = 0; k < nb_state_; ++k) next_values_[static_cast<std::size_t>(k)] = value(static_cast<std::size_t>(k));
+    record_.next.assign(next_values_.data(), nb_state_, nb_state_);
+    for (std::size_t o = 0; o < output_vars_.size(); ++o) {
+      emitted_key_[o] = value(static_cast<std::size_t>(nb_state_) + o) == 1 ? '1' : '0';
+    }
+    // Few sets of outputs are emitted: each product is made once.
+    auto actions = actions_of_emitted_.find(emitted_key_);
+    if (actions == actions_of_emitted_.end()) {
+      emitted_literals.clear();
+      for (std::size_t o = 0; o < output_vars_.size(); ++o) {
+        if (emitted_key_[o] == '1') emitted_literals.emplace_back(output_vars_[o], 1);
+      }
+      if (actions_of_emitted_.size() > (std::size_t{1} << 16)) actions_of_emitted_.clear();
+      actions = actions_of_emitted_.emplace(emitted_key_, automaton_.actions_of(emitted_literals)).first;
+    }
+    record_.actions = actions->second;
+    record_.factors.clear();
+    if (factors.size() == 1) {
+      record_.condition = factors.front();
+    } else if (factors.empty()) {
+      record_.condition = m_->Bdd_one();
+    } else {
+      record_.factors = factors;
+      if (conditions_) {
+        record_.condition = m_->Bdd_one();
+        for (const bdd& g : factors) record_.condition = m_->Bdd_and(record_.condition, g);
+      } else {
+        record_.condition = bdd();
+      }
+    }
+    sink.take(record_);
+    // The blocks handed over are dead once the sink has them.
+    m_->Bdd_safe_point();
+  };
+  const auto reads_marked = [&](const bdd& f) {
+    for (const long id : bdd_support_ids(f)) {
+      if (read_by_splitter_[static_cast<std::size_t>(id)] != 0) return true;
+    }
+    return false;
+  };
+  const std::function<void(std::size_t, const std::vector<bdd>&)> descend = [&](std::size_t level,
+                                                                                const std::vector<bdd>& block) {
+    // The values already known over the block do not cut it.
+    const auto known = [&](std::size_t at) { return values[at].constant != -1 || bits[value_position[at]] != -1; };
+    while (level < sorted_values_.size() && known(sorted_values_[level])) ++level;
+    if (level == sorted_values_.size()) {
+      hand(block);
+      return;
+    }
+    const std::size_t at = sorted_values_[level];
+    const std::size_t p = value_position[at];
+    const bdd& splitter = splitters[p];
+    // The factors the splitter shares inputs with, as one product; the others.
+    for (const long id : bdd_support_ids(splitter)) read_by_splitter_[static_cast<std::size_t>(id)] = 1;
+    bdd cut = m_->Bdd_one();
+    std::vector<bdd> others;
+    for (const bdd& g : block) {
+      if (reads_marked(g)) {
+        cut = m_->Bdd_and(cut, g);
+      } else {
+        others.push_back(g);
+      }
+    }
+    for (const long id : bdd_support_ids(splitter)) read_by_splitter_[static_cast<std::size_t>(id)] = 0;
+    const bdd inside = m_->Bdd_and(cut, splitter);
+    const auto take = [&](signed char bit, const std::vector<bdd>& part) {
+      bits[p] = bit;
+      descend(level + 1, part);
+    };
+    if (m_->Bdd_is_zero_tautologic(inside)) {
+      take(0, block);
+    } else if (inside == cut) {
+      take(1, block);
+    } else {
+      const auto part_of = [&](const bdd& f) {
+        std::vector<bdd> part = others;
+        for (const bdd& g : factor_maker_.factors(f)) part.push_back(g);
+        return part;
+      };
+      // The value 0 first: outside a positive function, inside a negative one.
+      if (values[at].function.link_type() == 1) {
+        take(0, part_of(m_->Bdd_and(cut, m_->Bdd_not(splitter))));
+        take(1, part_of(inside));
+      } else {
+        take(1, part_of(inside));
+        take(0, part_of(m_->Bdd_and(cut, m_->Bdd_not(splitter))));
+      }
+    }
+    bits[p] = -1;
+  };
+  descend(0, {});
+  record_ = reaction{};
+}
+
+std::vector<compact_reactions::crossing> compact_reactions::crossed_blocks(const std::vector<bdd>& splitters) {
+  // Splitters that read no input in common split the input space
+  // independently: each group of splitters linked by shared inputs is
+  // partitioned alone, over its own inputs, and the blocks of the groups are
+  // then crossed. Most of the work is thus done on small functions.
+  std::vector<std::size_t> group;
+  const std::size_t nb_groups = group_of_splitters(splitters, group);
+  std::vector<std::vector<std::size_t>> groups(nb_groups);  // the positions of the splitters of each group
+  for (std::size_t i = 0; i < splitters.size(); ++i) groups[group[i]].push_back(i);
 
   std::vector<std::vector<crossing>> group_blocks;
-  for (auto& entry : groups) group_blocks.push_back(group_partition(splitters, entry.second));
+  for (std::vector<std::size_t>& members : groups) group_blocks.push_back(group_partition(splitters, std::move(members)));
   // The smallest partitions first keep the partial crossings small.
   std::stable_sort(group_blocks.begin(), group_blocks.end(),
                    [](const std::vector<crossing>& a, const std::vector<crossing>& b) { return a.size() < b.size(); });

@@ -6,7 +6,13 @@
 // into functions of the inputs under the state; the input space is then
 // partitioned by their values. A block is split by a function only when the
 // function is neither implied nor excluded by it, so the work follows the
-// number of distinct reactions, not the number of input vectors.
+// number of distinct reactions, not the number of input vectors. The
+// partition is walked depth first, by the latches and then the outputs in
+// the order the compact machine sorts reactions by, so that each reaction is
+// handed over as soon as its block is final and only the path to it is
+// kept; a block is held as its factors of disjoint inputs. (A circuit with
+// an output variable that no `.outputs` column shows has reactions that the
+// order does not tell apart: its partition is made whole, then sorted.)
 //
 // When under some state an equation still reads a variable that is neither
 // an input nor fixed by the state (a combinational cycle, a signal that no
@@ -19,6 +25,7 @@
 
 #include "bddpp.h"
 #include "bddpp_compose.h"
+#include "bddpp_factors.h"
 #include "reaction.h"
 
 #include <functional>
@@ -62,6 +69,13 @@ class compact_reactions : public reaction_producer {
   // factors (it is by default).
   void build_conditions(bool build) { conditions_ = build; }
 
+  // The partition of a state whose latches and outputs read more than
+  // `inputs` inputs in all is walked depth first (16 by default). One that
+  // reads fewer has at most 2^inputs reactions, and states with the same
+  // functions are then frequent enough that the partitions kept from state
+  // to state cost less than the walk. The reactions are the same either way.
+  void walk_above(std::size_t inputs) { walk_above_ = inputs; }
+
   // Indexes, ascending, of the variables named like an output: the order of
   // `compact_reaction::emitted`.
   const std::vector<long>& output_variables() const { return output_vars_; }
@@ -76,11 +90,23 @@ class compact_reactions : public reaction_producer {
   void forget_partitions() {
     partitions_.clear();
     kept_blocks_ = 0;
+    actions_of_emitted_.clear();
+    factor_maker_.forget();
   }
 
  private:
   bool from_functions(std::vector<compact_reaction>& out);
+  // The reactions of the state at hand (restricted by restrict_to_state),
+  // from the whole partition, its groups' partitions kept for later states.
+  void partition_blocks(std::vector<compact_reaction>& out);
+  // Whether the latches and outputs of the state at hand read at most
+  // walk_above_ inputs in all.
+  bool few_inputs_read();
   bool from_classes(std::vector<compact_reaction>& out);
+  // The reactions of the state at hand (restricted by restrict_to_state),
+  // in the order of the compact machine, each handed to the sink as soon as
+  // its block of the partition is final.
+  void stream_reactions(reaction_sink& sink);
 
   // What a latch or an output is under the state: a constant value (0, 1,
   // 2) or a function of the inputs.
@@ -104,6 +130,10 @@ class compact_reactions : public reaction_producer {
   // The partition of the input space by the splitters, as the products of
   // the blocks of the groups of splitters that share inputs.
   std::vector<crossing> crossed_blocks(const std::vector<bdd>& splitters);
+  // By splitter: its group, the splitters linked to it by shared inputs;
+  // groups are numbered from 0 in the order of their roots. Returns the number
+  // of groups.
+  std::size_t group_of_splitters(const std::vector<bdd>& splitters, std::vector<std::size_t>& group) const;
   // The blocks of one group (positions in `splitters`), each a single factor.
   std::vector<crossing> group_partition(const std::vector<bdd>& splitters, std::vector<std::size_t> members);
 
@@ -141,7 +171,18 @@ class compact_reactions : public reaction_producer {
   // By output variable of output_vars_: its columns, so that a reaction's
   // columns are those emitted_columns reads from its actions.
   std::vector<std::vector<std::size_t>> columns_of_output_;
+  // The values (latches, then outputs by output variable) in the order the
+  // compact machine sorts reactions by: the latches, then the output of
+  // each column. Every reaction differs from the others in one of them when
+  // every output variable has a column (streamable_).
+  std::vector<std::size_t> sorted_values_;
+  bool streamable_ = true;
+  std::size_t walk_above_ = 16;
   std::vector<compact_reaction> found_;  // the reactions of the state at hand
+  bdd_factor_maker factor_maker_;         // the factors of the blocks
+  std::vector<char> read_by_splitter_;   // by variable id: 1 when the splitter at hand reads it
+  std::string emitted_key_;              // by output variable: '1' when emitted, '0' otherwise
+  std::unordered_map<std::string, bdd> actions_of_emitted_;  // the product of the outputs of each key met
   std::vector<int> next_values_;         // the latch values of one reaction, by latch
   reaction record_;                      // handed to the sink, its room kept
   // Partitions by lists of functions (positive sign), with their number of blocks in all.

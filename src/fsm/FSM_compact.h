@@ -125,6 +125,8 @@ class compact_machine_writer : public machine_sink {
   compact_edge edge_;                 // the transition being written, its room kept
   std::vector<product> products_;     // of the transition being written, their room kept
   std::vector<const std::string*> sorted_rows_;  // its KISS2 input cubes in order
+  std::vector<const factor_cover*> covers_at_;   // the covers of its factors, by top variable
+  std::vector<std::size_t> chosen_;              // by cover: the cube of the product being made
   std::string kiss_text_;             // rows not spooled yet
   std::string dot_text_;              // digraph edges not spooled yet
   // By variable index: the name as a digraph label shows it; empty when

@@ -71,7 +71,8 @@ const compact_machine_writer::factor_covers& compact_machine_writer::covers_of(c
 // and the cube of the first one varying slowest.
 std::size_t compact_machine_writer::products_of(const compact_edge& edge, std::vector<product>& out) {
   std::size_t count = 0;
-  std::vector<const factor_cover*> covers;
+  std::vector<const factor_cover*>& covers = covers_at_;
+  covers.clear();
   if (edge.factors.empty()) {
     for (const auto& cover : covers_of(edge.condition)) covers.push_back(cover.get());
   } else {
@@ -85,7 +86,8 @@ std::size_t compact_machine_writer::products_of(const compact_edge& edge, std::v
   }
   // Every combination, the cube of the first factor varying slowest. The
   // products of earlier calls are written over, their room kept.
-  std::vector<std::size_t> chosen(covers.size(), 0);
+  std::vector<std::size_t>& chosen = chosen_;
+  chosen.assign(covers.size(), 0);
   for (;;) {
     if (count == out.size()) out.emplace_back();
     product& p = out[count++];
@@ -189,8 +191,9 @@ void compact_machine_writer::state_begins(int number, const state_value& value) 
 
 void compact_machine_writer::transition(int target, const reaction& r) {
   compact_edge& edge = edge_;
+  // The transitions to one successor come together: its name is made once.
+  if (edge.target != target || edge.target_name.empty()) edge.target_name = r.next.name();
   edge.target = target;
-  edge.target_name = r.next.name();
   auto columns = columns_of_.find(r.actions);
   if (columns == columns_of_.end()) {
     columns = columns_of_.emplace(r.actions, emitted_columns(*manager_, output_columns_, r.actions)).first;

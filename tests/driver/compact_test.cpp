@@ -203,7 +203,12 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
     collected_machine machine(*manager);
     ASSERT_TRUE(vorlisk::explore(automaton, classes, machine));
     ASSERT_TRUE(compact_reactions::applies_to(automaton));
-    compact_reactions reactions(automaton);
+    // The partitions made whole and kept, and the walk.
+    compact_reactions kept(automaton);
+    compact_reactions walked(automaton);
+    walked.walk_above(0);
+    std::vector<long> columns;  // the output variables by column
+    for (int i = 0; i < automaton.nb_outputs(); ++i) columns.push_back(manager->Index_var_by_name(automaton.nom_output(i)));
 
     for (std::size_t s = 0; s < machine.values.size(); ++s) {
       const std::string values = machine.values[s].text();
@@ -219,18 +224,74 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
           found->second = manager->Bdd_or(found->second, t.condition);
         }
       }
-      collected_reactions found(*manager);
-      ASSERT_TRUE(reactions.reactions_of(machine.values[s], found));
-      ASSERT_EQ(found.taken.size(), merged.size()) << "state " << values;
-      for (std::size_t k = 0; k < found.taken.size(); ++k) {
-        const reaction& r = found.taken[k];
-        if (k > 0) {
-          EXPECT_LE(found.taken[k - 1].next.name(), r.next.name()) << "state " << values;
+      for (compact_reactions* reactions : {&kept, &walked}) {
+        SCOPED_TRACE(reactions == &kept ? "kept partitions" : "walked");
+        collected_reactions found(*manager);
+        ASSERT_TRUE(reactions->reactions_of(machine.values[s], found));
+        ASSERT_EQ(found.taken.size(), merged.size()) << "state " << values;
+        for (std::size_t k = 0; k < found.taken.size(); ++k) {
+          const reaction& r = found.taken[k];
+          // Strictly in the compact machine's order: by successor name, then outputs.
+          if (k > 0) {
+            const reaction& before = found.taken[k - 1];
+            EXPECT_TRUE(compact_precedes(before.next.name(), emitted_columns(*manager, columns, before.actions),
+                                         r.next.name(), emitted_columns(*manager, columns, r.actions)))
+                << "state " << values << " reaction " << k;
+          }
+          const auto same = merged.find({r.next.text(), r.actions.node()});
+          ASSERT_NE(same, merged.end()) << "state " << values << " to " << r.next.text();
+          EXPECT_EQ(same->second, r.condition) << "state " << values << " to " << r.next.text();
         }
-        const auto same = merged.find({r.next.text(), r.actions.node()});
-        ASSERT_NE(same, merged.end()) << "state " << values << " to " << r.next.text();
-        EXPECT_EQ(same->second, r.condition) << "state " << values << " to " << r.next.text();
       }
+    }
+  }
+}
+
+// Reactions over inputs that the latch and each output read apart: every
+// condition is kept as one factor per function, with or without the product.
+TEST(CompactMachine, ConditionsOfDisjointInputsComeAsTheirFactors) {
+  const std::string dir = test_support::make_temp_dir();
+  write_file(dir + "/f.blif",
+             ".model f\n.inputs a b c d e\n.outputs o p\n.latch n q 0\n.names e n\n1 1\n"
+             ".names a b o\n10 1\n01 1\n.names c d p\n11 1\n00 1\n.end\n");
+  test_support::front_end_run run(dir + "/f.blif");
+  ASSERT_EQ(run.status, 0);
+  b_automaton& automaton = *run.parser.automaton;
+  bddpp_manager* manager = automaton.manager_associe();
+  automaton.sort();
+  ASSERT_TRUE(compact_reactions::applies_to(automaton));
+  struct kept_reactions : reaction_sink {
+    void take(const reaction& r) override { taken.push_back(r); }
+    std::vector<reaction> taken;
+  };
+  for (const bool conditions : {true, false}) {
+    for (const std::size_t walk_above : {16, 0}) {
+      SCOPED_TRACE(std::string(conditions ? "with conditions" : "factors only") + (walk_above == 0 ? ", walked" : ""));
+      compact_reactions reactions(automaton);
+      reactions.build_conditions(conditions);
+      reactions.walk_above(walk_above);
+      kept_reactions found;
+      ASSERT_TRUE(reactions.reactions_of(automaton.initial_state(), found));
+      ASSERT_EQ(found.taken.size(), 8u);
+      bdd all = manager->Bdd_zero();
+      for (const reaction& r : found.taken) {
+        ASSERT_EQ(r.factors.size(), 3u);
+        std::set<long> read;
+        bdd product = manager->Bdd_one();
+        for (const bdd& g : r.factors) {
+          for (const long id : bdd_support_ids(g)) EXPECT_TRUE(read.insert(id).second);
+          product = manager->Bdd_and(product, g);
+        }
+        EXPECT_EQ(read.size(), 5u);
+        if (conditions) {
+          EXPECT_EQ(r.condition, product);
+        } else {
+          EXPECT_EQ(r.condition.node(), nullptr);
+        }
+        EXPECT_EQ(manager->Bdd_and(all, product), manager->Bdd_zero());
+        all = manager->Bdd_or(all, product);
+      }
+      EXPECT_EQ(all, manager->Bdd_one());
     }
   }
 }
