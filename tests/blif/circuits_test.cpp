@@ -59,6 +59,8 @@ TEST(Circuits, EveryCircuitParsesWithItsCounts) {
   for (const circuit& c : circuits) listed.insert(c.file);
   for (const char* subfolder : {"iscas89", "mcnc"}) {
     for (const auto& entry : fs::directory_iterator(folder / subfolder)) {
+      // A run of a circuit leaves its log beside it: only circuits are listed.
+      if (entry.path().extension() != ".blif") continue;
       const std::string file = std::string(subfolder) + "/" + entry.path().filename().string();
       EXPECT_EQ(listed.count(file), 1u) << file << " is not listed";
     }
