@@ -100,6 +100,105 @@ bool view_circuit(b_automaton& automaton, circuit_view& view) {
   return true;
 }
 
+// Orders of the latch relations for the image step, each given by the
+// quantifiable variables (current values and inputs) every relation reads.
+// A variable can be quantified once the last relation that reads it has been
+// conjoined; until then the product may depend on it.
+
+// Forward: each time, the relation after which the most variables can be
+// quantified, less the inputs it brings in (the current values are all in the
+// set imaged from the start).
+std::vector<std::size_t> quantified_soonest(const std::vector<std::vector<long>>& reads, const std::vector<char>& is_current) {
+  std::vector<int> readers(is_current.size(), 0);
+  for (const std::vector<long>& r : reads) {
+    for (const long id : r) ++readers[static_cast<std::size_t>(id)];
+  }
+  std::vector<char> introduced(is_current);
+  std::vector<std::size_t> left(reads.size());
+  for (std::size_t j = 0; j < left.size(); ++j) left[j] = j;
+  std::vector<std::size_t> order;
+  while (!left.empty()) {
+    std::size_t best = 0;
+    long best_score = 0;
+    for (std::size_t j = 0; j < left.size(); ++j) {
+      long score = 0;
+      for (const long id : reads[left[j]]) {
+        if (readers[static_cast<std::size_t>(id)] == 1) score += 2;
+        if (introduced[static_cast<std::size_t>(id)] == 0) score -= 1;
+      }
+      if (j == 0 || score > best_score) {
+        best = j;
+        best_score = score;
+      }
+    }
+    for (const long id : reads[left[best]]) {
+      --readers[static_cast<std::size_t>(id)];
+      introduced[static_cast<std::size_t>(id)] = 1;
+    }
+    order.push_back(left[best]);
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  return order;
+}
+
+// Backward, from the last relation to the first: each time, the relation
+// that reads the fewest variables no relation after it reads (those would
+// live up to it), ties to the one that reads the most of the others. The
+// relations with few variables of their own go last, so that few variables
+// wait for the end of the image step.
+std::vector<std::size_t> brought_in_latest(const std::vector<std::vector<long>>& reads) {
+  std::size_t count = 0;
+  for (const std::vector<long>& r : reads) {
+    if (!r.empty()) count = std::max(count, static_cast<std::size_t>(r.back()) + 1);
+  }
+  std::vector<char> read_after(count, 0);
+  std::vector<std::size_t> left(reads.size());
+  for (std::size_t j = 0; j < left.size(); ++j) left[j] = j;
+  std::vector<std::size_t> order;
+  while (!left.empty()) {
+    std::size_t best = 0;
+    long best_fresh = 0;
+    long best_shared = 0;
+    for (std::size_t j = 0; j < left.size(); ++j) {
+      long fresh = 0;
+      long shared = 0;
+      for (const long id : reads[left[j]]) ++(read_after[static_cast<std::size_t>(id)] != 0 ? shared : fresh);
+      if (j == 0 || fresh < best_fresh || (fresh == best_fresh && shared > best_shared)) {
+        best = j;
+        best_fresh = fresh;
+        best_shared = shared;
+      }
+    }
+    for (const long id : reads[left[best]]) read_after[static_cast<std::size_t>(id)] = 1;
+    order.push_back(left[best]);
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  std::reverse(order.begin(), order.end());
+  return order;
+}
+
+// The sum, over the quantifiable variables, of the number of relations
+// during which the product may depend on each: a current value from the
+// first relation to the last that reads it, an input from the first that
+// reads it to the last.
+long lifetime_of(const std::vector<std::size_t>& order, const std::vector<std::vector<long>>& reads,
+                 const std::vector<char>& is_current) {
+  std::vector<long> first(is_current.size(), -1);
+  std::vector<long> last(is_current.size(), -1);
+  for (std::size_t position = 0; position < order.size(); ++position) {
+    for (const long id : reads[order[position]]) {
+      const std::size_t at = static_cast<std::size_t>(id);
+      if (first[at] < 0) first[at] = is_current[at] != 0 ? 0 : static_cast<long>(position);
+      last[at] = static_cast<long>(position);
+    }
+  }
+  long total = 0;
+  for (std::size_t at = 0; at < first.size(); ++at) {
+    if (first[at] >= 0) total += last[at] - first[at] + 1;
+  }
+  return total;
+}
+
 // The count's own manager: the variables, the transition relation and the
 // image step.
 class reach_engine {
@@ -313,36 +412,19 @@ void reach_engine::build_clusters() {
   }
   function_.clear();
 
-  // Order: each time, the relation after which the most variables can be
-  // quantified, less those it brings in.
-  std::vector<int> readers(static_cast<std::size_t>(m_.nb_vars), 0);
-  for (const part& p : parts) {
-    for (const long index : p.reads) ++readers[static_cast<std::size_t>(index)];
-  }
-  std::vector<char> introduced(static_cast<std::size_t>(m_.nb_vars), 0);
-  for (const long id : current_) introduced[static_cast<std::size_t>(id)] = 1;
+  // Two orders of the relations, and the one kept under which the
+  // quantifiable variables live the shorter (see lifetime_of).
+  std::vector<std::vector<long>> reads;
+  for (const part& p : parts) reads.push_back(p.reads);
+  std::vector<char> is_current(static_cast<std::size_t>(m_.nb_vars), 0);
+  for (const long id : current_) is_current[static_cast<std::size_t>(id)] = 1;
+  const std::vector<std::size_t> soonest = quantified_soonest(reads, is_current);
+  const std::vector<std::size_t> latest = brought_in_latest(reads);
+  const std::vector<std::size_t>& chosen =
+      lifetime_of(latest, reads, is_current) < lifetime_of(soonest, reads, is_current) ? latest : soonest;
   std::vector<part> ordered;
-  while (!parts.empty()) {
-    std::size_t best = 0;
-    long best_score = 0;
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-      long score = 0;
-      for (const long index : parts[j].reads) {
-        if (readers[static_cast<std::size_t>(index)] == 1) score += 2;
-        if (introduced[static_cast<std::size_t>(index)] == 0) score -= 1;
-      }
-      if (j == 0 || score > best_score) {
-        best = j;
-        best_score = score;
-      }
-    }
-    for (const long index : parts[best].reads) {
-      --readers[static_cast<std::size_t>(index)];
-      introduced[static_cast<std::size_t>(index)] = 1;
-    }
-    ordered.push_back(std::move(parts[best]));
-    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(best));
-  }
+  for (const std::size_t j : chosen) ordered.push_back(std::move(parts[j]));
+  parts.clear();
 
   // Clusters: consecutive relations conjoined while the product stays small.
   constexpr std::size_t cluster_nodes = 5000;
