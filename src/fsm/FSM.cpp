@@ -96,7 +96,15 @@ void transition_texts::put_readable(std::string& text, const bdd_literal_list& l
     text += readable_true_;
     return;
   }
-  bdd_literal_texts::kept_for(readable_literals_, *manager_, ".", "!", "").put(text, literals);
+  readable_literals().put(text, literals);
+}
+
+const bdd_literal_texts& transition_texts::readable_literals() {
+  return bdd_literal_texts::kept_for(readable_literals_, *manager_, ".", "!", "");
+}
+
+const bdd_literal_texts& transition_texts::label_literals() {
+  return bdd_literal_texts::kept_for(label_literals_, *manager_, " and ", "not ", "");
 }
 
 void transition_texts::put_label(std::string& text, const bdd_literal_list& literals) {
@@ -105,7 +113,7 @@ void transition_texts::put_label(std::string& text, const bdd_literal_list& lite
     return;
   }
   text += '"';
-  bdd_literal_texts::kept_for(label_literals_, *manager_, " and ", "not ", "").put(text, literals);
+  label_literals().put(text, literals);
   text += '"';
 }
 

@@ -13,10 +13,12 @@
 #include "FSM.h"
 #include "bddpp.h"
 
+#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -73,6 +75,10 @@ class transition_texts {
   // product of `literals` (TRUE for none), appended to `text`.
   void put_readable(std::string& text, const bdd_literal_list& literals);
   void put_label(std::string& text, const bdd_literal_list& literals);
+  // The literal texts put_readable and put_label write a product of at
+  // least one literal with.
+  const bdd_literal_texts& readable_literals();
+  const bdd_literal_texts& label_literals();
   // The tessel list of the numbers of t's emitted outputs, each followed by
   // a blank.
   const std::string& emitted(const FSM_transition& t);
@@ -109,6 +115,31 @@ inline void put_text(std::ostream& os, std::string& text) {
 // by large pieces (a state may have hundreds of thousands of transitions).
 inline void put_when_large(std::ostream& os, std::string& text) {
   if (text.size() >= (std::size_t{1} << 16)) put_text(os, text);
+}
+
+// The decimal digits of n, appended to `text`.
+inline void put_number(std::string& text, long n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// Row `number` of the transition table from `pre` to `post`, appended to
+// `line`: `put_condition(line)` appends the text of its condition, then
+// `put_actions(line)` that of its actions.
+template <class PutCondition, class PutActions>
+void doc_put_row(std::string& line, int number, int pre, int post, PutCondition put_condition,
+                 PutActions put_actions) {
+  put_number(line, number);
+  line += " (";
+  put_number(line, pre);
+  line += ',';
+  put_number(line, post);
+  line += ',';
+  put_condition(line);
+  line += ',';
+  put_actions(line);
+  line += ")\n";
 }
 
 // Row `number` of the transition table, appended to `text`. `literals`, when
@@ -148,6 +179,25 @@ void oc5_put_end(std::ostream& os);
 
 // Every section up to the transitions, and their initial line.
 void tessel_put_head(std::ostream& os, const machine_heading& m);
+// The line of transition `number` from `pre` to `post` without its end,
+// appended to `line`, as tessel_put_transition writes it: `put_label(line)`
+// appends the label of its condition, then `put_emitted(line)` the list of
+// its emitted outputs.
+template <class PutLabel, class PutEmitted>
+void tessel_put_line(std::string& line, int number, int pre, int post, PutLabel put_label,
+                     PutEmitted put_emitted) {
+  // The format numbers states from 0 (widened so that no number can overflow).
+  if (number > 0) line += ",\n";
+  line += "From: ";
+  put_number(line, static_cast<long>(pre) - 1);
+  line += " To: ";
+  put_number(line, static_cast<long>(post) - 1);
+  line += " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 ";
+  put_label(line);
+  line += " / ";
+  put_emitted(line);
+}
+
 // The line of transition `number` without its end, appended to `text`: for a
 // number above 0 the end of the line before it (",") comes first. `literals`
 // as for doc_put_transition.

@@ -7,7 +7,14 @@
 
 #include <cassert>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
 #include <iostream>
+#include <mutex>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 using fsm_internal::machine_heading;
@@ -47,6 +54,284 @@ std::unique_ptr<BTree<FSM_dec_node>> tree_of(bddpp_manager* manager, int state,
 
 }  // namespace
 
+namespace fsm_internal {
+
+// The rows of the listing and the lines of the tessel file, put together and
+// spooled on a thread of their own. The exploration's thread makes, for each
+// transition, every text that needs the diagrams or the diagnostics (the
+// texts of a condition that is not a product, of the actions, of the emitted
+// outputs), keeps a product as its literals, and hands the transitions over
+// by batches; the thread writes each row and line from them, in order, with
+// literal texts of its own. The bytes of the spools are those the
+// transitions would give written one after the other; the thread touches no
+// diagram and writes no diagnostic.
+class row_writer {
+ public:
+  // Writes rows into `doc` and lines into `tessel` (either may be null), of
+  // the transitions of a machine of `manager`.
+  row_writer(bddpp_manager* manager, FSM_spool* doc, FSM_spool* tessel)
+      : manager_(manager), doc_(doc), tessel_(tessel) {
+    thread_ = std::thread([this] { work(); });
+  }
+  row_writer(const row_writer&) = delete;
+  row_writer& operator=(const row_writer&) = delete;
+  // Stops the thread; what it was not given yet, or has not written, is lost.
+  ~row_writer() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+      dropping_ = true;
+    }
+    work_ready_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Transition `number`, t; `literals` as for doc_put_transition. The texts
+  // are made as doc_put_transition and tessel_put_transition make them,
+  // under the diagnostics of `doc_held` and `tessel_held` respectively.
+  template <class Hold>
+  void add(int number, const FSM_transition& t, transition_texts& texts, const bdd_literal_list* literals,
+           Hold hold, FSM_spool* doc_held, FSM_spool* tessel_held) {
+    if (!filling_) filling_ = take_batch();
+    batch& b = *filling_;
+    row r;
+    r.number = number;
+    r.pre = t.pre_state;
+    r.post = t.post_state;
+    r.product = literals != nullptr && !literals->empty();
+    if (r.product) {
+      r.literals_at = b.literals.size();
+      r.literals_size = literals->size();
+      b.literals.insert(b.literals.end(), literals->begin(), literals->end());
+      if (!b.readable && doc_ != nullptr) b.readable = literal_texts(readable_, texts.readable_literals());
+      if (!b.label && tessel_ != nullptr) b.label = literal_texts(label_, texts.label_literals());
+    }
+    if (doc_ != nullptr) {
+      hold(*doc_held, [&] {
+        if (!r.product) {
+          r.condition = put(b, [&](std::string& text) {
+            if (literals != nullptr) {
+              texts.put_readable(text, *literals);
+            } else {
+              text += texts.readable(t, true);
+            }
+          });
+        }
+        r.actions = put(b, [&](std::string& text) { text += texts.readable(t, false); });
+      });
+    }
+    if (tessel_ != nullptr) {
+      hold(*tessel_held, [&] {
+        if (!r.product) {
+          r.label = put(b, [&](std::string& text) {
+            if (literals != nullptr) {
+              texts.put_label(text, *literals);
+            } else {
+              text += texts.label(t.expression_trans);
+            }
+          });
+        }
+        r.emitted = put(b, [&](std::string& text) { text += texts.emitted(t); });
+      });
+    }
+    b.rows.push_back(r);
+    if (b.rows.size() >= batch_rows || b.texts.size() >= batch_text_bytes) hand_over();
+  }
+
+  // Hands over what is left, waits until the thread has written everything
+  // into the spools, and stops it; nothing once it is stopped. What it threw
+  // is thrown here.
+  void finish() {
+    if (!thread_.joinable()) return;
+    if (filling_ && !filling_->rows.empty()) hand_over();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    work_ready_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  // A piece of the texts of a batch.
+  struct text_ref {
+    std::size_t at = 0;
+    std::size_t size = 0;
+  };
+  struct row {
+    int number = 0;
+    int pre = 0;
+    int post = 0;
+    bool product = false;        // the condition is the product of the literals, at least one
+    std::size_t literals_at = 0;  // the literals of a product, in the batch's
+    std::size_t literals_size = 0;
+    text_ref condition;           // the listing's text of a condition that is not a product
+    text_ref actions;             // the listing's text of the actions
+    text_ref label;               // the tessel label of a condition that is not a product
+    text_ref emitted;             // the tessel list of the emitted outputs
+  };
+  struct batch {
+    std::vector<row> rows;
+    bdd_literal_list literals;
+    std::string texts;
+    std::shared_ptr<const bdd_literal_texts> readable;  // the literal texts of the rows' products
+    std::shared_ptr<const bdd_literal_texts> label;
+    void clear() {
+      rows.clear();
+      literals.clear();
+      texts.clear();
+      readable.reset();
+      label.reset();
+    }
+  };
+
+  // A batch holds this many transitions at most, or about this many bytes
+  // of texts, and this many batches wait for the thread at most: the
+  // exploration waits for the thread when it is ahead by that much, so the
+  // memory stays bounded.
+  static constexpr std::size_t batch_rows = 4096;
+  static constexpr std::size_t batch_text_bytes = std::size_t{1} << 20;
+  static constexpr std::size_t batches_waiting = 4;
+
+  // The copy of `texts` the thread reads, made again when the manager has
+  // more variables.
+  std::shared_ptr<const bdd_literal_texts> literal_texts(std::shared_ptr<const bdd_literal_texts>& copy,
+                                                         const bdd_literal_texts& texts) const {
+    if (copy == nullptr || !copy->covers(*manager_)) copy = std::make_shared<const bdd_literal_texts>(texts);
+    return copy;
+  }
+
+  template <class Put>
+  static text_ref put(batch& b, Put put_text) {
+    text_ref ref;
+    ref.at = b.texts.size();
+    put_text(b.texts);
+    ref.size = b.texts.size() - ref.at;
+    return ref;
+  }
+
+  std::unique_ptr<batch> take_batch() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.empty()) return std::make_unique<batch>();
+    std::unique_ptr<batch> b = std::move(spare_.back());
+    spare_.pop_back();
+    return b;
+  }
+
+  void hand_over() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_ready_.wait(lock, [&] { return waiting_.size() < batches_waiting || failed_; });
+    if (failed_) {
+      // The thread has stopped; what it threw reaches the exploration now.
+      lock.unlock();
+      filling_->clear();
+      if (failure_) std::rethrow_exception(failure_);
+      return;
+    }
+    waiting_.push_back(std::move(filling_));
+    lock.unlock();
+    work_ready_.notify_one();
+  }
+
+  void work() {
+    std::string doc_text;
+    std::string tessel_text;
+    std::vector<std::pair<long, int>> literals;
+    bool dropped = false;
+    for (;;) {
+      std::unique_ptr<batch> b;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_ready_.wait(lock, [&] { return !waiting_.empty() || closing_; });
+        dropped = dropping_;
+        if (dropped || (waiting_.empty() && closing_)) break;
+        b = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      room_ready_.notify_one();
+      try {
+        write(*b, doc_text, tessel_text, literals);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = std::current_exception();
+        failed_ = true;
+        room_ready_.notify_one();
+        return;
+      }
+      b->clear();
+      const std::lock_guard<std::mutex> lock(mutex_);
+      spare_.push_back(std::move(b));
+    }
+    if (dropped) return;
+    try {
+      if (doc_ != nullptr) put_text(doc_->stream(), doc_text);
+      if (tessel_ != nullptr) put_text(tessel_->stream(), tessel_text);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+
+  void write(const batch& b, std::string& doc_text, std::string& tessel_text,
+             std::vector<std::pair<long, int>>& literals) const {
+    const auto text = [&](const text_ref& ref) { return std::string_view(b.texts).substr(ref.at, ref.size); };
+    for (const row& r : b.rows) {
+      if (r.product) {
+        literals.assign(b.literals.begin() + static_cast<std::ptrdiff_t>(r.literals_at),
+                        b.literals.begin() + static_cast<std::ptrdiff_t>(r.literals_at + r.literals_size));
+      }
+      if (doc_ != nullptr) {
+        doc_put_row(
+            doc_text, r.number, r.pre, r.post,
+            [&](std::string& line) {
+              if (r.product) {
+                b.readable->put(line, literals);
+              } else {
+                line += text(r.condition);
+              }
+            },
+            [&](std::string& line) { line += text(r.actions); });
+        put_when_large(doc_->stream(), doc_text);
+      }
+      if (tessel_ != nullptr) {
+        tessel_put_line(
+            tessel_text, r.number, r.pre, r.post,
+            [&](std::string& line) {
+              if (r.product) {
+                line += '"';
+                b.label->put(line, literals);
+                line += '"';
+              } else {
+                line += text(r.label);
+              }
+            },
+            [&](std::string& line) { line += text(r.emitted); });
+        put_when_large(tessel_->stream(), tessel_text);
+      }
+    }
+  }
+
+  bddpp_manager* manager_;
+  FSM_spool* doc_;
+  FSM_spool* tessel_;
+  std::unique_ptr<batch> filling_;  // the batch the exploration fills
+  std::shared_ptr<const bdd_literal_texts> readable_;  // the last copies handed over
+  std::shared_ptr<const bdd_literal_texts> label_;
+
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable work_ready_;
+  std::condition_variable room_ready_;
+  std::deque<std::unique_ptr<batch>> waiting_;  // handed over, not written yet
+  std::vector<std::unique_ptr<batch>> spare_;   // written, to be filled again
+  bool closing_ = false;   // no batch comes any more
+  bool dropping_ = false;  // the batches left are not written
+  bool failed_ = false;    // the thread has stopped on failure_
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+}  // namespace fsm_internal
+
 FSM_stream::FSM_stream(bddpp_manager* manager, std::string name, int initial, int final,
                        const std::list<FSM_input>& inputs, const std::list<std::string>& actions,
                        const FSM_stream_files& asked)
@@ -71,6 +356,10 @@ FSM_stream::FSM_stream(bddpp_manager* manager, std::string name, int initial, in
     oc5 = std::make_unique<fsm_internal::oc5_tables>(fsm_internal::oc5_make_tables(heading()));
   }
   if (!asked.tessel.empty()) tessel_lines = std::make_unique<part>(asked.tessel);
+  if (doc_rows || tessel_lines) {
+    row_writer = std::make_unique<fsm_internal::row_writer>(this->manager, doc_rows ? &doc_rows->text : nullptr,
+                                                            tessel_lines ? &tessel_lines->text : nullptr);
+  }
 }
 
 FSM_stream::~FSM_stream() = default;
@@ -114,17 +403,10 @@ void FSM_stream::add_transition(const FSM_transition& t, const bdd_literal_list*
     if (s >= states_number && s < INT_MAX) states_number = s + 1;
   }
   const int number = transitions_number++;
-  if (doc_rows) {
-    hold_diagnostics(doc_rows->diagnostics, [&] {
-      fsm_internal::doc_put_transition(doc_text, number, t, *texts, literals);
-      fsm_internal::put_when_large(doc_rows->text.stream(), doc_text);
-    });
-  }
-  if (tessel_lines) {
-    hold_diagnostics(tessel_lines->diagnostics, [&] {
-      fsm_internal::tessel_put_transition(tessel_text, *texts, number, t, literals);
-      fsm_internal::put_when_large(tessel_lines->text.stream(), tessel_text);
-    });
+  if (row_writer) {
+    row_writer->add(
+        number, t, *texts, literals, [](FSM_spool& held, auto work) { hold_diagnostics(held, work); },
+        doc_rows ? &doc_rows->diagnostics : nullptr, tessel_lines ? &tessel_lines->diagnostics : nullptr);
   }
   if (!whole && (literals == nullptr || !rows->add(t.post_state, t.actions, *literals))) keep_whole();
   if (whole) {
@@ -139,8 +421,6 @@ void FSM_stream::transition(int target, const reaction& r) {
 }
 
 void FSM_stream::end_state() {
-  if (doc_rows) fsm_internal::put_text(doc_rows->text.stream(), doc_text);
-  if (tessel_lines) fsm_internal::put_text(tessel_lines->text.stream(), tessel_text);
   if (!whole && rows->size() > 0) {
     // Every condition is a product: the tree is walked from the rows. The
     // walks that write it find its overlaps on the way.
@@ -170,6 +450,7 @@ void FSM_stream::end_state() {
 // Without any transition the machine has no state: no tree is built, and
 // the parts of the states taken (state 1 alone) are left out.
 void FSM_stream::end_exploration() {
+  if (row_writer) row_writer->finish();
   if (states_number == 0) return;
   assert(states_number == last_state + 1);
   state_0 = tree_of(manager, 0, {}, {});
@@ -183,6 +464,7 @@ void FSM_stream::put_part(FSM_file& file, part& p) {
 
 void FSM_stream::write_doc(FSM_file& file) {
   assert(doc_rows && doc_states);
+  row_writer->finish();
   const machine_heading m = heading();
   fsm_internal::doc_put_head(file.stream(), m);
   put_part(file, *doc_rows);
@@ -206,6 +488,7 @@ void FSM_stream::write_oc5(FSM_file& file) {
 
 void FSM_stream::write_tessel(FSM_file& file) {
   assert(tessel_lines);
+  row_writer->finish();
   fsm_internal::tessel_put_head(file.stream(), heading());
   put_part(file, *tessel_lines);
   fsm_internal::tessel_put_end(file.stream(), transitions_number);

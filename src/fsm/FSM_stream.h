@@ -1,9 +1,12 @@
 // The machine written while it is explored, and the files it goes through.
 //
 // `FSM_stream` takes the states of an exploration one by one, in number
-// order, and the outgoing transitions of each one by one. It writes at once
+// order, and the outgoing transitions of each one by one. It hands at once
 // what the files say about a transition (the row of the listing, the tessel
-// line) into spools, and keeps the transition for the state's decision tree,
+// line) to a thread that writes them into spools while the exploration goes
+// on: the texts that need the diagrams are made first (the literals of a
+// product stay literals), so that the thread only puts pieces together. It
+// keeps the transition for the state's decision tree,
 // in a few bytes when its condition is a product; once the state ends it
 // writes the tree (in the listing and in the OC5 automaton) into spools, and
 // lets the transitions go: it keeps nothing per transition from one state to
@@ -40,6 +43,7 @@ struct machine_heading;
 struct oc5_tables;
 class transition_texts;
 class product_rows;
+class row_writer;
 }  // namespace fsm_internal
 
 // The files a streamed machine is written to, by name; "" for a format that
@@ -134,8 +138,9 @@ class FSM_stream : public machine_sink {
   bool whole = false;                    // the transitions of the state are in `kept`
   std::vector<FSM_transition> kept;
   std::vector<std::optional<bdd_literal_list>> kept_products;
-  std::string doc_text;                  // rows of the listing not spooled yet
-  std::string tessel_text;               // tessel lines not spooled yet
+  // Writes the listing's rows and the tessel lines into their spools, on a
+  // thread of its own; null when neither file is asked.
+  std::unique_ptr<fsm_internal::row_writer> row_writer;
 };
 
 #endif
