@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -41,6 +43,21 @@ void hold_diagnostics(FSM_spool& held, Work work) {
   }
 }
 
+// Runs `work` with the lines the diagnostics write on standard error going
+// to `lines`, to be written later where they belong; as hold_diagnostics
+// does, a fatal error sends them out at once.
+void capture_diagnostics(std::string& lines, const std::function<void()>& work) {
+  std::ostringstream held;
+  try {
+    const vorlisk::held_diagnostics holding(held);
+    work();
+  } catch (const vorlisk::run_failure&) {
+    vorlisk::diagnostic_stream() << held.str();
+    throw;
+  }
+  lines = held.str();
+}
+
 // The tree of a state from its transitions, as the in-memory machine builds it.
 std::unique_ptr<BTree<FSM_dec_node>> tree_of(bddpp_manager* manager, int state,
                                              const std::vector<FSM_transition>& transitions,
@@ -56,27 +73,42 @@ std::unique_ptr<BTree<FSM_dec_node>> tree_of(bddpp_manager* manager, int state,
 
 namespace fsm_internal {
 
-// The rows of the listing and the lines of the tessel file, put together and
-// spooled on a thread of their own. The exploration's thread makes, for each
-// transition, every text that needs the diagrams or the diagnostics (the
-// texts of a condition that is not a product, of the actions, of the emitted
-// outputs), keeps a product as its literals, and hands the transitions over
-// by batches; the thread writes each row and line from them, in order, with
-// literal texts of its own. The bytes of the spools are those the
-// transitions would give written one after the other; the thread touches no
-// diagram and writes no diagnostic.
-class row_writer {
+// The parts of the files that the exploration hands over, put together and
+// spooled on a thread of their own: the rows of the listing, the lines of
+// the tessel file, and the decision trees of the states whose conditions
+// are all products (in the listing and in the OC5 automaton). The
+// exploration's thread makes, for each transition, every text that needs
+// the diagrams or the diagnostics (the texts of a condition that is not a
+// product, of the actions, of the emitted outputs), keeps a product as its
+// literals, and for each such state the texts of its actions with the lines
+// their making writes for standard error; it hands all of it over by
+// batches. The thread writes the rows, the lines and the trees from them, in
+// order, with literal texts of its own; the overlaps its trees find go back
+// to the exploration, which reports them. The bytes of the spools are those
+// the machine would give written one after the other; the thread touches no
+// diagram and calls no diagnostic.
+class part_writer {
  public:
-  // Writes rows into `doc` and lines into `tessel` (either may be null), of
-  // the transitions of a machine of `manager`.
-  row_writer(bddpp_manager* manager, FSM_spool* doc, FSM_spool* tessel)
-      : manager_(manager), doc_(doc), tessel_(tessel) {
+  // The spools the thread writes; any may be null.
+  struct spools {
+    FSM_spool* rows;              // the listing's transition rows
+    FSM_spool* lines;             // the tessel lines
+    FSM_spool* doc_trees;         // the listing's states and trees
+    FSM_spool* doc_diagnostics;   // and the lines of standard error held while they are written
+    FSM_spool* oc5_trees;         // the OC5 states
+    FSM_spool* oc5_diagnostics;
+  };
+
+  // The transitions are those of a machine of `manager`; `tables` are its
+  // OC5 tables when the OC5 trees are written.
+  part_writer(bddpp_manager* manager, const spools& out, const oc5_tables* tables)
+      : manager_(manager), out_(out), tables_(tables) {
     thread_ = std::thread([this] { work(); });
   }
-  row_writer(const row_writer&) = delete;
-  row_writer& operator=(const row_writer&) = delete;
+  part_writer(const part_writer&) = delete;
+  part_writer& operator=(const part_writer&) = delete;
   // Stops the thread; what it was not given yet, or has not written, is lost.
-  ~row_writer() {
+  ~part_writer() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       closing_ = true;
@@ -86,14 +118,17 @@ class row_writer {
     if (thread_.joinable()) thread_.join();
   }
 
+  // Whether the thread writes the trees of the states.
+  bool writes_trees() const { return out_.doc_trees != nullptr || out_.oc5_trees != nullptr; }
+
   // Transition `number`, t; `literals` as for doc_put_transition. The texts
   // are made as doc_put_transition and tessel_put_transition make them,
-  // under the diagnostics of `doc_held` and `tessel_held` respectively.
+  // through hold(spool, make) with the diagnostics spool of each file.
   template <class Hold>
   void add(int number, const FSM_transition& t, transition_texts& texts, const bdd_literal_list* literals,
            Hold hold, FSM_spool* doc_held, FSM_spool* tessel_held) {
-    if (!filling_) filling_ = take_batch();
-    batch& b = *filling_;
+    if (out_.rows == nullptr && out_.lines == nullptr) return;
+    batch& b = filling();
     row r;
     r.number = number;
     r.pre = t.pre_state;
@@ -103,10 +138,10 @@ class row_writer {
       r.literals_at = b.literals.size();
       r.literals_size = literals->size();
       b.literals.insert(b.literals.end(), literals->begin(), literals->end());
-      if (!b.readable && doc_ != nullptr) b.readable = literal_texts(readable_, texts.readable_literals());
-      if (!b.label && tessel_ != nullptr) b.label = literal_texts(label_, texts.label_literals());
+      if (!b.readable && out_.rows != nullptr) b.readable = literal_texts(readable_, texts.readable_literals());
+      if (!b.label && out_.lines != nullptr) b.label = literal_texts(label_, texts.label_literals());
     }
-    if (doc_ != nullptr) {
+    if (out_.rows != nullptr) {
       hold(*doc_held, [&] {
         if (!r.product) {
           r.condition = put(b, [&](std::string& text) {
@@ -120,7 +155,7 @@ class row_writer {
         r.actions = put(b, [&](std::string& text) { text += texts.readable(t, false); });
       });
     }
-    if (tessel_ != nullptr) {
+    if (out_.lines != nullptr) {
       hold(*tessel_held, [&] {
         if (!r.product) {
           r.label = put(b, [&](std::string& text) {
@@ -135,7 +170,51 @@ class row_writer {
       });
     }
     b.rows.push_back(r);
-    if (b.rows.size() >= batch_rows || b.texts.size() >= batch_text_bytes) hand_over();
+    if (full(b)) hand_over();
+  }
+
+  // The tree of `state` from its product rows, whose actions are made into
+  // `texts` (with `vars_number` variables, as product_tree takes them).
+  void add_tree(int state, int vars_number, std::unique_ptr<product_rows> rows, product_tree_texts texts) {
+    batch& b = filling();
+    b.tree_rows += rows->size();
+    texts.names = &variable_names();
+    b.trees.push_back({state, vars_number, std::move(rows), std::move(texts), names_});
+    if (full(b)) hand_over();
+  }
+
+  // An empty store of product rows: one the thread has written, or a new one.
+  std::unique_ptr<product_rows> spare_rows() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!spare_rows_.empty()) {
+        std::unique_ptr<product_rows> rows = std::move(spare_rows_.back());
+        spare_rows_.pop_back();
+        return rows;
+      }
+    }
+    return std::make_unique<product_rows>();
+  }
+
+  // Calls report(state, overlaps) for the trees written since the last
+  // call that have overlaps, in state order.
+  template <class Report>
+  void take_overlaps(Report report) {
+    std::deque<std::pair<int, std::vector<std::pair<int, int>>>> found;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      found.swap(overlaps_);
+    }
+    for (const auto& [state, overlaps] : found) report(state, overlaps);
+  }
+
+  // Hands over what is filled and waits until the thread has written
+  // everything. What it threw is thrown here.
+  void drain() {
+    if (filling_ && !filling_->empty()) hand_over();
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_ready_.wait(lock, [&] { return (waiting_.empty() && !busy_) || failed_; });
+    if (failed_) rethrow(lock);
   }
 
   // Hands over what is left, waits until the thread has written everything
@@ -143,13 +222,13 @@ class row_writer {
   // is thrown here.
   void finish() {
     if (!thread_.joinable()) return;
-    if (filling_ && !filling_->rows.empty()) hand_over();
+    if (filling_ && !filling_->empty()) hand_over();
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       closing_ = true;
     }
     work_ready_.notify_one();
-    if (thread_.joinable()) thread_.join();
+    thread_.join();
     if (failure_) std::rethrow_exception(failure_);
   }
 
@@ -163,7 +242,7 @@ class row_writer {
     int number = 0;
     int pre = 0;
     int post = 0;
-    bool product = false;        // the condition is the product of the literals, at least one
+    bool product = false;         // the condition is the product of the literals, at least one
     std::size_t literals_at = 0;  // the literals of a product, in the batch's
     std::size_t literals_size = 0;
     text_ref condition;           // the listing's text of a condition that is not a product
@@ -171,28 +250,46 @@ class row_writer {
     text_ref label;               // the tessel label of a condition that is not a product
     text_ref emitted;             // the tessel list of the emitted outputs
   };
+  struct tree {
+    int state;
+    int vars_number;
+    std::unique_ptr<product_rows> rows;
+    product_tree_texts texts;
+    std::shared_ptr<const std::vector<std::string>> names;  // what texts.names points to
+  };
   struct batch {
     std::vector<row> rows;
     bdd_literal_list literals;
     std::string texts;
     std::shared_ptr<const bdd_literal_texts> readable;  // the literal texts of the rows' products
     std::shared_ptr<const bdd_literal_texts> label;
+    std::vector<tree> trees;     // written after the rows
+    std::size_t tree_rows = 0;   // the rows of the trees
+    bool empty() const { return rows.empty() && trees.empty(); }
     void clear() {
       rows.clear();
       literals.clear();
       texts.clear();
       readable.reset();
       label.reset();
+      trees.clear();
+      tree_rows = 0;
     }
   };
 
-  // A batch holds this many transitions at most, or about this many bytes
-  // of texts, and this many batches wait for the thread at most: the
-  // exploration waits for the thread when it is ahead by that much, so the
-  // memory stays bounded.
+  // A batch holds this many transitions at most (rows, or rows of trees), or
+  // about this many bytes of texts, and this many batches wait for the
+  // thread at most: the exploration waits for the thread when it is ahead
+  // by that much, so the memory stays bounded.
   static constexpr std::size_t batch_rows = 4096;
   static constexpr std::size_t batch_text_bytes = std::size_t{1} << 20;
+  static constexpr std::size_t batch_trees = 64;
   static constexpr std::size_t batches_waiting = 4;
+
+  static bool full(const batch& b) {
+    return b.rows.size() >= batch_rows || b.texts.size() >= batch_text_bytes || b.tree_rows >= batch_rows ||
+           b.trees.size() >= batch_trees;
+  }
 
   // The copy of `texts` the thread reads, made again when the manager has
   // more variables.
@@ -200,6 +297,18 @@ class row_writer {
                                                          const bdd_literal_texts& texts) const {
     if (copy == nullptr || !copy->covers(*manager_)) copy = std::make_shared<const bdd_literal_texts>(texts);
     return copy;
+  }
+
+  // The listing's names of the variables, by index, made again when the
+  // manager has more variables.
+  const std::vector<std::string>& variable_names() {
+    const long count = manager_ != nullptr ? manager_->nb_vars : 0;
+    if (names_ == nullptr || static_cast<long>(names_->size()) != count) {
+      auto names = std::make_shared<std::vector<std::string>>();
+      for (long j = 0; j < count; ++j) names->push_back(manager_->Name_var_by_index(j));
+      names_ = std::move(names);
+    }
+    return *names_;
   }
 
   template <class Put>
@@ -211,24 +320,30 @@ class row_writer {
     return ref;
   }
 
-  std::unique_ptr<batch> take_batch() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (spare_.empty()) return std::make_unique<batch>();
-    std::unique_ptr<batch> b = std::move(spare_.back());
-    spare_.pop_back();
-    return b;
+  batch& filling() {
+    if (!filling_) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (spare_.empty()) {
+        filling_ = std::make_unique<batch>();
+      } else {
+        filling_ = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    return *filling_;
+  }
+
+  [[noreturn]] void rethrow(std::unique_lock<std::mutex>& lock) {
+    // The thread has stopped; what it threw reaches the exploration now.
+    const std::exception_ptr failure = failure_;
+    lock.unlock();
+    std::rethrow_exception(failure);
   }
 
   void hand_over() {
     std::unique_lock<std::mutex> lock(mutex_);
     room_ready_.wait(lock, [&] { return waiting_.size() < batches_waiting || failed_; });
-    if (failed_) {
-      // The thread has stopped; what it threw reaches the exploration now.
-      lock.unlock();
-      filling_->clear();
-      if (failure_) std::rethrow_exception(failure_);
-      return;
-    }
+    if (failed_) rethrow(lock);
     waiting_.push_back(std::move(filling_));
     lock.unlock();
     work_ready_.notify_one();
@@ -248,39 +363,46 @@ class row_writer {
         if (dropped || (waiting_.empty() && closing_)) break;
         b = std::move(waiting_.front());
         waiting_.pop_front();
+        busy_ = true;
       }
       room_ready_.notify_one();
       try {
-        write(*b, doc_text, tessel_text, literals);
+        write_rows(*b, doc_text, tessel_text, literals);
+        for (tree& t : b->trees) write_tree(t);
       } catch (...) {
         const std::lock_guard<std::mutex> lock(mutex_);
         failure_ = std::current_exception();
         failed_ = true;
+        busy_ = false;
         room_ready_.notify_one();
         return;
       }
       b->clear();
-      const std::lock_guard<std::mutex> lock(mutex_);
-      spare_.push_back(std::move(b));
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(b));
+        busy_ = false;
+      }
+      room_ready_.notify_one();
     }
     if (dropped) return;
     try {
-      if (doc_ != nullptr) put_text(doc_->stream(), doc_text);
-      if (tessel_ != nullptr) put_text(tessel_->stream(), tessel_text);
+      if (out_.rows != nullptr) put_text(out_.rows->stream(), doc_text);
+      if (out_.lines != nullptr) put_text(out_.lines->stream(), tessel_text);
     } catch (...) {
       failure_ = std::current_exception();
     }
   }
 
-  void write(const batch& b, std::string& doc_text, std::string& tessel_text,
-             std::vector<std::pair<long, int>>& literals) const {
+  void write_rows(const batch& b, std::string& doc_text, std::string& tessel_text,
+                  std::vector<std::pair<long, int>>& literals) const {
     const auto text = [&](const text_ref& ref) { return std::string_view(b.texts).substr(ref.at, ref.size); };
     for (const row& r : b.rows) {
       if (r.product) {
         literals.assign(b.literals.begin() + static_cast<std::ptrdiff_t>(r.literals_at),
                         b.literals.begin() + static_cast<std::ptrdiff_t>(r.literals_at + r.literals_size));
       }
-      if (doc_ != nullptr) {
+      if (out_.rows != nullptr) {
         doc_put_row(
             doc_text, r.number, r.pre, r.post,
             [&](std::string& line) {
@@ -291,9 +413,9 @@ class row_writer {
               }
             },
             [&](std::string& line) { line += text(r.actions); });
-        put_when_large(doc_->stream(), doc_text);
+        put_when_large(out_.rows->stream(), doc_text);
       }
-      if (tessel_ != nullptr) {
+      if (out_.lines != nullptr) {
         tessel_put_line(
             tessel_text, r.number, r.pre, r.post,
             [&](std::string& line) {
@@ -306,23 +428,45 @@ class row_writer {
               }
             },
             [&](std::string& line) { line += text(r.emitted); });
-        put_when_large(tessel_->stream(), tessel_text);
+        put_when_large(out_.lines->stream(), tessel_text);
       }
     }
   }
 
+  // Without a manager: the tree reads the texts, never the diagrams.
+  void write_tree(tree& t) {
+    {
+      product_tree walked(nullptr, t.state, t.vars_number, *t.rows);
+      if (out_.doc_trees != nullptr) walked.put_doc(out_.doc_trees->stream(), out_.doc_diagnostics->stream(), t.texts);
+      if (out_.oc5_trees != nullptr) {
+        walked.put_oc5(out_.oc5_trees->stream(), out_.oc5_diagnostics->stream(), *tables_, t.texts);
+      }
+      if (!walked.overlaps().empty()) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        overlaps_.emplace_back(t.state, walked.overlaps());
+      }
+    }
+    t.rows->clear();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    spare_rows_.push_back(std::move(t.rows));
+  }
+
   bddpp_manager* manager_;
-  FSM_spool* doc_;
-  FSM_spool* tessel_;
+  const spools out_;
+  const oc5_tables* tables_;
   std::unique_ptr<batch> filling_;  // the batch the exploration fills
   std::shared_ptr<const bdd_literal_texts> readable_;  // the last copies handed over
   std::shared_ptr<const bdd_literal_texts> label_;
+  std::shared_ptr<const std::vector<std::string>> names_;
 
   std::mutex mutex_;  // guards what follows
   std::condition_variable work_ready_;
   std::condition_variable room_ready_;
   std::deque<std::unique_ptr<batch>> waiting_;  // handed over, not written yet
   std::vector<std::unique_ptr<batch>> spare_;   // written, to be filled again
+  std::vector<std::unique_ptr<product_rows>> spare_rows_;
+  std::deque<std::pair<int, std::vector<std::pair<int, int>>>> overlaps_;  // by state, not taken yet
+  bool busy_ = false;      // the thread is writing a batch
   bool closing_ = false;   // no batch comes any more
   bool dropping_ = false;  // the batches left are not written
   bool failed_ = false;    // the thread has stopped on failure_
@@ -356,9 +500,14 @@ FSM_stream::FSM_stream(bddpp_manager* manager, std::string name, int initial, in
     oc5 = std::make_unique<fsm_internal::oc5_tables>(fsm_internal::oc5_make_tables(heading()));
   }
   if (!asked.tessel.empty()) tessel_lines = std::make_unique<part>(asked.tessel);
-  if (doc_rows || tessel_lines) {
-    row_writer = std::make_unique<fsm_internal::row_writer>(this->manager, doc_rows ? &doc_rows->text : nullptr,
-                                                            tessel_lines ? &tessel_lines->text : nullptr);
+  if (doc_rows || oc5_states || tessel_lines) {
+    const auto text = [](const std::unique_ptr<part>& p) { return p ? &p->text : nullptr; };
+    const auto diagnostics = [](const std::unique_ptr<part>& p) { return p ? &p->diagnostics : nullptr; };
+    writer = std::make_unique<fsm_internal::part_writer>(
+        this->manager,
+        fsm_internal::part_writer::spools{text(doc_rows), text(tessel_lines), text(doc_states),
+                                          diagnostics(doc_states), text(oc5_states), diagnostics(oc5_states)},
+        oc5.get());
   }
 }
 
@@ -403,8 +552,8 @@ void FSM_stream::add_transition(const FSM_transition& t, const bdd_literal_list*
     if (s >= states_number && s < INT_MAX) states_number = s + 1;
   }
   const int number = transitions_number++;
-  if (row_writer) {
-    row_writer->add(
+  if (writer) {
+    writer->add(
         number, t, *texts, literals, [](FSM_spool& held, auto work) { hold_diagnostics(held, work); },
         doc_rows ? &doc_rows->diagnostics : nullptr, tessel_lines ? &tessel_lines->diagnostics : nullptr);
   }
@@ -422,13 +571,29 @@ void FSM_stream::transition(int target, const reaction& r) {
 
 void FSM_stream::end_state() {
   if (!whole && rows->size() > 0) {
-    // Every condition is a product: the tree is walked from the rows. The
-    // walks that write it find its overlaps on the way.
+    if (writer && writer->writes_trees()) {
+      // Every condition is a product: the thread writes the tree from the
+      // rows and the texts of their actions, made here.
+      const std::vector<bdd> actions = rows->take_actions();
+      fsm_internal::product_tree_texts tree_texts = fsm_internal::make_product_tree_texts(
+          manager, actions, doc_states != nullptr, oc5_states ? oc5.get() : nullptr, capture_diagnostics);
+      writer->add_tree(last_state, static_cast<int>(manager->nb_vars), std::move(rows), std::move(tree_texts));
+      rows = writer->spare_rows();
+      report_written_overlaps();
+      return;
+    }
+    // The walks that write it find its overlaps on the way.
     fsm_internal::product_tree tree(manager, last_state, static_cast<int>(manager->nb_vars), *rows);
     if (doc_states) hold_diagnostics(doc_states->diagnostics, [&] { tree.put_doc(doc_states->text.stream()); });
     if (oc5_states) hold_diagnostics(oc5_states->diagnostics, [&] { tree.put_oc5(oc5_states->text.stream(), *oc5); });
     hold_diagnostics(*tree_diagnostics, [&] { tree.report_overlaps(); });
     return;
+  }
+  // The tree is built here: what the thread writes into the same spools
+  // comes first.
+  if (writer && writer->writes_trees()) {
+    writer->drain();
+    report_written_overlaps();
   }
   if (!whole) keep_whole();
   std::unique_ptr<BTree<FSM_dec_node>> tree;
@@ -450,11 +615,22 @@ void FSM_stream::end_state() {
 // Without any transition the machine has no state: no tree is built, and
 // the parts of the states taken (state 1 alone) are left out.
 void FSM_stream::end_exploration() {
-  if (row_writer) row_writer->finish();
+  if (writer) {
+    writer->finish();
+    report_written_overlaps();
+  }
   if (states_number == 0) return;
   assert(states_number == last_state + 1);
   state_0 = tree_of(manager, 0, {}, {});
   tree_diagnostics->put_to(vorlisk::diagnostic_stream());
+}
+
+void FSM_stream::report_written_overlaps() {
+  writer->take_overlaps([&](int state, const std::vector<std::pair<int, int>>& overlaps) {
+    hold_diagnostics(*tree_diagnostics, [&] {
+      for (const auto& [target, previous] : overlaps) fsm_internal::report_overlap(state, target, previous);
+    });
+  });
 }
 
 void FSM_stream::put_part(FSM_file& file, part& p) {
@@ -464,7 +640,7 @@ void FSM_stream::put_part(FSM_file& file, part& p) {
 
 void FSM_stream::write_doc(FSM_file& file) {
   assert(doc_rows && doc_states);
-  row_writer->finish();
+  writer->finish();
   const machine_heading m = heading();
   fsm_internal::doc_put_head(file.stream(), m);
   put_part(file, *doc_rows);
@@ -488,7 +664,7 @@ void FSM_stream::write_oc5(FSM_file& file) {
 
 void FSM_stream::write_tessel(FSM_file& file) {
   assert(tessel_lines);
-  row_writer->finish();
+  writer->finish();
   fsm_internal::tessel_put_head(file.stream(), heading());
   put_part(file, *tessel_lines);
   fsm_internal::tessel_put_end(file.stream(), transitions_number);

@@ -6,13 +6,15 @@
 // line) to a thread that writes them into spools while the exploration goes
 // on: the texts that need the diagrams are made first (the literals of a
 // product stay literals), so that the thread only puts pieces together. It
-// keeps the transition for the state's decision tree,
-// in a few bytes when its condition is a product; once the state ends it
-// writes the tree (in the listing and in the OC5 automaton) into spools, and
-// lets the transitions go: it keeps nothing per transition from one state to
-// the next. Once the exploration is over it writes each file: the head, which
-// holds the counts, then the spooled parts, then the tail. The files are byte
-// for byte those the in-memory machine (FSM) writes.
+// keeps the transition for the state's decision tree, in a few bytes when
+// its condition is a product; once the state ends the tree is written (in
+// the listing and in the OC5 automaton) into spools: by the same thread,
+// from the texts of the state's actions, when every condition is a product,
+// else at once, once the thread has caught up. It keeps nothing per
+// transition from one state to the next but what waits for the thread (a
+// few batches). Once the exploration is over it writes each file: the head,
+// which holds the counts, then the spooled parts, then the tail. The files
+// are byte for byte those the in-memory machine (FSM) writes.
 //
 // The diagnostics of that work (decision trees, writers) are held in spools
 // too and reach standard error where those of the in-memory machine would:
@@ -43,7 +45,7 @@ struct machine_heading;
 struct oc5_tables;
 class transition_texts;
 class product_rows;
-class row_writer;
+class part_writer;
 }  // namespace fsm_internal
 
 // The files a streamed machine is written to, by name; "" for a format that
@@ -113,6 +115,8 @@ class FSM_stream : public machine_sink {
   void keep_whole();
   // Copies the part into `file`, then writes its diagnostics.
   void put_part(FSM_file& file, part& p);
+  // Reports the overlaps of the trees the writer has written.
+  void report_written_overlaps();
 
   bddpp_manager* manager;                // the run's manager, not owned
   std::string name;                      // machine name
@@ -138,9 +142,9 @@ class FSM_stream : public machine_sink {
   bool whole = false;                    // the transitions of the state are in `kept`
   std::vector<FSM_transition> kept;
   std::vector<std::optional<bdd_literal_list>> kept_products;
-  // Writes the listing's rows and the tessel lines into their spools, on a
-  // thread of its own; null when neither file is asked.
-  std::unique_ptr<fsm_internal::row_writer> row_writer;
+  // Writes the parts into their spools on a thread of its own; null when no
+  // file is asked.
+  std::unique_ptr<fsm_internal::part_writer> writer;
 };
 
 #endif

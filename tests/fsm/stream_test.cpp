@@ -61,6 +61,22 @@ std::vector<machine_case> stream_machines() {
                       {{pure_input, "a"}, {pure_input, "b"}},
                       {"x"},
                       {{1, 2, "a+b", "x"}, {1, 1, "!a.!b", "0"}, {2, 1, "1", "x"}}});
+  // Overlaps in a state of products, then in one with a sum (its tree is
+  // built at once), then in products again: the trees written on the
+  // writers' thread and the tree built at once report in state order.
+  machines.push_back({"overlaps_in_turn",
+                      {"s", "d", "a", "b", "x"},
+                      {{pure_input, "a"}, {pure_input, "b"}},
+                      {"x"},
+                      {{1, 2, "a", "x"},
+                       {1, 1, "a.b", "0"},
+                       {1, 1, "!a", "0"},
+                       {2, 3, "a+b", "x"},
+                       {2, 2, "a", "0"},
+                       {2, 2, "!a.!b", "0"},
+                       {3, 1, "b", "x"},
+                       {3, 3, "a.b", "0"},
+                       {3, 3, "!b", "x"}}});
   // A thousand states of 32 transitions each: the parts of the listing and
   // of the tessel file, and the diagnostics of the OC5 file, pass a megabyte.
   machine_case large{"large", {"s", "d", "a0", "a1", "a2", "a3", "a4", "x", "y"}, {}, {"x", "y"}, {}};
