@@ -179,21 +179,25 @@ class part_writer {
     batch& b = filling();
     b.tree_rows += rows->size();
     texts.names = &variable_names();
-    b.trees.push_back({state, vars_number, std::move(rows), std::move(texts), names_});
+    b.trees.push_back(std::make_unique<tree>(tree{state, vars_number, std::move(rows), std::move(texts), names_}));
     if (full(b)) hand_over();
   }
 
   // An empty store of product rows: one the thread has written, or a new one.
+  // What a tree handed over holds is let go here, by the thread that made
+  // it: the memory goes back where it came from.
   std::unique_ptr<product_rows> spare_rows() {
+    std::unique_ptr<tree> written;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (!spare_rows_.empty()) {
-        std::unique_ptr<product_rows> rows = std::move(spare_rows_.back());
-        spare_rows_.pop_back();
-        return rows;
+      if (!written_.empty()) {
+        written = std::move(written_.back());
+        written_.pop_back();
       }
     }
-    return std::make_unique<product_rows>();
+    if (!written) return std::make_unique<product_rows>();
+    written->rows->clear();
+    return std::move(written->rows);
   }
 
   // Calls report(state, overlaps) for the trees written since the last
@@ -263,7 +267,7 @@ class part_writer {
     std::string texts;
     std::shared_ptr<const bdd_literal_texts> readable;  // the literal texts of the rows' products
     std::shared_ptr<const bdd_literal_texts> label;
-    std::vector<tree> trees;     // written after the rows
+    std::vector<std::unique_ptr<tree>> trees;  // written after the rows; null once written
     std::size_t tree_rows = 0;   // the rows of the trees
     bool empty() const { return rows.empty() && trees.empty(); }
     void clear() {
@@ -368,7 +372,7 @@ class part_writer {
       room_ready_.notify_one();
       try {
         write_rows(*b, doc_text, tessel_text, literals);
-        for (tree& t : b->trees) write_tree(t);
+        for (std::unique_ptr<tree>& t : b->trees) write_tree(t);
       } catch (...) {
         const std::lock_guard<std::mutex> lock(mutex_);
         failure_ = std::current_exception();
@@ -433,22 +437,24 @@ class part_writer {
     }
   }
 
-  // Without a manager: the tree reads the texts, never the diagrams.
-  void write_tree(tree& t) {
+  // Without a manager: the tree reads the texts, never the diagrams. The
+  // tree goes back to the exploration, with its rows to fill again.
+  void write_tree(std::unique_ptr<tree>& t) {
     {
-      product_tree walked(nullptr, t.state, t.vars_number, *t.rows);
-      if (out_.doc_trees != nullptr) walked.put_doc(out_.doc_trees->stream(), out_.doc_diagnostics->stream(), t.texts);
+      product_tree walked(nullptr, t->state, t->vars_number, *t->rows);
+      if (out_.doc_trees != nullptr) {
+        walked.put_doc(out_.doc_trees->stream(), out_.doc_diagnostics->stream(), t->texts);
+      }
       if (out_.oc5_trees != nullptr) {
-        walked.put_oc5(out_.oc5_trees->stream(), out_.oc5_diagnostics->stream(), *tables_, t.texts);
+        walked.put_oc5(out_.oc5_trees->stream(), out_.oc5_diagnostics->stream(), *tables_, t->texts);
       }
       if (!walked.overlaps().empty()) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        overlaps_.emplace_back(t.state, walked.overlaps());
+        overlaps_.emplace_back(t->state, walked.overlaps());
       }
     }
-    t.rows->clear();
     const std::lock_guard<std::mutex> lock(mutex_);
-    spare_rows_.push_back(std::move(t.rows));
+    written_.push_back(std::move(t));
   }
 
   bddpp_manager* manager_;
@@ -464,7 +470,7 @@ class part_writer {
   std::condition_variable room_ready_;
   std::deque<std::unique_ptr<batch>> waiting_;  // handed over, not written yet
   std::vector<std::unique_ptr<batch>> spare_;   // written, to be filled again
-  std::vector<std::unique_ptr<product_rows>> spare_rows_;
+  std::vector<std::unique_ptr<tree>> written_;  // trees written, for the exploration to let go
   std::deque<std::pair<int, std::vector<std::pair<int, int>>>> overlaps_;  // by state, not taken yet
   bool busy_ = false;      // the thread is writing a batch
   bool closing_ = false;   // no batch comes any more
