@@ -287,6 +287,40 @@ TEST(Spool, KeepsItsBytesWhereverItCan) {
   }
 }
 
+// Spools appended to a regular file are copied while the writing goes on
+// after them: each lands at its place, between the bytes written around it,
+// and the file is whole once closed. A device takes them in order.
+TEST(Spool, OutputFilePutsEachSpoolAtItsPlace) {
+  const std::string dir = test_support::make_temp_dir();
+  const std::string large_a(3'000'000, 'a');
+  const std::string large_c(2'000'000, 'c');
+  for (const bool regular : {true, false}) {
+    SCOPED_TRACE(regular ? "regular file" : "device");
+    FSM_spool a(dir + "/x");
+    FSM_spool b(dir + "/x");
+    FSM_spool c(dir + "/x");
+    a.stream() << large_a;
+    b.stream() << "bb";
+    c.stream() << large_c;
+    const std::string expected = "head " + large_a + " 1 bb 2 " + large_c + " tail";
+    const std::string name = dir + "/copy";
+    if (!regular) ASSERT_EQ(symlink("/dev/null", name.c_str()), 0);
+    FSM_file file;
+    ASSERT_TRUE(file.open(name));
+    file.stream() << "head ";
+    file.append(a);
+    file.stream() << " 1 ";
+    file.append(b);
+    file.stream() << " 2 ";
+    file.append(c);
+    file.stream() << " tail";
+    EXPECT_TRUE(file.close());
+    if (regular) EXPECT_EQ(read_file(name), expected);
+    std::remove(name.c_str());
+  }
+  rmdir(dir.c_str());
+}
+
 // An output file that takes no byte, and one that cannot be made.
 TEST(Spool, OutputFileReportsWhatItCannotWrite) {
   const std::string dir = test_support::make_temp_dir();
