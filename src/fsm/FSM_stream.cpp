@@ -30,9 +30,8 @@ namespace {
 // the work (the last of them say why the run ends) go out at once; when the
 // memory runs out, they are dropped: the run never reaches their place.
 template <class Work>
-void hold_diagnostics(FSM_spool& held, Work work) {
+void hold_diagnostics_now(FSM_spool& held, Work work) {
   const std::uint64_t from = held.size();
-  vorlisk::flush_if_due();
   try {
     // What the held spool throws reaches the work's caller.
     const vorlisk::held_diagnostics holding(held.stream());
@@ -41,6 +40,14 @@ void hold_diagnostics(FSM_spool& held, Work work) {
     held.put_to(vorlisk::diagnostic_stream(), from);
     throw;
   }
+}
+
+// The same, once what the run keeps for its streams has been written if it
+// has waited long enough.
+template <class Work>
+void hold_diagnostics(FSM_spool& held, Work work) {
+  vorlisk::flush_if_due();
+  hold_diagnostics_now(held, work);
 }
 
 // Runs `work` with the lines the diagnostics write on standard error going
@@ -133,11 +140,8 @@ class part_writer {
     r.number = number;
     r.pre = t.pre_state;
     r.post = t.post_state;
-    r.product = literals != nullptr && !literals->empty();
+    r.product = literals != nullptr && !literals->empty() && put_codes(b, *literals, r);
     if (r.product) {
-      r.literals_at = b.literals.size();
-      r.literals_size = literals->size();
-      b.literals.insert(b.literals.end(), literals->begin(), literals->end());
       if (!b.readable && out_.rows != nullptr) b.readable = literal_texts(readable_, texts.readable_literals());
       if (!b.label && out_.lines != nullptr) b.label = literal_texts(label_, texts.label_literals());
     }
@@ -263,7 +267,7 @@ class part_writer {
   };
   struct batch {
     std::vector<row> rows;
-    bdd_literal_list literals;
+    std::vector<std::uint16_t> codes;  // the literals of the rows' products
     std::string texts;
     std::shared_ptr<const bdd_literal_texts> readable;  // the literal texts of the rows' products
     std::shared_ptr<const bdd_literal_texts> label;
@@ -272,7 +276,7 @@ class part_writer {
     bool empty() const { return rows.empty() && trees.empty(); }
     void clear() {
       rows.clear();
-      literals.clear();
+      codes.clear();
       texts.clear();
       readable.reset();
       label.reset();
@@ -313,6 +317,21 @@ class part_writer {
       names_ = std::move(names);
     }
     return *names_;
+  }
+
+  // Keeps the literals of a product in the batch as 2 * index + value on 16
+  // bits; false, keeping nothing, when one does not fit.
+  static bool put_codes(batch& b, const bdd_literal_list& literals, row& r) {
+    r.literals_at = b.codes.size();
+    r.literals_size = literals.size();
+    for (const auto& [index, value] : literals) {
+      if (index < 0 || index >= (1L << 15) || (value != 0 && value != 1)) {
+        b.codes.resize(r.literals_at);
+        return false;
+      }
+      b.codes.push_back(static_cast<std::uint16_t>(2 * index + value));
+    }
+    return true;
   }
 
   template <class Put>
@@ -403,8 +422,10 @@ class part_writer {
     const auto text = [&](const text_ref& ref) { return std::string_view(b.texts).substr(ref.at, ref.size); };
     for (const row& r : b.rows) {
       if (r.product) {
-        literals.assign(b.literals.begin() + static_cast<std::ptrdiff_t>(r.literals_at),
-                        b.literals.begin() + static_cast<std::ptrdiff_t>(r.literals_at + r.literals_size));
+        literals.clear();
+        for (std::size_t k = r.literals_at; k < r.literals_at + r.literals_size; ++k) {
+          literals.emplace_back(static_cast<long>(b.codes[k] >> 1), static_cast<int>(b.codes[k] & 1));
+        }
       }
       if (out_.rows != nullptr) {
         doc_put_row(
@@ -558,9 +579,11 @@ void FSM_stream::add_transition(const FSM_transition& t, const bdd_literal_list*
     if (s >= states_number && s < INT_MAX) states_number = s + 1;
   }
   const int number = transitions_number++;
-  if (writer) {
+  if (doc_rows || tessel_lines) {
+    // One look at the clock for both files: their texts are held at once.
+    vorlisk::flush_if_due();
     writer->add(
-        number, t, *texts, literals, [](FSM_spool& held, auto work) { hold_diagnostics(held, work); },
+        number, t, *texts, literals, [](FSM_spool& held, auto work) { hold_diagnostics_now(held, work); },
         doc_rows ? &doc_rows->diagnostics : nullptr, tessel_lines ? &tessel_lines->diagnostics : nullptr);
   }
   if (!whole && (literals == nullptr || !rows->add(t.post_state, t.actions, *literals))) keep_whole();
