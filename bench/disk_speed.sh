@@ -79,11 +79,11 @@ for ((k = 0; k < runs; k++)); do
   awk -v c="$name" -v n="${max_states:--}" -v b="$bytes" -v s="$start" -v e="$end" -v u="$user" -v y="$sys" \
       -v m="$kib" -v d1="$before" -v d2="$after" 'BEGIN {
     run = e - s; dd = (d1 + d2) / 2;
-    printf "| %s | %s | %d | %.2f | %.2f | %d | %.2f | %.2f |\n", c, n, b, run, u + y, m / 1024, dd, run / dd }' |
+    printf "| %s | %s | %.0f | %.2f | %.2f | %d | %.2f | %.2f |\n", c, n, b, run, u + y, m / 1024, dd, run / dd }' |
     tee -a "$runs_file"
 done
 if [ "$runs" -gt 1 ]; then
   column() { awk -F'|' -v k="$1" '{ print $k }' "$runs_file" | median; }
   awk -v c="$name" -v n="${max_states:--}" -v b="$bytes" -v r="$(column 5)" -v p="$(column 6)" -v m="$(column 7)" \
-      -v d="$(column 8)" 'BEGIN { printf "| %s (median) | %s | %d | %.2f | %.2f | %d | %.2f | %.2f |\n", c, n, b, r, p, m, d, r / d }'
+      -v d="$(column 8)" 'BEGIN { printf "| %s (median) | %s | %.0f | %.2f | %.2f | %d | %.2f | %.2f |\n", c, n, b, r, p, m, d, r / d }'
 fi
