@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -121,6 +122,11 @@ class b_automaton {
                                   const class_taker& take);
   // Within a class_taker: evaluation_of_class of the class handed over.
   int evaluation_of_taken_class(int* src, int report, int* dst);
+  // The same, when only the outcome of the reaction is read: the latch
+  // values after the clock edge (entries 0 to nb_state_vars() - 1) and the
+  // outputs past them are those evaluation_of_taken_class writes; the other
+  // entries of dst may be left as they were.
+  int outcome_of_taken_class(int* src, int report, int* dst);
   // The same classes and trace, found on a copy of the whole wood reduced
   // under the state. The analysis above restricts each equation on its own
   // and takes this path only for a wood holding equations it does not handle
@@ -158,6 +164,11 @@ class b_automaton {
   // The same for a class that is the product of `literals`, when
   // latch_values_suffice().
   void fill_reaction_vector(const bdd_literal_list& literals, const int* latches, std::vector<int>& values) const;
+  // The same into a vector that holds 2 at every entry, and back: writes 2
+  // again over the entries the first wrote, so that the next class needs no
+  // full pass over the vector.
+  void put_reaction_literals(const bdd_literal_list& literals, const int* latches, int* values) const;
+  void clear_reaction_literals(const bdd_literal_list& literals, int* values) const;
   // Whether latch values stand for a state as well as its cube does: each
   // latch is a variable of the manager (every latch k < nb_vars), so that
   // different values give different cubes. Otherwise the functions above
@@ -177,6 +188,8 @@ class b_automaton {
   // an output variable's index, ascending, and 1): their product; FALSE
   // when there is none.
   bdd actions_of(const bdd_literal_list& emitted) const;
+  // Drops the actions emitted_outputs keeps by the outputs they emit.
+  void forget_kept_actions() const { actions_by_outputs_.clear(); }
 
   std::vector<std::string> state_var_names;       // copied from the declaration
   std::vector<std::string> next_state_var_names;
@@ -237,7 +250,25 @@ class b_automaton {
     std::vector<int> examined_slots;             // the varying slots, late-date order
     std::vector<std::size_t> class_values;       // by class: start of its values, or npos
     std::vector<char> values;                    // values of the classes, one run each
+    // The start of every reaction from a class: by variable, the value of a
+    // constant, varying_mark for a varying equation (its value is the class's)
+    // and source_mark for the others, which keep the value of the source
+    // vector; those others, in index order.
+    static constexpr signed char varying_mark = 3;
+    static constexpr signed char source_mark = 2;
+    std::vector<signed char> base;
+    std::vector<int> from_source;
+    // The entries the outcome of a reaction reads (outcome_of_taken_class),
+    // each with the variable whose value it takes.
+    struct outcome_entry {
+      int entry;
+      int variable;
+    };
+    std::vector<outcome_entry> outcome;
   };
+  // Makes last_state_.base, from_source and outcome from its constants and
+  // examined slots, for a manager of `count` variables.
+  void make_reaction_base(std::size_t count);
   // The input classes under the literal vector `values` of a state that is a
   // product (or TRUE), for plain orders: old_sensibilite_entrees past the
   // state's literals; with `products` (empty), the literals of the classes
@@ -249,6 +280,9 @@ class b_automaton {
   // varying equations over a class of the analysed state (late-date order),
   // when src holds that state; false, writing nothing, otherwise.
   bool reaction_from_class_values(const int* src, const char* values, int* dst);
+  // Whether a reaction from src may start from what the analysis of its
+  // state found: src holds the state analysed last.
+  bool from_analysed_state(const int* src) const;
   // Writes the latch values 0 and 1 of `latches` into `values` (entries 0
   // to nb_state - 1), as the literals of the state's cube; other entries
   // are left alone.
@@ -270,14 +304,21 @@ class b_automaton {
   // Working storage of the per-state analysis, kept from state to state:
   // the restricted right members by slot (empty between analyses).
   std::vector<bdd> restricted_members_;
-  // While a class is handed over: its values, as reaction_from_class_values reads them.
-  const char* taken_values_ = nullptr;
+  // While a class is handed over: the values over it by variable, as the
+  // class search hands them over.
+  const int* taken_values_ = nullptr;
+  std::vector<int> next_latches_;  // clock_edge's room for the next latch values
   // The texts of the literals in the trace of the class search, once made.
   std::optional<bdd_literal_texts> class_texts_;
   std::vector<long> output_vars_;  // find_output_vars() at construction
   // The cubes state_cube() made, by latch values ('0', '1', '2' each).
   mutable std::unordered_map<std::string, bdd> state_cubes_;
   mutable std::string state_key_;  // the key being looked up, kept for its room
+  // The actions emitted_outputs made, by the set of outputs at 1 (bit k:
+  // output k of output_vars_), when there are at most 64 outputs; at most
+  // kept_actions_bound of them.
+  mutable std::unordered_map<std::uint64_t, bdd> actions_by_outputs_;
+  static constexpr std::size_t kept_actions_bound = 1024;
 };
 
 #endif

@@ -20,14 +20,94 @@ using literal_list = bdd_literal_list;
 // from them, and a queue holds hundreds of thousands of them.
 class earlier_values {
  public:
+  // Values of n equations, none set yet.
   explicit earlier_values(std::size_t n) : bytes_((n + 3) / 4, 0) {}
-  void set(std::size_t k, int value) {
-    bytes_[k / 4] = static_cast<std::uint8_t>(bytes_[k / 4] | (value & 3) << (2 * (k % 4)));
-  }
   int operator[](std::size_t k) const { return (bytes_[k / 4] >> (2 * (k % 4))) & 3; }
+  // Sets value k to value_of(k) for k from 0 to n - 1, through a plain
+  // pointer: a store into a byte could otherwise change the vector itself,
+  // which would be read again for each value.
+  template <class Value>
+  void set_each(std::size_t n, Value value_of) {
+    std::uint8_t* const bytes = bytes_.data();
+    for (std::size_t k = 0; k < n; ++k) {
+      bytes[k / 4] = static_cast<std::uint8_t>(bytes[k / 4] | (value_of(k) & 3) << (2 * (k % 4)));
+    }
+  }
 
  private:
+  friend class shared_earlier;
   std::vector<std::uint8_t> bytes_;
+  std::size_t owners_ = 0;  // the shared_earlier handles on these values
+};
+
+// A handle on earlier values shared by the halves of a cut and by the
+// context that holds them. The class search runs on one thread: its count
+// of owners is a plain one, without the atomic operations of a shared
+// pointer, which the search would make at every candidate. Values no handle
+// holds any more are kept for the next cut of the thread, a few of them,
+// with their room.
+class shared_earlier {
+ public:
+  shared_earlier() = default;
+  // The only handle on new values of n equations, none set yet.
+  static shared_earlier made(std::size_t n) {
+    std::vector<std::unique_ptr<earlier_values>>& kept = kept_values();
+    shared_earlier made;
+    if (kept.empty()) {
+      made.values_ = new earlier_values(n);
+    } else {
+      made.values_ = kept.back().release();
+      kept.pop_back();
+      made.values_->bytes_.assign((n + 3) / 4, 0);
+    }
+    made.take();
+    return made;
+  }
+  shared_earlier(const shared_earlier& other) : values_(other.values_) { take(); }
+  shared_earlier(shared_earlier&& other) noexcept : values_(other.values_) { other.values_ = nullptr; }
+  shared_earlier& operator=(const shared_earlier& other) {
+    if (values_ != other.values_) {
+      earlier_values* const kept = other.values_;
+      if (kept != nullptr) ++kept->owners_;
+      reset();
+      values_ = kept;
+    }
+    return *this;
+  }
+  shared_earlier& operator=(shared_earlier&& other) noexcept {
+    if (this != &other) {
+      reset();
+      values_ = other.values_;
+      other.values_ = nullptr;
+    }
+    return *this;
+  }
+  ~shared_earlier() { reset(); }
+
+  void reset() {
+    if (values_ != nullptr && --values_->owners_ == 0) {
+      std::vector<std::unique_ptr<earlier_values>>& kept = kept_values();
+      if (kept.size() < kept_bound) kept.emplace_back(values_);
+      else delete values_;
+    }
+    values_ = nullptr;
+  }
+  explicit operator bool() const { return values_ != nullptr; }
+  const earlier_values& operator*() const { return *values_; }
+  // The values, to be set while this is their only handle.
+  earlier_values& written() { return *values_; }
+  bool operator==(const shared_earlier& other) const { return values_ == other.values_; }
+
+ private:
+  static constexpr std::size_t kept_bound = 256;
+  static std::vector<std::unique_ptr<earlier_values>>& kept_values() {
+    thread_local std::vector<std::unique_ptr<earlier_values>> kept;
+    return kept;
+  }
+  void take() {
+    if (values_ != nullptr) ++values_->owners_;
+  }
+  earlier_values* values_ = nullptr;
 };
 
 // A candidate class with its text as the trace writes it ("+", ".", "!",
@@ -66,20 +146,22 @@ struct candidate {
   // equation `resume_at` of the order, the equations before it having the
   // values `earlier` (in order).
   std::size_t resume_at = 0;
-  std::shared_ptr<const earlier_values> earlier;
+  shared_earlier earlier;
 };
 
 // A candidate waiting in the queue, in few bytes: a breadth-first queue
 // holds about half as many candidates as the state has classes. The
 // literals of a product wait in a queue of their own, as 2 * index + value
 // each; its text is made again when it is taken, from what it was made from
-// (the function when there is one, else the literals).
+// (the function when there is one, else the literals), unless the text of
+// a function, whose cover is long to make, waits in a queue of its own.
 struct queued_candidate {
   bdd cls;
   std::uint32_t count = 0;  // literals
   bool product = false;
+  bool text_kept = false;  // its text waits in the queue of texts
   std::size_t resume_at = 0;
-  std::shared_ptr<const earlier_values> earlier;
+  shared_earlier earlier;
 };
 
 // The literals of both products, in index order; false when two of them are

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -48,9 +49,9 @@ class class_search {
   // classes past it get npos.
   //
   // With `take`, the classes found first are handed to it instead, with
-  // their values, as long as each is a product; the classes from the first
-  // other one on are given as above.
-  using class_taker = std::function<void(const bdd&, const literal_list&, const char*)>;
+  // their values by variable, as long as each is a product; the classes
+  // from the first other one on are given as above.
+  using class_taker = class_taker_with_values;
   std::list<bdd> run(std::vector<std::optional<literal_list>>* products = nullptr,
                      std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr,
                      std::size_t found_bytes = static_cast<std::size_t>(-1), const class_taker* take = nullptr) {
@@ -58,19 +59,20 @@ class class_search {
     std::list<bdd> classes;
     std::deque<queued_candidate> queue;
     queue_literals_.clear();
+    queue_texts_.clear();
+    kept_text_bytes_ = 0;
     queue.push_back(compacted(candidate(manager_, manager_->Bdd_one(), false)));
     candidate m;  // the candidate taken, its room used again by the next
     while (!queue.empty()) {
       take_front(queue, m);
-      if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", written_text(m.text)});
+      if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", shown(m.text)});
       const bool retained = examine(m, queue);
       previous_exact_ = reuse_ && m.product && !context_.empty;
       if (retained) {
-        if (traced_) trace_line({"Adding :", written_text(m.text)});
+        if (traced_) trace_line({"Adding :", shown(m.text)});
         if (taking && m.product) {
-          taken_.resize(order_.size());
-          put_values(taken_.data());
-          (*take)(m.cls, m.literals, taken_.data());
+          // Over a product every equation has the value its context holds.
+          (*take)(m.cls, m.literals, context_.values.data());
           continue;
         }
         taking = false;
@@ -97,8 +99,9 @@ class class_search {
   // Writes the value of each equation of the order over the candidate just
   // retained, a product, into `values`: the value its context holds.
   void put_values(char* values) const {
+    const int* const entries = context_.values.data();
     for (const examined_equation& step : order_) {
-      *values++ = static_cast<char>(context_.values[static_cast<std::size_t>(step.defined)]);
+      *values++ = static_cast<char>(entries[static_cast<std::size_t>(step.defined)]);
     }
   }
 
@@ -160,12 +163,18 @@ class class_search {
     std::vector<int>& values = context_.values;
     const std::size_t from = m.resume_at > 0 ? m.resume_at : 0;
     const std::size_t passed = passed_;
-    for (std::size_t k = from; k < passed; ++k) {
-      const long defined = defined_[k];
-      if (defined < 0) continue;
-      int& entry = values[static_cast<std::size_t>(defined)];
-      previous_[k] = static_cast<signed char>(entry);
-      entry = 2;
+    {
+      // Plain pointers: a store into previous_, a character, could otherwise
+      // change the vectors themselves, which would be read again each time.
+      int* const entries = values.data();
+      const long* const defined = defined_.data();
+      signed char* const previous = previous_.data();
+      for (std::size_t k = from; k < passed; ++k) {
+        if (defined[k] < 0) continue;
+        int& entry = entries[static_cast<std::size_t>(defined[k])];
+        previous[k] = static_cast<signed char>(entry);
+        entry = 2;
+      }
     }
     const bool previous_exact = previous_exact_;
     previous_exact_ = false;
@@ -185,9 +194,11 @@ class class_search {
       // they still hold these very values: the candidate before was the other
       // half of the same cut, and none of its literals was an equation's.
       if (!still_written) {
+        int* const entries = values.data();
+        const long* const defined = defined_.data();
+        const earlier_values& earlier = *m.earlier;
         for (std::size_t k = 0; k < from; ++k) {
-          const long defined = defined_[k];
-          if (defined >= 0) values[static_cast<std::size_t>(defined)] = (*m.earlier)[k];
+          if (defined[k] >= 0) entries[static_cast<std::size_t>(defined[k])] = earlier[k];
         }
       }
       bool contradiction = false;
@@ -295,10 +306,12 @@ class class_search {
   bool cut(candidate& m, const bdd& l, std::size_t at, std::deque<queued_candidate>& queue) {
     // The debug form of l (as Print_debug_bdd writes it).
     if (traced_) {
-      trace_line({"evaluation impossible pour: ", written_text(manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0))});
+      const std::string sop = manager_->Print_sop_to_String(" + ", " . ", "!", "", l, 0);
+      trace_line({"evaluation impossible pour: ", shown(sop)});
     }
     const bdd c = manager_->Bdd_one_implicant(l);
-    literal_list implicant;
+    literal_list& implicant = implicant_;
+    implicant.clear();
     if (m.product && manager_->Bdd_cube_literal_list(c, implicant)) return cut_product(m, c, implicant, at, queue);
     // The halves m.c and m.!c.
     const bdd& whole = m.function(manager_);
@@ -306,7 +319,7 @@ class class_search {
     if (halves[0] == whole || halves[1] == whole) return false;
     for (const bdd& half : halves) {
       if (manager_->Bdd_is_zero_tautologic(half)) continue;  // holds no input combination
-      queue_half(queue, candidate(manager_, half, traced_), 0, nullptr);
+      queue_half(queue, candidate(manager_, half, traced_), 0, shared_earlier());
     }
     return true;
   }
@@ -318,42 +331,74 @@ class class_search {
   // contradicts m (m.!c is then m): neither splits m.
   bool cut_product(candidate& m, const bdd& c, const literal_list& implicant, std::size_t at,
                    std::deque<queued_candidate>& queue) {
-    literal_list inside;
+    literal_list& inside = half_literals_;
     if (!merge_literals(m.literals, implicant, inside) || inside.size() == m.literals.size()) return false;
     // The values of the equations before the cut, for the halves that are
     // products: they resume there.
-    std::shared_ptr<const earlier_values> earlier;
+    shared_earlier earlier;
     if (resume_ && !context_.empty && at > 0) {
-      auto values = std::make_shared<earlier_values>(at);
-      for (std::size_t k = 0; k < at; ++k) {
-        const long defined = order_[k].defined;
-        values->set(k, defined < 0 ? 2 : context_.values[static_cast<std::size_t>(defined)]);
-      }
-      earlier = std::move(values);
+      earlier = shared_earlier::made(at);
+      const int* const entries = context_.values.data();
+      const long* const defined = defined_.data();
+      earlier.written().set_each(
+          at, [&](std::size_t k) { return defined[k] < 0 ? 2 : entries[static_cast<std::size_t>(defined[k])]; });
     }
-    queue_half(queue, candidate(std::move(inside), texts_, traced_), at, earlier);
+    queue_product(queue, inside, at, earlier);
     if (implicant.size() == 1) {
       // The literal of c is not in m (m.c would be m), so m.!c adds its
       // complement to m.
-      literal_list outside;
-      merge_literals(m.literals, {{implicant[0].first, 1 - implicant[0].second}}, outside);
-      queue_half(queue, candidate(std::move(outside), texts_, traced_), at, earlier);
+      complement_.assign(1, {implicant[0].first, 1 - implicant[0].second});
+      merge_literals(m.literals, complement_, inside);
+      queue_product(queue, inside, at, earlier);
     } else {
       // Not FALSE: m does not hold every literal of c.
       const bdd outside = manager_->Bdd_and(manager_->Bdd_not(c), m.function(manager_));
-      queue_half(queue, candidate(manager_, outside, traced_), 0, nullptr);
+      queue_half(queue, candidate(manager_, outside, traced_), 0, shared_earlier());
     }
     return true;
   }
 
+  // queue_half() of the product of `literals` (in index order, at least
+  // one), without a candidate of its own: its literals go straight to
+  // queue_literals_.
+  void queue_product(std::deque<queued_candidate>& queue, const literal_list& literals, std::size_t resume_at,
+                     const shared_earlier& earlier) {
+    if (traced_) {
+      text_.clear();
+      texts_.put(text_, literals);
+      trace_line({"   empilement de ", shown(text_)});
+    }
+    queued_candidate q;
+    q.product = true;
+    q.count = static_cast<std::uint32_t>(literals.size());
+    for (const auto& [index, value] : literals) queue_literals_.push_back(static_cast<std::uint32_t>(2 * index + value));
+    if (earlier) {
+      q.resume_at = resume_at;
+      q.earlier = earlier;
+    }
+    queue.push_back(std::move(q));
+  }
+
   void queue_half(std::deque<queued_candidate>& queue, candidate half, std::size_t resume_at,
-                  const std::shared_ptr<const earlier_values>& earlier) {
+                  const shared_earlier& earlier) {
     if (earlier) {
       half.resume_at = resume_at;
       half.earlier = earlier;
     }
-    if (traced_) trace_line({"   empilement de ", written_text(half.text)});
-    queue.push_back(compacted(std::move(half)));
+    if (traced_) trace_line({"   empilement de ", shown(half.text)});
+    // The text of a function is the one the candidate is taken with: it
+    // waits, as long as the texts waiting stay within their bound.
+    std::string text;
+    const bool keep_text = traced_ && half.cls.node() != nullptr &&
+                           kept_text_bytes_ + half.text.size() <= kept_text_bound;
+    if (keep_text) text.swap(half.text);
+    queued_candidate q = compacted(std::move(half));
+    if (keep_text) {
+      q.text_kept = true;
+      kept_text_bytes_ += text.size();
+      queue_texts_.push_back(std::move(text));
+    }
+    queue.push_back(std::move(q));
   }
 
   // The queued form of c; its literals join queue_literals_.
@@ -386,18 +431,45 @@ class class_search {
     m.product = q.product;
     m.text.clear();
     if (traced_) {
-      if (m.cls.node() != nullptr) m.text = manager_->Print_sop_to_String("+", ".", "!", "", m.cls, 2);
-      else texts_.put(m.text, m.literals);
+      if (q.text_kept) {
+        m.text.swap(queue_texts_.front());
+        queue_texts_.pop_front();
+        kept_text_bytes_ -= m.text.size();
+      } else if (m.cls.node() != nullptr) {
+        m.text = manager_->Print_sop_to_String("+", ".", "!", "", m.cls, 2);
+      } else {
+        texts_.put(m.text, m.literals);
+      }
     }
     m.resume_at = q.resume_at;
     m.earlier = std::move(q.earlier);
     queue.pop_front();
   }
 
+  // A text as the trace writes it: written_text(text), which is the text
+  // itself unless a name in it holds a '$'; valid until the next call.
+  std::string_view shown(const std::string& text) {
+    if (text.find('$') == std::string::npos) return text;
+    shown_ = written_text(text);
+    return shown_;
+  }
+
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-  std::vector<char> taken_;  // the values of the class handed over
+  std::string shown_;  // the last text shown() changed
+  // Room kept from cut to cut: the literals of the implicant, of a half and
+  // of the complement of a single literal, and a half's text.
+  literal_list implicant_;
+  literal_list half_literals_;
+  literal_list complement_;
+  std::string text_;
+
   std::deque<std::uint32_t> queue_literals_;  // the literals of the queued products, in queue order
+  // The texts of the queued candidates that keep theirs, in queue order, and
+  // their bytes, which stay within kept_text_bound.
+  std::deque<std::string> queue_texts_;
+  std::size_t kept_text_bytes_ = 0;
+  static constexpr std::size_t kept_text_bound = std::size_t{16} << 20;
 
   bddpp_manager* manager_;
   std::vector<examined_equation> order_;
@@ -410,7 +482,7 @@ class class_search {
   std::size_t passed_ = 0;  // equations whose values the context holds
   // The values of the equations before `written_from_` in the context are
   // those of `written_earlier_` (null when they are not known to be).
-  std::shared_ptr<const earlier_values> written_earlier_;
+  shared_earlier written_earlier_;
   std::size_t written_from_ = 0;
 
   // Values passed from one candidate to the next (see begin_context).

@@ -38,9 +38,10 @@ inline bdd restricted(bddpp_manager* manager, const bdd& f, const std::vector<in
 }
 
 // A class handed over as soon as it is found: its function (an empty handle
-// when its literals stand for it), its literals, and the value of each
-// equation of the order over it.
-using class_taker_with_values = std::function<void(const bdd&, const bdd_literal_list&, const char*)>;
+// when its literals stand for it), its literals, and the values over it by
+// variable index: the entry of the variable each equation of the order
+// defines holds the equation's value (valid during the call).
+using class_taker_with_values = std::function<void(const bdd&, const bdd_literal_list&, const int*)>;
 
 // The input classes under which every equation of `order` (in late-date
 // order, restricted to the state) has one value, breadth first, with the

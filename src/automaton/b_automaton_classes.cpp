@@ -13,6 +13,8 @@ class_reactions::class_reactions(b_automaton& automaton)
       next_(automaton.value_vector_size(), 2),
       latches_(static_cast<std::size_t>(std::max(nb_state_, 0)), 2) {}
 
+void class_reactions::forget_kept() { automaton_.forget_kept_actions(); }
+
 void class_reactions::hand(const bdd& input_class, const bdd_literal_list* literals, reaction_sink& sink) {
   record_.next.assign(next_.data(), nb_state_, automaton_.known_latches());
   record_.actions = automaton_.emitted_outputs(current_.data(), next_.data());
@@ -26,14 +28,19 @@ bool class_reactions::reactions_of(const state_value& state, reaction_sink& sink
   // The classes handed over while the analysis goes on; their reactions
   // never fail, but a failure would still end the exploration.
   bool failed = false;
+  // The source vector of each is written over one that holds 2 at every
+  // entry, and made so again once its reaction is handed over.
+  std::fill(current_.begin(), current_.end(), 2);
   const b_automaton::class_taker take = [&](const bdd& input_class, const bdd_literal_list& literals) {
     if (failed) return;
-    automaton_.fill_reaction_vector(literals, latches_.data(), current_);
-    if (automaton_.evaluation_of_taken_class(current_.data(), 1, next_.data()) == 0) {
+    automaton_.put_reaction_literals(literals, latches_.data(), current_.data());
+    // hand() reads only the outcome of the reaction.
+    if (automaton_.outcome_of_taken_class(current_.data(), 1, next_.data()) == 0) {
       failed = true;
       return;
     }
     hand(input_class, &literals, sink);
+    automaton_.clear_reaction_literals(literals, current_.data());
   };
   // When latch values do not stand for a state, the state is its cube.
   const bool by_values = automaton_.latch_values_suffice();

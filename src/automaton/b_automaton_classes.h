@@ -22,9 +22,12 @@ class class_reactions : public reaction_producer {
   // may then be an empty handle; the first classes are handed over while
   // the analysis of the state goes on.
   bool reactions_of(const state_value& state, reaction_sink& sink) override;
+  // Drops the actions the automaton keeps by the outputs they emit.
+  void forget_kept() override;
 
  private:
-  // Hands over the reaction that ends in `next_` from `current_`.
+  // Hands over the reaction that ends in `next_` from `current_`: the latch
+  // values of `next_` and its outputs past them (its outcome) are read.
   void hand(const bdd& input_class, const bdd_literal_list* literals, reaction_sink& sink);
 
   b_automaton& automaton_;

@@ -138,6 +138,7 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
     last_state_.examined_slots.clear();
     last_state_.class_values.assign(1, 0);
     last_state_.values.clear();
+    if (orders.layered) make_reaction_base(static_cast<std::size_t>(manager->nb_vars));
     if (products != nullptr) products->assign(1, bdd_literal_list());
     return {manager->Bdd_one()};
   }
@@ -153,16 +154,17 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
   }
   last_state_.class_values.clear();
   last_state_.values.clear();
+  if (orders.layered) make_reaction_base(static_cast<std::size_t>(manager->nb_vars));
   const bdd_literal_texts& texts = bdd_literal_texts::kept_for(class_texts_, *manager, ".", "!", "");
   if (!orders.layered) return search_classes(manager, std::move(order), texts, resume_after_cut, products);
   if (take == nullptr) {
     return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
                           &last_state_.values, kept_values_bytes);
   }
-  const class_taker_with_values taking = [&](const bdd& cls, const bdd_literal_list& literals, const char* found) {
+  const class_taker_with_values taking = [&](const bdd& cls, const bdd_literal_list& literals, const int* found) {
     taken_values_ = found;
     struct forgotten {
-      const char*& values;
+      const int*& values;
       ~forgotten() { values = nullptr; }
     } forget{taken_values_};
     (*take)(cls, literals);

@@ -106,19 +106,42 @@ void b_automaton::fill_reaction_vector(const bdd& input_class, const int* latche
 void b_automaton::fill_reaction_vector(const bdd_literal_list& literals, const int* latches,
                                        std::vector<int>& values) const {
   std::fill(values.begin(), values.end(), 2);
-  put_latches(latches, values.data());
+  put_reaction_literals(literals, latches, values.data());
+}
+
+void b_automaton::put_reaction_literals(const bdd_literal_list& literals, const int* latches, int* values) const {
+  put_latches(latches, values);
   for (const auto& [index, value] : literals) values[static_cast<std::size_t>(index)] = value;
+}
+
+void b_automaton::clear_reaction_literals(const bdd_literal_list& literals, int* values) const {
+  for (int k = 0; k < nb_state; ++k) values[k] = 2;
+  for (const auto& literal : literals) values[static_cast<std::size_t>(literal.first)] = 2;
 }
 
 bdd b_automaton::emitted_outputs(const int* current, const int* next) const {
   // An output that is also a latch output shows the latch's value in the
   // state the transition leaves, so it is read from the current vector.
+  // A machine emits few different sets of outputs: their products are kept.
+  const bool keyed = output_vars_.size() <= 64;
+  std::uint64_t key = 0;
+  if (keyed) {
+    for (std::size_t k = 0; k < output_vars_.size(); ++k) {
+      const long i = output_vars_[k];
+      const int value = i < nb_state ? current[i] : next[i];
+      if (value == 1) key |= std::uint64_t{1} << k;
+    }
+    const auto known = actions_by_outputs_.find(key);
+    if (known != actions_by_outputs_.end()) return known->second;
+  }
   bdd_literal_list emitted;
   for (const long i : output_vars_) {
     const int value = i < nb_state ? current[i] : next[i];
     if (value == 1) emitted.emplace_back(i, 1);
   }
-  return actions_of(emitted);
+  bdd actions = actions_of(emitted);
+  if (keyed && actions_by_outputs_.size() < kept_actions_bound) actions_by_outputs_.emplace(key, actions);
+  return actions;
 }
 
 bdd b_automaton::actions_of(const bdd_literal_list& emitted) const {

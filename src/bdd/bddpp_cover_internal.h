@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "bddpp.h"
@@ -380,9 +379,18 @@ class cube_walk {
   bool implies(const word* c, const bdd& f);
 
  private:
+  // The edges one walk has met: an open-addressing table whose slots hold
+  // the number of the walk that filled them, so that a walk begins without
+  // clearing it, and a walk's edges take no memory of their own.
+  void begin_seen();
+  bool see(bdd_edge e);  // false when the walk has met e already
+
   const bddpp_manager& m_;
   const cube_space& space_;
-  std::unordered_set<bdd_edge> seen_;
+  std::vector<bdd_edge> seen_edges_;
+  std::vector<std::uint32_t> seen_walks_;  // by slot: the walk that filled it
+  std::uint32_t walk_ = 0;
+  std::size_t seen_count_ = 0;               // edges of this walk
   std::vector<bdd_edge> pending_;  // edges still to explore
 };
 

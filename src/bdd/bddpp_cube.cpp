@@ -332,9 +332,32 @@ bdd bddpp_manager::Bdd_satisfy(const bdd& f) {
 }
 
 int bddpp_manager::Bdd_eval_for_literal(const bdd& f, const int* v) {
+  // Under most vectors the walk follows one path down to the constant: it
+  // needs neither the memo nor the stack until it meets an absent entry,
+  // and from there on the value is that of the node it reached. A node that
+  // is not one of this manager's, with a variable it knows, is left to the
+  // walk as well.
+  int sign = f.link_type();
+  bdd_node* node = f.node();
+  const long count = nb_vars;
+  const long* const index_of = index_of_id.data();
+  for (;;) {
+    if (node != nullptr && node == one_node) return sign == 1 ? 1 : 0;
+    if (node == nullptr || node->manager != this) break;
+    const long id = node->var_id;
+    if (id < 0 || id >= count) break;
+    const long i = index_of[id];
+    if (i < 0 || i >= count || v[i] == 2) break;
+    if (v[i] == 1) {
+      node = node->then_node;
+    } else {
+      sign *= node->else_link_type;
+      node = node->else_node;
+    }
+  }
   bdd_call_memo& memo = internals->evaluation;
   memo.begin();
-  return eval_walk(*this, f.link_type(), f.node(), v, memo);
+  return eval_walk(*this, sign, node, v, memo);
 }
 
 bdd_node* bddpp_manager::Bdd_cube_reduce(int a, bdd_node* n, const int* v, int& sign) {

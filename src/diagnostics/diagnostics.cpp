@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <iostream>
 #include <streambuf>
 #include <utility>
@@ -23,6 +24,15 @@ enum class stream_sharing {
   direct,    // one file opened twice: standard output is never kept
 };
 
+// The clock of the kept bytes' age. A machine's writers ask for it once per
+// transition: the coarse monotonic clock answers without reading the time
+// stamp counter, to a few milliseconds, far below the longest wait.
+std::chrono::nanoseconds kept_clock() {
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // The bytes not yet written: the trace and the diagnostics (standard
 // error), the driver's progress (standard output). The trace is long (lines
 // for every input class of every state), some diagnostics come once per
@@ -31,7 +41,7 @@ struct kept_bytes {
   std::string err;  // for standard error; with `together`, for both streams
   std::string out;  // for standard output, with `apart`
   stream_sharing sharing = stream_sharing::unknown;
-  std::chrono::steady_clock::time_point last_write = std::chrono::steady_clock::now();
+  std::chrono::nanoseconds last_write = kept_clock();
   unsigned since_clock = 0;  // lines kept since the clock was last read
   bool discard = false;      // standard error is the null device: lines are dropped unmade
 };
@@ -142,13 +152,13 @@ void flush_trace() {
   k.err.clear();
   if (!k.out.empty()) write_output(k.out);
   k.out.clear();
-  k.last_write = std::chrono::steady_clock::now();
+  k.last_write = kept_clock();
 }
 
 void flush_if_due() {
   kept_bytes& k = kept();
   if (k.err.empty() && k.out.empty()) return;
-  if (std::chrono::steady_clock::now() - k.last_write >= longest_wait) flush_trace();
+  if (kept_clock() - k.last_write >= longest_wait) flush_trace();
 }
 
 void report_line(std::string_view line) {

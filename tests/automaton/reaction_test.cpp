@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
+#include <string>
+#include <vector>
+
 namespace {
 
 using test_support::latch_spec;
@@ -211,6 +216,60 @@ TEST_F(reaction, output_that_is_a_latch_output_reads_the_current_value) {
     EXPECT_EQ(dst[t], 1 - value);
     EXPECT_EQ(dst[d], 1 - value);
     EXPECT_EQ(dst[s], 1 - value);
+  }
+}
+
+// The actions of a reaction: the product of the outputs at 1, an output that
+// is a latch output read from the current vector. Every set of outputs comes
+// back the same however often it is asked for, past the number of products
+// kept, after they are dropped, and with more outputs than a word has bits
+// (output k and output k + 64 are told apart).
+TEST_F(reaction, emitted_outputs_are_the_product_of_the_outputs_at_one) {
+  for (const int count : {11, 70}) {
+    SCOPED_TRACE(testing::Message() << count << " outputs");
+    std::list<std::string> outputs{"s"};
+    for (int k = 0; k < count; ++k) outputs.push_back("o" + std::to_string(k));
+    small_circuit c({{"s", "d", 0}}, {"e"}, outputs, {});
+    bddpp_manager* m = c.manager();
+    c.define("d", c.var("e"));
+    for (int k = 0; k < count; ++k) c.define("o" + std::to_string(k), k % 2 == 0 ? c.var("e") : c.var("s"));
+    b_automaton& a = c.build();
+    const long s = c.index("s");
+
+    // Sets of the first outputs by the bits of a number, each asked for
+    // twice; with 70 outputs also single outputs on both sides of bit 64.
+    std::vector<std::vector<int>> sets;
+    for (int bits = 0; bits < (count == 11 ? 2048 : 4); ++bits) {
+      std::vector<int> set;
+      for (int k = 0; k < 11; ++k) {
+        if ((bits >> k & 1) != 0) set.push_back(k);
+      }
+      sets.push_back(set);
+    }
+    if (count == 70) {
+      for (const int k : {0, 5, 63, 64, 69}) sets.push_back({k});
+      sets.push_back({5, 69});
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+      if (pass == 2) a.forget_kept_actions();
+      for (const std::vector<int>& set : sets) {
+        for (const int latch : {0, 1}) {
+          std::vector<int> current = c.vector(), next = c.vector(0);
+          current[s] = latch;
+          next[s] = 1 - latch;  // not read: s shows its current value
+          bdd_literal_list emitted;
+          if (latch == 1) emitted.emplace_back(s, 1);
+          for (const int k : set) {
+            next[c.index("o" + std::to_string(k))] = 1;
+            emitted.emplace_back(c.index("o" + std::to_string(k)), 1);
+          }
+          std::sort(emitted.begin(), emitted.end());
+          const bdd expected = emitted.empty() ? m->Bdd_zero() : m->Bdd_cube_from_literals(emitted);
+          ASSERT_EQ(a.emitted_outputs(current.data(), next.data()), expected)
+              << "pass " << pass << ", s=" << latch << ", " << set.size() << " outputs at 1";
+        }
+      }
+    }
   }
 }
 

@@ -499,11 +499,19 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
         const std::list<bdd> returned = aut.input_classes_of(
             latch_values.data(), &returned_products, [&](const bdd&, const bdd_literal_list& literals) {
               handed.push_back(m->Bdd_cube_from_literals(literals));
-              std::vector<int> src = c.vector(), taken = c.vector(), in_full = c.vector();
+              std::vector<int> src = c.vector(), taken = c.vector(), in_full = c.vector(), outcome = c.vector(7);
               aut.fill_reaction_vector(literals, latch_values.data(), src);
               taken.push_back(aut.evaluation_of_taken_class(src.data(), 0, taken.data()));
+              outcome.push_back(aut.outcome_of_taken_class(src.data(), 0, outcome.data()));
               in_full.push_back(aut.evaluation_etat_suivant(src.data(), 0, in_full.data()));
               if (taken != in_full) ++differing_reactions;
+              // The outcome alone: the latches after the edge and the outputs.
+              std::vector<std::size_t> read{in_full.size() - 1};
+              for (std::size_t k = 0; k < nlatch; ++k) read.push_back(k);
+              for (const std::string& name : aut.output_names) read.push_back(static_cast<std::size_t>(c.index(name)));
+              for (const std::size_t entry : read) {
+                if (outcome[entry] != in_full[entry]) ++differing_reactions;
+              }
             });
         EXPECT_EQ(testing::internal::GetCapturedStderr(), trace);
         EXPECT_EQ(differing_reactions, 0u);

@@ -445,6 +445,13 @@ TEST(CutMachine, KeepsTheExploredStatesWhole) {
     EXPECT_NE(dot.find("\n  labelloc=t;\n  label=\"" + note + "\";\n"), std::string::npos);
     EXPECT_NE(dot.find("  s" + std::to_string(line.found) + " [label="), std::string::npos);
     EXPECT_EQ(dot.find("  s" + std::to_string(line.found + 1) + " [label="), std::string::npos);
+    if (std::string(VORLISK_DOT_PROGRAM).size() > 0) {
+      // Graphviz reads the cut digraph and lays it out without a word.
+      const auto layout = run_program(VORLISK_DOT_PROGRAM, {"-Tsvg", "-o", "m.svg", "m.dot"}, dir);
+      EXPECT_EQ(layout.exit_status, 0) << layout.err;
+      EXPECT_EQ(layout.err, "");
+      EXPECT_TRUE(file_exists(dir + "/m.svg"));
+    }
     // The designed formats count the left states among theirs (state 0 too).
     const std::string count = std::to_string(line.found + 1);
     if (whole_files.count(".oc")) {
