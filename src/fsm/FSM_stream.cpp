@@ -107,11 +107,9 @@ class part_writer {
   };
 
   // The transitions are those of a machine of `manager`; `tables` are its
-  // OC5 tables when the OC5 trees are written.
+  // OC5 tables when the OC5 trees are written. The thread starts with start().
   part_writer(bddpp_manager* manager, const spools& out, const oc5_tables* tables)
-      : manager_(manager), out_(out), tables_(tables) {
-    thread_ = std::thread([this] { work(); });
-  }
+      : manager_(manager), out_(out), tables_(tables) {}
   part_writer(const part_writer&) = delete;
   part_writer& operator=(const part_writer&) = delete;
   // Stops the thread; what it was not given yet, or has not written, is lost.
@@ -125,8 +123,18 @@ class part_writer {
     if (thread_.joinable()) thread_.join();
   }
 
+  // Starts the thread: from now on the parts go through it. What was
+  // written into the spools before comes first.
+  void start() {
+    assert(!started_);
+    started_ = true;
+    thread_ = std::thread([this] { work(); });
+  }
+  // Whether the thread has been started (it may have been stopped since).
+  bool started() const { return started_; }
+
   // Whether the thread writes the trees of the states.
-  bool writes_trees() const { return out_.doc_trees != nullptr || out_.oc5_trees != nullptr; }
+  bool writes_trees() const { return started_ && (out_.doc_trees != nullptr || out_.oc5_trees != nullptr); }
 
   // Transition `number`, t; `literals` as for doc_put_transition. The texts
   // are made as doc_put_transition and tessel_put_transition make them,
@@ -498,6 +506,7 @@ class part_writer {
   bool dropping_ = false;  // the batches left are not written
   bool failed_ = false;    // the thread has stopped on failure_
   std::exception_ptr failure_;
+  bool started_ = false;   // the thread has been started
   std::thread thread_;
 };
 
@@ -540,6 +549,7 @@ FSM_stream::FSM_stream(bddpp_manager* manager, std::string name, int initial, in
 
 FSM_stream::~FSM_stream() = default;
 
+
 fsm_internal::machine_heading FSM_stream::heading() const {
   const int vars_number = manager != nullptr ? static_cast<int>(manager->nb_vars) : 0;
   return {manager,       name,          inputs,        actions,    vars_number,
@@ -579,18 +589,50 @@ void FSM_stream::add_transition(const FSM_transition& t, const bdd_literal_list*
     if (s >= states_number && s < INT_MAX) states_number = s + 1;
   }
   const int number = transitions_number++;
+  if (writer && !writer->started() && number >= thread_from) start_writer();
   if (doc_rows || tessel_lines) {
     // One look at the clock for both files: their texts are held at once.
     vorlisk::flush_if_due();
-    writer->add(
-        number, t, *texts, literals, [](FSM_spool& held, auto work) { hold_diagnostics_now(held, work); },
-        doc_rows ? &doc_rows->diagnostics : nullptr, tessel_lines ? &tessel_lines->diagnostics : nullptr);
+    if (writer->started()) {
+      writer->add(
+          number, t, *texts, literals, [](FSM_spool& held, auto work) { hold_diagnostics_now(held, work); },
+          doc_rows ? &doc_rows->diagnostics : nullptr, tessel_lines ? &tessel_lines->diagnostics : nullptr);
+    } else {
+      if (doc_rows) {
+        hold_diagnostics_now(doc_rows->diagnostics, [&] {
+          fsm_internal::doc_put_transition(doc_text, number, t, *texts, literals);
+          fsm_internal::put_when_large(doc_rows->text.stream(), doc_text);
+        });
+      }
+      if (tessel_lines) {
+        hold_diagnostics_now(tessel_lines->diagnostics, [&] {
+          fsm_internal::tessel_put_transition(tessel_text, *texts, number, t, literals);
+          fsm_internal::put_when_large(tessel_lines->text.stream(), tessel_text);
+        });
+      }
+    }
   }
   if (!whole && (literals == nullptr || !rows->add(t.post_state, t.actions, *literals))) keep_whole();
   if (whole) {
     kept.push_back(t);
     kept_products.push_back(literals != nullptr ? std::optional<bdd_literal_list>(*literals) : std::nullopt);
   }
+}
+
+void FSM_stream::start_writer() {
+  put_texts();
+  writer->start();
+}
+
+void FSM_stream::put_texts() {
+  if (doc_rows) fsm_internal::put_text(doc_rows->text.stream(), doc_text);
+  if (tessel_lines) fsm_internal::put_text(tessel_lines->text.stream(), tessel_text);
+}
+
+void FSM_stream::finish_parts() {
+  if (!writer) return;
+  writer->finish();
+  put_texts();
 }
 
 void FSM_stream::transition(int target, const reaction& r) {
@@ -645,7 +687,7 @@ void FSM_stream::end_state() {
 // the parts of the states taken (state 1 alone) are left out.
 void FSM_stream::end_exploration() {
   if (writer) {
-    writer->finish();
+    finish_parts();
     report_written_overlaps();
   }
   if (states_number == 0) return;
@@ -669,7 +711,7 @@ void FSM_stream::put_part(FSM_file& file, part& p) {
 
 void FSM_stream::write_doc(FSM_file& file) {
   assert(doc_rows && doc_states);
-  writer->finish();
+  finish_parts();
   const machine_heading m = heading();
   fsm_internal::doc_put_head(file.stream(), m);
   put_part(file, *doc_rows);
@@ -693,7 +735,7 @@ void FSM_stream::write_oc5(FSM_file& file) {
 
 void FSM_stream::write_tessel(FSM_file& file) {
   assert(tessel_lines);
-  writer->finish();
+  finish_parts();
   fsm_internal::tessel_put_head(file.stream(), heading());
   put_part(file, *tessel_lines);
   fsm_internal::tessel_put_end(file.stream(), transitions_number);

@@ -133,8 +133,9 @@ written_machine write_in_memory(const machine_case& c, const format_choice& choi
 // then each file written on a file of `dir` as the run writes it. With
 // `by_literals`, each condition that is a product is handed as its literals
 // too, and every other one of them as its literals alone (an empty handle).
-written_machine write_streamed(const machine_case& c, const format_choice& choice,
-                               const std::string& dir, bool by_literals = false) {
+// The writers' thread starts at transition `thread_from`.
+written_machine write_streamed(const machine_case& c, const format_choice& choice, const std::string& dir,
+                               bool by_literals, int thread_from) {
   written_machine result;
   const std::string base = dir + "/" + c.name;
   const FSM_stream_files files{choice.doc ? base + ".doc" : "", choice.oc ? base + ".oc" : "",
@@ -144,6 +145,7 @@ written_machine write_streamed(const machine_case& c, const format_choice& choic
     const auto manager = fsm_test::build_manager(c);
     const std::list<std::string> outputs(c.outputs.begin(), c.outputs.end());
     FSM_stream machine(manager.get(), c.name, 1, 0, fsm_test::machine_inputs(c), outputs, files);
+    machine.write_on_thread_from(thread_from);
     std::list<FSM_transition> transitions = fsm_test::build_transitions(*manager, c);
     int last = 0;
     for (const FSM_transition& t : transitions) last = std::max({last, t.pre_state, t.post_state});
@@ -193,25 +195,31 @@ TEST(StreamedMachine, WritesTheFilesAndDiagnosticsOfTheMachineInMemory) {
                                    {false, true, false},  {false, false, true},
                                    {true, true, false},   {true, false, true},
                                    {false, true, true},   {true, true, true}};
+  // Where the writers' thread takes over from the exploration's: at once,
+  // within the first state that has transitions, within the 32nd state of
+  // the large machine (never for the others), and never.
+  const int thread_starts[] = {0, 4, 1000, FSM_stream::thread_from_default};
   for (const machine_case& c : stream_machines()) {
     for (const format_choice& choice : choices) {
       // The large machine is there for the spools: all its files at once.
       if (c.name == "large" && !(choice.doc && choice.oc && choice.tessel)) continue;
-      SCOPED_TRACE(c.name + choice_label(choice));
-      const std::string dir = test_support::make_temp_dir();
       const written_machine expected = write_in_memory(c, choice);
-      const written_machine streamed = write_streamed(c, choice, dir);
-      EXPECT_EQ(streamed.files, expected.files);
-      EXPECT_EQ(streamed.err, expected.err);
-      for (const auto& file : streamed.files) std::remove((dir + "/" + c.name + "." + file.first).c_str());
-      const written_machine by_literals = write_streamed(c, choice, dir, true);
-      EXPECT_EQ(by_literals.files, expected.files);
-      EXPECT_EQ(by_literals.err, expected.err);
-      std::set<std::string> left;
-      for (const auto& file : streamed.files) left.insert(c.name + "." + file.first);
-      EXPECT_EQ(entries(dir), left);
-      for (const std::string& name : left) std::remove((dir + "/" + name).c_str());
-      rmdir(dir.c_str());
+      for (const int thread_from : thread_starts) {
+        SCOPED_TRACE(c.name + choice_label(choice) + ", thread from " + std::to_string(thread_from));
+        const std::string dir = test_support::make_temp_dir();
+        const written_machine streamed = write_streamed(c, choice, dir, false, thread_from);
+        EXPECT_EQ(streamed.files, expected.files);
+        EXPECT_EQ(streamed.err, expected.err);
+        for (const auto& file : streamed.files) std::remove((dir + "/" + c.name + "." + file.first).c_str());
+        const written_machine by_literals = write_streamed(c, choice, dir, true, thread_from);
+        EXPECT_EQ(by_literals.files, expected.files);
+        EXPECT_EQ(by_literals.err, expected.err);
+        std::set<std::string> left;
+        for (const auto& file : streamed.files) left.insert(c.name + "." + file.first);
+        EXPECT_EQ(entries(dir), left);
+        for (const std::string& name : left) std::remove((dir + "/" + name).c_str());
+        rmdir(dir.c_str());
+      }
     }
   }
 }
