@@ -25,6 +25,12 @@ constexpr std::size_t block_bytes = std::size_t{1} << 20;
 // file and given back to the file system.
 constexpr std::uint64_t copy_piece_bytes = std::uint64_t{16} << 20;
 
+// The size from which a spool is copied into a regular file on a thread of
+// its own. The kernel copies some gigabytes a second: below this a copy
+// ends in a few tens of milliseconds, and the thread, which costs
+// processor time, saves little of the run's time.
+constexpr std::uint64_t copy_thread_bytes = std::uint64_t{64} << 20;
+
 // Bytes a spool keeps in memory before it moves them to its temporary file.
 // A machine has several spools written in turn, state after state; parts this
 // small stay in the processor's cache between two states, and a run of a few
@@ -202,7 +208,7 @@ void FSM_bytes::resize(std::size_t n, std::size_t keep) {
 
 // --- output files ------------------------------------------------------------------
 
-FSM_file::FSM_file() : stream_(this) {}
+FSM_file::FSM_file() : copy_thread_from_(copy_thread_bytes), stream_(this) {}
 
 FSM_file::~FSM_file() {
   wait_copies();
@@ -250,17 +256,30 @@ void FSM_file::append(FSM_spool& spool) {
   if (!good_) return;
   std::uint64_t from = 0;
   if (spool.fd_ >= 0 && spool.spilled_ > 0) {
-    if (regular_) {
+    if (regular_ && spool.spilled_ >= copy_thread_from_) {
       // The copy has its place in the file: the writing goes on after it.
+      // The copies into one file run one after the other: each write into
+      // the file holds it whole, so that copies side by side would only
+      // wait for one another.
       const int source = spool.fd_;
       const std::uint64_t n = spool.spilled_;
       const int target = fd_;
       const std::uint64_t at = at_;
+      copy* const before = copies_.empty() ? nullptr : copies_.back().get();
       copies_.push_back(std::make_unique<copy>());
       copy* const c = copies_.back().get();
-      c->thread = std::thread([c, source, n, target, at] { c->good = copy_spilled(source, n, target, at); });
+      c->thread = std::thread([c, before, source, n, target, at] {
+        if (before != nullptr) before->finished.wait();
+        c->good = copy_spilled(source, n, target, at);
+        c->done.set_value();
+      });
       at_ += n;
       from = n;
+    } else if (regular_) {
+      // Too small for a thread to pay: copied now, at its place.
+      if (!copy_spilled(spool.fd_, spool.spilled_, fd_, at_)) good_ = false;
+      at_ += spool.spilled_;
+      from = spool.spilled_;
     } else {
       // A device or a pipe takes the bytes in order: the kernel copies what
       // it can at once, the rest goes through reads and writes.

@@ -3,13 +3,15 @@
 // `FSM_spool` is a byte store that keeps its first 128 KiB in memory and
 // the rest in an unnamed temporary file; `FSM_file` is an output file written
 // through a buffer of one megabyte, into which spools are copied by the
-// kernel: into a regular file, on a thread of its own while the writing goes
-// on after the spool's place, the file being closed once every copy is done.
+// kernel: a large spool into a regular file on a thread of its own while the
+// writing goes on after the spool's place (the copies into one file one
+// after the other), the file being closed once every copy is done.
 // Neither leaves a temporary file behind, however the run ends.
 #ifndef VORLISK_FSM_SPOOL_H
 #define VORLISK_FSM_SPOOL_H
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -91,6 +93,10 @@ class FSM_file : public std::streambuf {
   // a spool is appended once, and only `size` may be asked of it after; it
   // must outlive the file's close (or the file).
   void append(FSM_spool& spool);
+  // Spools of at least `bytes` in their temporary files are copied into a
+  // regular file on a thread; smaller ones at once. Some tens of megabytes
+  // by default.
+  void copy_on_thread_from(std::uint64_t bytes) { copy_thread_from_ = bytes; }
   // Writes what is buffered, waits for the copies of the spools, and closes
   // the file. False when some byte could not be written or the file could
   // not be closed.
@@ -109,6 +115,8 @@ class FSM_file : public std::streambuf {
   struct copy {
     std::thread thread;
     bool good = true;           // read once the thread has ended
+    std::promise<void> done;    // set once the copy is over
+    std::shared_future<void> finished = done.get_future().share();
   };
   void write_out(const char* data, std::size_t n);
   void flush_buffer();
@@ -120,6 +128,7 @@ class FSM_file : public std::streambuf {
   std::uint64_t at_ = 0;        // bytes of the file so far, written or being copied
   std::pair<std::uint64_t, std::uint64_t> identity_{0, 0};
   std::vector<std::unique_ptr<copy>> copies_;
+  std::uint64_t copy_thread_from_;  // the spools copied on a thread, by size
   bool good_ = true;            // every byte so far has been written
   FSM_bytes buffer_;            // bytes not written yet
   std::ostream stream_;         // writes into this file

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
@@ -295,15 +296,24 @@ TEST(Spool, KeepsItsBytesWhereverItCan) {
   }
 }
 
-// Spools appended to a regular file are copied while the writing goes on
-// after them: each lands at its place, between the bytes written around it,
-// and the file is whole once closed. A device takes them in order.
+// Spools appended to a regular file are copied at once, or, from a given
+// size, on threads while the writing goes on after them: each lands at its
+// place, between the bytes written around it, and the file is whole once
+// closed. A device takes them in order.
 TEST(Spool, OutputFilePutsEachSpoolAtItsPlace) {
   const std::string dir = test_support::make_temp_dir();
   const std::string large_a(3'000'000, 'a');
   const std::string large_c(2'000'000, 'c');
-  for (const bool regular : {true, false}) {
-    SCOPED_TRACE(regular ? "regular file" : "device");
+  const struct {
+    const char* label;
+    bool regular;
+    std::uint64_t copy_thread_from;
+  } cases[] = {{"regular file, copies at once", true, std::uint64_t{1} << 40},
+               {"regular file, copies on threads", true, 0},
+               {"regular file, the larger copy on a thread", true, 2'500'000},
+               {"device", false, 0}};
+  for (const auto& [label, regular, copy_thread_from] : cases) {
+    SCOPED_TRACE(label);
     FSM_spool a(dir + "/x");
     FSM_spool b(dir + "/x");
     FSM_spool c(dir + "/x");
@@ -314,6 +324,7 @@ TEST(Spool, OutputFilePutsEachSpoolAtItsPlace) {
     const std::string name = dir + "/copy";
     if (!regular) ASSERT_EQ(symlink("/dev/null", name.c_str()), 0);
     FSM_file file;
+    file.copy_on_thread_from(copy_thread_from);
     ASSERT_TRUE(file.open(name));
     file.stream() << "head ";
     file.append(a);
