@@ -14,7 +14,6 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -50,19 +49,45 @@ void hold_diagnostics(FSM_spool& held, Work work) {
   hold_diagnostics_now(held, work);
 }
 
+// The bytes written on a stream appended to a string, each write whole or
+// not at all: when the memory runs out (or the run ends) while the string
+// grows, no piece of a line is left behind.
+class string_sink : public std::streambuf {
+ public:
+  explicit string_sink(std::string& text) : text_(text) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text_.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type ch) override {
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) text_.push_back(traits_type::to_char_type(ch));
+    return traits_type::not_eof(ch);
+  }
+
+ private:
+  std::string& text_;
+};
+
 // Runs `work` with the lines the diagnostics write on standard error going
 // to `lines`, to be written later where they belong; as hold_diagnostics
 // does, a fatal error sends them out at once.
 void capture_diagnostics(std::string& lines, const std::function<void()>& work) {
-  std::ostringstream held;
+  std::string text;
+  string_sink sink(text);
+  std::ostream held(&sink);
+  // As a spool's stream: what its buffer throws (the lack of memory, the
+  // end of the run) reaches the run.
+  held.exceptions(std::ios::badbit);
   try {
     const vorlisk::held_diagnostics holding(held);
     work();
   } catch (const vorlisk::run_failure&) {
-    vorlisk::diagnostic_stream() << held.str();
+    vorlisk::diagnostic_stream() << text;
     throw;
   }
-  lines = held.str();
+  lines = std::move(text);
 }
 
 // The tree of a state from its transitions, as the in-memory machine builds it.
@@ -133,8 +158,8 @@ class part_writer {
   // Whether the thread has been started (it may have been stopped since).
   bool started() const { return started_; }
 
-  // Whether the thread writes the trees of the states.
-  bool writes_trees() const { return started_ && (out_.doc_trees != nullptr || out_.oc5_trees != nullptr); }
+  // Whether it writes the trees of the states (on the thread once started).
+  bool writes_trees() const { return out_.doc_trees != nullptr || out_.oc5_trees != nullptr; }
 
   // Transition `number`, t; `literals` as for doc_put_transition. The texts
   // are made as doc_put_transition and tessel_put_transition make them,
@@ -193,6 +218,15 @@ class part_writer {
     texts.names = &variable_names();
     b.trees.push_back(std::make_unique<tree>(tree{state, vars_number, std::move(rows), std::move(texts), names_}));
     if (full(b)) hand_over();
+  }
+
+  // The same before the thread has started: the tree is written at once,
+  // by the code the thread runs; gives its overlaps.
+  std::vector<std::pair<int, int>> write_tree_now(int state, int vars_number, const product_rows& rows,
+                                                  product_tree_texts texts) {
+    assert(!started_);
+    texts.names = &variable_names();
+    return put_tree(state, vars_number, rows, texts);
   }
 
   // An empty store of product rows: one the thread has written, or a new one.
@@ -469,21 +503,22 @@ class part_writer {
   // Without a manager: the tree reads the texts, never the diagrams. The
   // tree goes back to the exploration, with its rows to fill again.
   void write_tree(std::unique_ptr<tree>& t) {
-    {
-      product_tree walked(nullptr, t->state, t->vars_number, *t->rows);
-      if (out_.doc_trees != nullptr) {
-        walked.put_doc(out_.doc_trees->stream(), out_.doc_diagnostics->stream(), t->texts);
-      }
-      if (out_.oc5_trees != nullptr) {
-        walked.put_oc5(out_.oc5_trees->stream(), out_.oc5_diagnostics->stream(), *tables_, t->texts);
-      }
-      if (!walked.overlaps().empty()) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        overlaps_.emplace_back(t->state, walked.overlaps());
-      }
-    }
+    std::vector<std::pair<int, int>> overlaps = put_tree(t->state, t->vars_number, *t->rows, t->texts);
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (!overlaps.empty()) overlaps_.emplace_back(t->state, std::move(overlaps));
     written_.push_back(std::move(t));
+  }
+
+  // Writes the tree of `state` from its rows and `texts` into the spools of
+  // the trees; gives its overlaps.
+  std::vector<std::pair<int, int>> put_tree(int state, int vars_number, const product_rows& rows,
+                                            const product_tree_texts& texts) const {
+    product_tree walked(nullptr, state, vars_number, rows);
+    if (out_.doc_trees != nullptr) walked.put_doc(out_.doc_trees->stream(), out_.doc_diagnostics->stream(), texts);
+    if (out_.oc5_trees != nullptr) {
+      walked.put_oc5(out_.oc5_trees->stream(), out_.oc5_diagnostics->stream(), *tables_, texts);
+    }
+    return walked.overlaps();
   }
 
   bddpp_manager* manager_;
@@ -643,14 +678,26 @@ void FSM_stream::transition(int target, const reaction& r) {
 void FSM_stream::end_state() {
   if (!whole && rows->size() > 0) {
     if (writer && writer->writes_trees()) {
-      // Every condition is a product: the thread writes the tree from the
-      // rows and the texts of their actions, made here.
+      // Every condition is a product: the writer writes the tree from the
+      // rows and the texts of their actions, made here; on its thread once
+      // it has started, else at once.
       const std::vector<bdd> actions = rows->take_actions();
       fsm_internal::product_tree_texts tree_texts = fsm_internal::make_product_tree_texts(
           manager, actions, doc_states != nullptr, oc5_states ? oc5.get() : nullptr, capture_diagnostics);
-      writer->add_tree(last_state, static_cast<int>(manager->nb_vars), std::move(rows), std::move(tree_texts));
-      rows = writer->spare_rows();
-      report_written_overlaps();
+      const int vars_number = static_cast<int>(manager->nb_vars);
+      if (writer->started()) {
+        writer->add_tree(last_state, vars_number, std::move(rows), std::move(tree_texts));
+        rows = writer->spare_rows();
+        report_written_overlaps();
+        return;
+      }
+      const std::vector<std::pair<int, int>> overlaps =
+          writer->write_tree_now(last_state, vars_number, *rows, std::move(tree_texts));
+      if (!overlaps.empty()) {
+        hold_diagnostics(*tree_diagnostics, [&] {
+          for (const auto& [target, previous] : overlaps) fsm_internal::report_overlap(last_state, target, previous);
+        });
+      }
       return;
     }
     // The walks that write it find its overlaps on the way.
@@ -662,7 +709,7 @@ void FSM_stream::end_state() {
   }
   // The tree is built here: what the thread writes into the same spools
   // comes first.
-  if (writer && writer->writes_trees()) {
+  if (writer && writer->started() && writer->writes_trees()) {
     writer->drain();
     report_written_overlaps();
   }
