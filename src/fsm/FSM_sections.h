@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -82,6 +83,10 @@ class transition_texts {
   // The tessel list of the numbers of t's emitted outputs, each followed by
   // a blank.
   const std::string& emitted(const FSM_transition& t);
+  // With `share`, the cover made for the listing's text of a condition is
+  // kept for its label, asked next: a machine written in both formats makes
+  // each cover once.
+  void share_covers(bool share) { share_covers_ = share; }
 
  private:
   struct table {
@@ -94,6 +99,10 @@ class transition_texts {
   // kept only when `keepable`.
   template <class Make>
   const std::string& kept(table& texts, const bdd& f, bool keepable, Make make);
+  // The sum of products of f, a handle of the manager, with these
+  // separators, as the manager prints it (mode 1); the cover made is kept
+  // when `keep`, and one kept for f is taken.
+  std::string sop_text(const bdd& f, const char* or_sep, const char* and_sep, const char* not_open, bool keep);
 
   bddpp_manager* manager_;
   const std::vector<std::string>& actions_;
@@ -104,6 +113,9 @@ class transition_texts {
   std::string readable_true_;  // readable_sop of TRUE, once made
   std::optional<bdd_literal_texts> readable_literals_;  // literal texts of the listing, once made
   std::optional<bdd_literal_texts> label_literals_;     // literal texts of the tessel labels, once made
+  bool share_covers_ = false;
+  bdd cover_of_;                 // the function whose cover is kept; empty for none
+  std::list<bdd> cover_;
 };
 
 // Writes `text` on `os` and empties it.

@@ -571,6 +571,8 @@ FSM_stream::FSM_stream(bddpp_manager* manager, std::string name, int initial, in
     oc5 = std::make_unique<fsm_internal::oc5_tables>(fsm_internal::oc5_make_tables(heading()));
   }
   if (!asked.tessel.empty()) tessel_lines = std::make_unique<part>(asked.tessel);
+  // The listing's text of a condition is made just before its label.
+  texts->share_covers(doc_rows && tessel_lines);
   if (doc_rows || oc5_states || tessel_lines) {
     const auto text = [](const std::unique_ptr<part>& p) { return p ? &p->text : nullptr; };
     const auto diagnostics = [](const std::unique_ptr<part>& p) { return p ? &p->diagnostics : nullptr; };
