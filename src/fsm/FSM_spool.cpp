@@ -268,21 +268,13 @@ void FSM_file::append(FSM_spool& spool) {
   if (spool.fd_ >= 0 && spool.spilled_ > 0) {
     if (regular_ && spool.spilled_ >= copy_thread_from_) {
       // The copy has its place in the file: the writing goes on after it.
-      // The copies into one file run one after the other: each write into
-      // the file holds it whole, so that copies side by side would only
-      // wait for one another.
       const int source = spool.fd_;
       const std::uint64_t n = spool.spilled_;
       const int target = fd_;
       const std::uint64_t at = at_;
-      copy* const before = copies_.empty() ? nullptr : copies_.back().get();
       copies_.push_back(std::make_unique<copy>());
       copy* const c = copies_.back().get();
-      c->thread = std::thread([c, before, source, n, target, at] {
-        if (before != nullptr) before->finished.wait();
-        c->good = copy_spilled(source, n, target, at);
-        c->done.set_value();
-      });
+      c->thread = std::thread([c, source, n, target, at] { c->good = copy_spilled(source, n, target, at); });
       at_ += n;
       from = n;
     } else if (regular_) {

@@ -4,14 +4,12 @@
 // the rest in an unnamed temporary file; `FSM_file` is an output file written
 // through a buffer of one megabyte, into which spools are copied by the
 // kernel: a large spool into a regular file on a thread of its own while the
-// writing goes on after the spool's place (the copies into one file one
-// after the other), the file being closed once every copy is done.
-// Neither leaves a temporary file behind, however the run ends.
+// writing goes on after the spool's place, the file being closed once every
+// copy is done. Neither leaves a temporary file behind, however the run ends.
 #ifndef VORLISK_FSM_SPOOL_H
 #define VORLISK_FSM_SPOOL_H
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -119,8 +117,6 @@ class FSM_file : public std::streambuf {
   struct copy {
     std::thread thread;
     bool good = true;           // read once the thread has ended
-    std::promise<void> done;    // set once the copy is over
-    std::shared_future<void> finished = done.get_future().share();
   };
   void write_out(const char* data, std::size_t n);
   void flush_buffer();
