@@ -181,6 +181,8 @@ void keep_trace(bool keep) {
 
 bool trace_wanted() { return quiet_depth == 0 && !(trace_kept && kept().discard); }
 
+bool error_discarded() { return trace_kept && kept().discard; }
+
 void fatal(std::initializer_list<std::string> lines, int status) {
   for (const std::string& line : lines) queue_line({line});
   stop_run(status);

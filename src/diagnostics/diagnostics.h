@@ -85,6 +85,10 @@ void keep_trace(bool keep);
 // together only for the trace asks first.
 bool trace_wanted();
 
+// Whether standard error is the null device while the run keeps its lines:
+// then nothing written on it, whatever the order, can be read.
+bool error_discarded();
+
 // Writes each of `lines` as report_line does, then ends the run with `status`
 // (throws run_failure).
 [[noreturn]] void fatal(std::initializer_list<std::string> lines, int status = 1);

@@ -27,36 +27,94 @@
 #include "machine_stream.h"
 #include "parse_blif.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vorlisk {
 
 namespace {
 
-// Writes one output file. A file that cannot be created or written is
-// reported in an alert box; the run goes on and ends with status 1. When the
-// run ends while the file is being written, the file is removed: no output
-// file is left half-written.
-bool write_format(const std::string& file_name, const std::function<void(FSM_file&)>& write) {
-  FSM_file file;
-  if (file.open(file_name)) {
-    try {
-      write(file);
-    } catch (...) {
-      file.close();
-      std::remove(file_name.c_str());
-      throw;
+// The output files of a run, written one after the other. A file that
+// cannot be created or written is reported in an alert box; the run goes on
+// and ends with status 1. When the run ends while a file is being written,
+// the file is removed: no output file is left half-written.
+//
+// A file's spools are copied into it by the kernel while the next files are
+// written; its end (waiting for the copies, closing it, the alert when it
+// failed) waits too, when nothing the run writes meanwhile can be read
+// before the alert would have been (standard error is the null device), and
+// comes in the order of the files. Two names of one file end one after the
+// other.
+class output_files {
+ public:
+  explicit output_files(bool overlap) : overlap_(overlap) {}
+  output_files(const output_files&) = delete;
+  output_files& operator=(const output_files&) = delete;
+  ~output_files() { finish(); }
+
+  // Writes the file `file_name` with `write`.
+  void write(const std::string& file_name, const std::function<void(FSM_file&)>& write_file) {
+    if (!overlap_ || same_as_started(file_name)) finish();
+    auto started = std::make_unique<output>(file_name);
+    if (started->file.open(file_name)) {
+      try {
+        write_file(started->file);
+      } catch (...) {
+        finish();
+        started->file.close();
+        std::remove(file_name.c_str());
+        throw;
+      }
+      started->opened = true;
     }
-    if (file.close()) return true;
+    started_.push_back(std::move(started));
+    if (!overlap_) finish();
   }
-  fl_show_Salert("file " + file_name + " cannot be written");
-  return false;
-}
+
+  // Ends every file started, in order; false when one could not be written.
+  bool finish() {
+    for (const std::unique_ptr<output>& o : started_) {
+      if (o->opened && o->file.close()) continue;
+      fl_show_Salert("file " + o->name + " cannot be written");
+      all_written_ = false;
+    }
+    started_.clear();
+    return all_written_;
+  }
+
+ private:
+  struct output {
+    explicit output(std::string name) : name(std::move(name)) {}
+    std::string name;
+    FSM_file file;
+    bool opened = false;
+  };
+
+  // Whether `file_name` names a file started and not ended yet.
+  bool same_as_started(const std::string& file_name) const {
+    struct stat named;
+    if (::stat(file_name.c_str(), &named) != 0) return false;
+    const std::pair<std::uint64_t, std::uint64_t> identity{static_cast<std::uint64_t>(named.st_dev),
+                                                           static_cast<std::uint64_t>(named.st_ino)};
+    for (const std::unique_ptr<output>& o : started_) {
+      if (o->opened && o->file.identity() == identity) return true;
+    }
+    return false;
+  }
+
+  bool overlap_;
+  bool all_written_ = true;
+  std::vector<std::unique_ptr<output>> started_;
+};
 
 // The names of `order`, or of the automaton's own order when the circuit
 // gives none.
@@ -163,23 +221,21 @@ int run_sequence(const command_line& request) {
   if (!explore(automaton, *producer, stream, request.max_states, &cut)) return 1;
 
   bool all_written = true;
-  if (request.doc) {
-    all_written &= write_format(request.doc_name, [&](FSM_file& file) {
-      designed->write_doc(file);
-      file.stream() << '\n';
-    });
-  }
-  if (request.oc) all_written &= write_format(request.oc_name, [&](FSM_file& file) { designed->write_oc5(file); });
-  if (request.tessel) {
-    all_written &= write_format(request.tessel_name, [&](FSM_file& file) { designed->write_tessel(file); });
-  }
-  if (request.kiss) {
-    all_written &= write_format(request.kiss_name, [&](FSM_file& file) { compact_writer->write_kiss(file); });
-  }
-  if (request.dot) {
-    all_written &= write_format(request.dot_name, [&](FSM_file& file) {
-      compact_writer->write_dot(file, request.base_name);
-    });
+  {
+    output_files files(vorlisk::error_discarded());
+    if (request.doc) {
+      files.write(request.doc_name, [&](FSM_file& file) {
+        designed->write_doc(file);
+        file.stream() << '\n';
+      });
+    }
+    if (request.oc) files.write(request.oc_name, [&](FSM_file& file) { designed->write_oc5(file); });
+    if (request.tessel) files.write(request.tessel_name, [&](FSM_file& file) { designed->write_tessel(file); });
+    if (request.kiss) files.write(request.kiss_name, [&](FSM_file& file) { compact_writer->write_kiss(file); });
+    if (request.dot) {
+      files.write(request.dot_name, [&](FSM_file& file) { compact_writer->write_dot(file, request.base_name); });
+    }
+    all_written = files.finish();
   }
   vorlisk::output_text("GENERATION TERMINATED ...\n");
   if (minimizer) {

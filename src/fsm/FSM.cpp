@@ -71,22 +71,59 @@ const std::string& transition_texts::kept(table& texts, const bdd& f, bool keepa
   return texts.known.emplace(f, make()).first->second;
 }
 
+std::string transition_texts::sop_text(const bdd& f, const char* or_sep, const char* and_sep, const char* not_open,
+                                       bool keep) {
+  // A product of literals is its own cover: its text is that of its literals.
+  std::vector<std::pair<long, int>> literals;
+  if (f.node() != manager_->one_node && manager_->Bdd_cube_literal_list(f, literals)) {
+    return manager_->Print_literals_to_String(and_sep, not_open, "", literals);
+  }
+  if (!(cover_of_ == f)) {
+    cover_of_ = bdd();
+    cover_.clear();
+    manager_->Bdd_sop(f, cover_, 1);
+    if (keep) cover_of_ = f;
+  } else if (!keep) {
+    cover_of_ = bdd();
+  }
+  std::string text;
+  if (cover_.empty()) text = "0";
+  bool first = true;
+  for (const bdd& cube : cover_) {
+    if (!first) text += or_sep;
+    first = false;
+    text += manager_->Print_product_to_String(and_sep, not_open, "", cube);
+  }
+  if (cover_of_.node() == nullptr) cover_.clear();
+  return text;
+}
+
 const std::string& transition_texts::readable(const FSM_transition& t, bool condition) {
   static const std::string none;
   const bdd& f = condition ? t.expression_trans : t.actions;
   // Only the texts of functions of the machine's manager are kept.
   const bool ours = t.manager == manager_;
   if (ours && !handle_of(f, manager_)) return none;
-  return kept(condition ? readable_ : readable_actions_, f, ours, [&] { return readable_sop(t.manager, f); });
+  return kept(condition ? readable_ : readable_actions_, f, ours, [&] {
+    if (condition && share_covers_ && ours) return sop_text(f, "+", ".", "!", true);
+    return readable_sop(t.manager, f);
+  });
 }
 
 const std::string& transition_texts::label(const bdd& condition) {
   static const std::string none = "\"\"";
   if (!handle_of(condition, manager_)) return none;
-  return kept(label_, condition, true, [&] {
+  const std::string& text = kept(label_, condition, true, [&] {
     if (manager_->Bdd_is_tautology(condition, 1)) return std::string("\"tick\"");
+    if (share_covers_) return "\"" + sop_text(condition, " or ", " and ", "not ", false) + "\"";
     return "\"" + manager_->Print_sop_to_String(" or ", " and ", "not ", "", condition, 1) + "\"";
   });
+  // A cover kept for a label found already made goes.
+  if (cover_of_.node() != nullptr) {
+    cover_of_ = bdd();
+    cover_.clear();
+  }
+  return text;
 }
 
 // A product's sum of products is its literals; TRUE has its own text.
@@ -96,7 +133,15 @@ void transition_texts::put_readable(std::string& text, const bdd_literal_list& l
     text += readable_true_;
     return;
   }
-  bdd_literal_texts::kept_for(readable_literals_, *manager_, ".", "!", "").put(text, literals);
+  readable_literals().put(text, literals);
+}
+
+const bdd_literal_texts& transition_texts::readable_literals() {
+  return bdd_literal_texts::kept_for(readable_literals_, *manager_, ".", "!", "");
+}
+
+const bdd_literal_texts& transition_texts::label_literals() {
+  return bdd_literal_texts::kept_for(label_literals_, *manager_, " and ", "not ", "");
 }
 
 void transition_texts::put_label(std::string& text, const bdd_literal_list& literals) {
@@ -105,7 +150,7 @@ void transition_texts::put_label(std::string& text, const bdd_literal_list& lite
     return;
   }
   text += '"';
-  bdd_literal_texts::kept_for(label_literals_, *manager_, " and ", "not ", "").put(text, literals);
+  label_literals().put(text, literals);
   text += '"';
 }
 

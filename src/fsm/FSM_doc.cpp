@@ -66,20 +66,16 @@ void doc_put_head(std::ostream& os, const machine_heading& m) {
 // The row as the transition prints itself, built whole, then written at once.
 void doc_put_transition(std::string& line, int number, const FSM_transition& t, transition_texts& texts,
                         const bdd_literal_list* literals) {
-  line += std::to_string(number);
-  line += " (";
-  line += std::to_string(t.pre_state);
-  line += ',';
-  line += std::to_string(t.post_state);
-  line += ',';
-  if (literals != nullptr) {
-    texts.put_readable(line, *literals);
-  } else {
-    line += texts.readable(t, true);
-  }
-  line += ',';
-  line += texts.readable(t, false);
-  line += ")\n";
+  doc_put_row(
+      line, number, t.pre_state, t.post_state,
+      [&](std::string& text) {
+        if (literals != nullptr) {
+          texts.put_readable(text, *literals);
+        } else {
+          text += texts.readable(t, true);
+        }
+      },
+      [&](std::string& text) { text += texts.readable(t, false); });
 }
 
 void doc_put_states_heading(std::ostream& os, const machine_heading& m) {

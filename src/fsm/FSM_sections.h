@@ -13,10 +13,13 @@
 #include "FSM.h"
 #include "bddpp.h"
 
+#include <charconv>
 #include <cstddef>
+#include <list>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -73,9 +76,17 @@ class transition_texts {
   // product of `literals` (TRUE for none), appended to `text`.
   void put_readable(std::string& text, const bdd_literal_list& literals);
   void put_label(std::string& text, const bdd_literal_list& literals);
+  // The literal texts put_readable and put_label write a product of at
+  // least one literal with.
+  const bdd_literal_texts& readable_literals();
+  const bdd_literal_texts& label_literals();
   // The tessel list of the numbers of t's emitted outputs, each followed by
   // a blank.
   const std::string& emitted(const FSM_transition& t);
+  // With `share`, the cover made for the listing's text of a condition is
+  // kept for its label, asked next: a machine written in both formats makes
+  // each cover once.
+  void share_covers(bool share) { share_covers_ = share; }
 
  private:
   struct table {
@@ -88,6 +99,10 @@ class transition_texts {
   // kept only when `keepable`.
   template <class Make>
   const std::string& kept(table& texts, const bdd& f, bool keepable, Make make);
+  // The sum of products of f, a handle of the manager, with these
+  // separators, as the manager prints it (mode 1); the cover made is kept
+  // when `keep`, and one kept for f is taken.
+  std::string sop_text(const bdd& f, const char* or_sep, const char* and_sep, const char* not_open, bool keep);
 
   bddpp_manager* manager_;
   const std::vector<std::string>& actions_;
@@ -98,6 +113,9 @@ class transition_texts {
   std::string readable_true_;  // readable_sop of TRUE, once made
   std::optional<bdd_literal_texts> readable_literals_;  // literal texts of the listing, once made
   std::optional<bdd_literal_texts> label_literals_;     // literal texts of the tessel labels, once made
+  bool share_covers_ = false;
+  bdd cover_of_;                 // the function whose cover is kept; empty for none
+  std::list<bdd> cover_;
 };
 
 // Writes `text` on `os` and empties it.
@@ -109,6 +127,31 @@ inline void put_text(std::ostream& os, std::string& text) {
 // by large pieces (a state may have hundreds of thousands of transitions).
 inline void put_when_large(std::ostream& os, std::string& text) {
   if (text.size() >= (std::size_t{1} << 16)) put_text(os, text);
+}
+
+// The decimal digits of n, appended to `text`.
+inline void put_number(std::string& text, long n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// Row `number` of the transition table from `pre` to `post`, appended to
+// `line`: `put_condition(line)` appends the text of its condition, then
+// `put_actions(line)` that of its actions.
+template <class PutCondition, class PutActions>
+void doc_put_row(std::string& line, int number, int pre, int post, PutCondition put_condition,
+                 PutActions put_actions) {
+  put_number(line, number);
+  line += " (";
+  put_number(line, pre);
+  line += ',';
+  put_number(line, post);
+  line += ',';
+  put_condition(line);
+  line += ',';
+  put_actions(line);
+  line += ")\n";
 }
 
 // Row `number` of the transition table, appended to `text`. `literals`, when
@@ -148,6 +191,25 @@ void oc5_put_end(std::ostream& os);
 
 // Every section up to the transitions, and their initial line.
 void tessel_put_head(std::ostream& os, const machine_heading& m);
+// The line of transition `number` from `pre` to `post` without its end,
+// appended to `line`, as tessel_put_transition writes it: `put_label(line)`
+// appends the label of its condition, then `put_emitted(line)` the list of
+// its emitted outputs.
+template <class PutLabel, class PutEmitted>
+void tessel_put_line(std::string& line, int number, int pre, int post, PutLabel put_label,
+                     PutEmitted put_emitted) {
+  // The format numbers states from 0 (widened so that no number can overflow).
+  if (number > 0) line += ",\n";
+  line += "From: ";
+  put_number(line, static_cast<long>(pre) - 1);
+  line += " To: ";
+  put_number(line, static_cast<long>(post) - 1);
+  line += " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 ";
+  put_label(line);
+  line += " / ";
+  put_emitted(line);
+}
+
 // The line of transition `number` without its end, appended to `text`: for a
 // number above 0 the end of the line before it (",") comes first. `literals`
 // as for doc_put_transition.

@@ -3,6 +3,7 @@
 #include "FSM_spool.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,12 @@ constexpr std::size_t block_bytes = std::size_t{1} << 20;
 // file and given back to the file system.
 constexpr std::uint64_t copy_piece_bytes = std::uint64_t{16} << 20;
 
+// The size from which a spool is copied into a regular file on a thread of
+// its own. The kernel copies some gigabytes a second: below this a copy
+// ends in a few tens of milliseconds, and the thread, which costs
+// processor time, saves little of the run's time.
+constexpr std::uint64_t copy_thread_bytes = std::uint64_t{64} << 20;
+
 // Bytes a spool keeps in memory before it moves them to its temporary file.
 // A machine has several spools written in turn, state after state; parts this
 // small stay in the processor's cache between two states, and a run of a few
@@ -40,6 +47,57 @@ bool write_all(int fd, const char* data, std::size_t n) {
     }
     data += written;
     n -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Writes the n bytes at `data` at position `at` of `fd`; false when some
+// could not be written.
+bool write_all_at(int fd, const char* data, std::size_t n, std::uint64_t at) {
+  while (n > 0) {
+    const ssize_t written = ::pwrite(fd, data, n, static_cast<off_t>(at));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    n -= static_cast<std::size_t>(written);
+    at += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+// Copies the first n bytes of `from` to position `at` of `to`: by the kernel,
+// piece by piece, each piece copied giving its blocks back to the file
+// system at once, so that the file and its parts do not take the room of
+// two files on the disk; where the kernel cannot copy (another file
+// system), the rest goes through reads and writes. False when some byte
+// could not be copied.
+bool copy_spilled(int from, std::uint64_t n, int to, std::uint64_t at) {
+  off_t copied = 0;
+  off_t out = static_cast<off_t>(at);
+  while (static_cast<std::uint64_t>(copied) < n) {
+    const off_t start = copied;
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(copy_piece_bytes, n - static_cast<std::uint64_t>(copied)));
+    const ssize_t c = ::copy_file_range(from, &copied, to, &out, piece, 0);
+    if (c < 0 && errno == EINTR) continue;
+    if (c <= 0) break;
+    // Without holes (a file system that has none), the blocks stay until the end.
+    static_cast<void>(::fallocate(from, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, c));
+  }
+  if (static_cast<std::uint64_t>(copied) == n) return true;
+  std::unique_ptr<char[]> block(new (std::nothrow) char[block_bytes]);
+  if (!block) return false;
+  while (static_cast<std::uint64_t>(copied) < n) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, n - static_cast<std::uint64_t>(copied)));
+    const ssize_t got = ::pread(from, block.get(), want, copied);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    if (!write_all_at(to, block.get(), static_cast<std::size_t>(got), static_cast<std::uint64_t>(out))) return false;
+    copied += got;
+    out += got;
   }
   return true;
 }
@@ -150,25 +208,42 @@ void FSM_bytes::resize(std::size_t n, std::size_t keep) {
 
 // --- output files ------------------------------------------------------------------
 
-FSM_file::FSM_file() : stream_(this) {}
+FSM_file::FSM_file() : copy_thread_from_(copy_thread_bytes), stream_(this) {}
 
 FSM_file::~FSM_file() {
-  if (fd_ >= 0) ::close(fd_);
+  wait_copies();
+  if (fd_ >= 0) {
+    if (regular_) static_cast<void>(::ftruncate(fd_, good_ ? static_cast<off_t>(at_) : 0));
+    ::close(fd_);
+  }
 }
 
 bool FSM_file::open(const std::string& name) {
   // The buffer first: once the file exists, nothing that can fail for want
   // of memory may come before its writer owns it.
   buffer_.resize(block_bytes);
-  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  copies_.reserve(4);
+  // A regular file is not emptied now but cut to its new size once written:
+  // the bytes of a file written again then go into the pages and blocks of
+  // the former ones instead of freeing them and taking new ones, which
+  // costs the kernel more than the writing itself.
+  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) return false;
   good_ = true;
+  at_ = 0;
+  struct stat file;
+  const bool known = ::fstat(fd_, &file) == 0;
+  regular_ = known && S_ISREG(file.st_mode);
+  // A file that cannot be told is emptied at once, as it was opened.
+  if (!known) static_cast<void>(::ftruncate(fd_, 0));
+  if (regular_) identity_ = {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return true;
 }
 
 void FSM_file::write_out(const char* data, std::size_t n) {
-  if (good_ && !write_all(fd_, data, n)) good_ = false;
+  if (good_ && !(regular_ ? write_all_at(fd_, data, n, at_) : write_all(fd_, data, n))) good_ = false;
+  at_ += n;
 }
 
 void FSM_file::flush_buffer() {
@@ -189,29 +264,59 @@ void FSM_file::append(FSM_spool& spool) {
   flush_buffer();
   if (!spool.good()) good_ = false;
   if (!good_) return;
-  // The part in the temporary file is copied by the kernel, without going
-  // through memory, piece by piece: each piece copied gives its blocks back
-  // to the file system at once, so that the file and its parts do not take
-  // the room of two files on the disk. Where the kernel cannot copy
-  // (another file system, a device), the rest goes through reads and writes.
-  off_t copied = 0;
-  while (spool.fd_ >= 0 && static_cast<std::uint64_t>(copied) < spool.spilled_) {
-    const off_t from = copied;
-    const std::size_t piece = static_cast<std::size_t>(
-        std::min<std::uint64_t>(copy_piece_bytes, spool.spilled_ - static_cast<std::uint64_t>(copied)));
-    const ssize_t n = ::copy_file_range(spool.fd_, &copied, fd_, nullptr, piece, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    // Without holes (a file system that has none), the blocks stay until the end.
-    static_cast<void>(::fallocate(spool.fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, n));
+  std::uint64_t from = 0;
+  if (spool.fd_ >= 0 && spool.spilled_ > 0) {
+    if (regular_ && spool.spilled_ >= copy_thread_from_) {
+      // The copy has its place in the file: the writing goes on after it.
+      const int source = spool.fd_;
+      const std::uint64_t n = spool.spilled_;
+      const int target = fd_;
+      const std::uint64_t at = at_;
+      copies_.push_back(std::make_unique<copy>());
+      copy* const c = copies_.back().get();
+      c->thread = std::thread([c, source, n, target, at] { c->good = copy_spilled(source, n, target, at); });
+      at_ += n;
+      from = n;
+    } else if (regular_) {
+      // Too small for a thread to pay: copied now, at its place.
+      if (!copy_spilled(spool.fd_, spool.spilled_, fd_, at_)) good_ = false;
+      at_ += spool.spilled_;
+      from = spool.spilled_;
+    } else {
+      // A device or a pipe takes the bytes in order: the kernel copies what
+      // it can at once, the rest goes through reads and writes.
+      off_t copied = 0;
+      while (static_cast<std::uint64_t>(copied) < spool.spilled_) {
+        const off_t start = copied;
+        const std::size_t piece = static_cast<std::size_t>(
+            std::min<std::uint64_t>(copy_piece_bytes, spool.spilled_ - static_cast<std::uint64_t>(copied)));
+        const ssize_t n = ::copy_file_range(spool.fd_, &copied, fd_, nullptr, piece, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        static_cast<void>(::fallocate(spool.fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, n));
+      }
+      from = static_cast<std::uint64_t>(copied);
+    }
   }
-  spool.read_from(static_cast<std::uint64_t>(copied),
-                  [&](const char* data, std::size_t n) { write_out(data, n); });
+  spool.read_from(from, [&](const char* data, std::size_t n) { write_out(data, n); });
+}
+
+bool FSM_file::wait_copies() {
+  bool good = true;
+  for (const std::unique_ptr<copy>& c : copies_) {
+    if (c->thread.joinable()) c->thread.join();
+    good = good && c->good;
+  }
+  copies_.clear();
+  return good;
 }
 
 bool FSM_file::close() {
   if (fd_ < 0) return false;
   flush_buffer();
+  if (!wait_copies()) good_ = false;
+  // A file not written whole keeps nothing of its former bytes.
+  if (regular_ && ::ftruncate(fd_, good_ ? static_cast<off_t>(at_) : 0) != 0) good_ = false;
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
   return good_ && closed;

@@ -3,7 +3,9 @@
 // `FSM_spool` is a byte store that keeps its first 128 KiB in memory and
 // the rest in an unnamed temporary file; `FSM_file` is an output file written
 // through a buffer of one megabyte, into which spools are copied by the
-// kernel. Neither leaves a temporary file behind, however the run ends.
+// kernel: a large spool into a regular file on a thread of its own while the
+// writing goes on after the spool's place, the file being closed once every
+// copy is done. Neither leaves a temporary file behind, however the run ends.
 #ifndef VORLISK_FSM_SPOOL_H
 #define VORLISK_FSM_SPOOL_H
 
@@ -12,6 +14,9 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 class FSM_file;
 
@@ -78,16 +83,29 @@ class FSM_file : public std::streambuf {
   // Closes the file if it is open.
   ~FSM_file() override;
 
-  // Creates the file `name`, or empties it. False when it cannot.
+  // Creates the file `name`, or writes it anew. A regular file is written
+  // over its former bytes and cut to its new size when it is closed (or the
+  // file destroyed), emptied when it could not be written whole; until then
+  // it may still hold former bytes past the new ones. False when it cannot
+  // be opened.
   bool open(const std::string& name);
   std::ostream& stream() { return stream_; }
   // Appends every byte of `spool`, after what was written so far. The
   // spool's temporary file gives its disk blocks back as they are copied:
-  // a spool is appended once, and only `size` may be asked of it after.
+  // a spool is appended once, and only `size` may be asked of it after; it
+  // must outlive the file's close (or the file).
   void append(FSM_spool& spool);
-  // Writes what is buffered and closes the file. False when some byte could
-  // not be written or the file could not be closed.
+  // Spools of at least `bytes` in their temporary files are copied into a
+  // regular file on a thread; smaller ones at once. Some tens of megabytes
+  // by default.
+  void copy_on_thread_from(std::uint64_t bytes) { copy_thread_from_ = bytes; }
+  // Writes what is buffered, waits for the copies of the spools, and closes
+  // the file. False when some byte could not be written or the file could
+  // not be closed.
   bool close();
+  // The device and inode of the open file, to tell whether two names are
+  // the same file.
+  std::pair<std::uint64_t, std::uint64_t> identity() const { return identity_; }
 
  protected:
   int_type overflow(int_type ch) override;
@@ -95,10 +113,22 @@ class FSM_file : public std::streambuf {
   int sync() override { return 0; }
 
  private:
+  // A copy of a spool's temporary file into this file, at its place.
+  struct copy {
+    std::thread thread;
+    bool good = true;           // read once the thread has ended
+  };
   void write_out(const char* data, std::size_t n);
   void flush_buffer();
+  // Waits for the copies; false when one failed.
+  bool wait_copies();
 
   int fd_ = -1;                 // the open file; -1 when none is open
+  bool regular_ = false;        // a regular file: written by position, spools copied meanwhile
+  std::uint64_t at_ = 0;        // bytes of the file so far, written or being copied
+  std::pair<std::uint64_t, std::uint64_t> identity_{0, 0};
+  std::vector<std::unique_ptr<copy>> copies_;
+  std::uint64_t copy_thread_from_;  // the spools copied on a thread, by size
   bool good_ = true;            // every byte so far has been written
   FSM_bytes buffer_;            // bytes not written yet
   std::ostream stream_;         // writes into this file

@@ -3,13 +3,19 @@
 // `FSM_stream` takes the states of an exploration one by one, in number
 // order, and the outgoing transitions of each one by one. It writes at once
 // what the files say about a transition (the row of the listing, the tessel
-// line) into spools, and keeps the transition for the state's decision tree,
-// in a few bytes when its condition is a product; once the state ends it
-// writes the tree (in the listing and in the OC5 automaton) into spools, and
-// lets the transitions go: it keeps nothing per transition from one state to
-// the next. Once the exploration is over it writes each file: the head, which
-// holds the counts, then the spooled parts, then the tail. The files are byte
-// for byte those the in-memory machine (FSM) writes.
+// line) into spools; past some number of transitions, it hands them instead
+// to a thread that writes them while the exploration goes on: the texts that
+// need the diagrams are made first (the literals of a product stay
+// literals), so that the thread only puts pieces together. It keeps the
+// transition for the state's decision tree, in a few bytes when its
+// condition is a product; once the state ends the tree is written (in the
+// listing and in the OC5 automaton) into spools: by the same thread once it
+// has started, from the texts of the state's actions, when every condition
+// is a product, else at once, once the thread has caught up. It keeps
+// nothing per transition from one state to the next but what waits for the
+// thread (a few batches). Once the exploration is over it writes each file:
+// the head, which holds the counts, then the spooled parts, then the tail.
+// The files are byte for byte those the in-memory machine (FSM) writes.
 //
 // The diagnostics of that work (decision trees, writers) are held in spools
 // too and reach standard error where those of the in-memory machine would:
@@ -40,6 +46,7 @@ struct machine_heading;
 struct oc5_tables;
 class transition_texts;
 class product_rows;
+class part_writer;
 }  // namespace fsm_internal
 
 // The files a streamed machine is written to, by name; "" for a format that
@@ -89,6 +96,15 @@ class FSM_stream : public machine_sink {
   void state_ends() override { end_state(); }
   void exploration_ends() override { end_exploration(); }
 
+  // The parts are written on the caller's thread up to transition `number`
+  // (counted from 0), then on a thread of their own. The thread shortens a
+  // run by a third or more from some fifty thousand transitions on, but adds
+  // 5 to 10% to its processor time at every size: by default it takes over
+  // at `thread_from_default`, past which a run lasts half a second or more.
+  // Set before the first state.
+  static constexpr int thread_from_default = 1 << 19;
+  void write_on_thread_from(int number) { thread_from = number; }
+
   // Each writes one whole file on `file`, which must be open, and writes the
   // held diagnostics of its parts on standard error.
   void write_doc(FSM_file& file);
@@ -109,6 +125,15 @@ class FSM_stream : public machine_sink {
   void keep_whole();
   // Copies the part into `file`, then writes its diagnostics.
   void put_part(FSM_file& file, part& p);
+  // Reports the overlaps of the trees the writer has written.
+  void report_written_overlaps();
+  // Spools the rows and lines written on this thread, then starts the writer.
+  void start_writer();
+  // Spools the rows and lines written on this thread so far.
+  void put_texts();
+  // Waits until the writer has spooled everything, and spools what was
+  // written on this thread.
+  void finish_parts();
 
   bddpp_manager* manager;                // the run's manager, not owned
   std::string name;                      // machine name
@@ -134,8 +159,12 @@ class FSM_stream : public machine_sink {
   bool whole = false;                    // the transitions of the state are in `kept`
   std::vector<FSM_transition> kept;
   std::vector<std::optional<bdd_literal_list>> kept_products;
-  std::string doc_text;                  // rows of the listing not spooled yet
-  std::string tessel_text;               // tessel lines not spooled yet
+  std::string doc_text;                  // rows of the listing not spooled yet, before the writer starts
+  std::string tessel_text;               // tessel lines not spooled yet, before the writer starts
+  int thread_from = thread_from_default; // the transition from which the writer writes the parts
+  // Writes the parts into their spools on a thread of its own once started;
+  // null when no file is asked.
+  std::unique_ptr<fsm_internal::part_writer> writer;
 };
 
 #endif

@@ -83,19 +83,16 @@ void tessel_put_head(std::ostream& os, const machine_heading& m) {
 // every line but the last ends with ",".
 void tessel_put_transition(std::string& line, transition_texts& texts, int number, const FSM_transition& t,
                            const bdd_literal_list* literals) {
-  if (number > 0) line += ",\n";
-  line += "From: ";
-  line += std::to_string(tessel_state(t.pre_state));
-  line += " To: ";
-  line += std::to_string(tessel_state(t.post_state));
-  line += " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 ";
-  if (literals != nullptr) {
-    texts.put_label(line, *literals);
-  } else {
-    line += texts.label(t.expression_trans);
-  }
-  line += " / ";
-  line += texts.emitted(t);
+  tessel_put_line(
+      line, number, t.pre_state, t.post_state,
+      [&](std::string& text) {
+        if (literals != nullptr) {
+          texts.put_label(text, *literals);
+        } else {
+          text += texts.label(t.expression_trans);
+        }
+      },
+      [&](std::string& text) { text += texts.emitted(t); });
 }
 
 void tessel_put_end(std::ostream& os, int transitions_number) {

@@ -12,15 +12,21 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace fsm_internal {
+
+// Reports a second condition TRUE at a leaf of the tree of `state`: the
+// transition to `target` beside the one to `previous`.
+void report_overlap(int state, int target, int previous);
 
 // decision_tree_put_debug on a manager that may be null (a machine built
 // without one, whose trees are single leaves).
@@ -68,6 +74,32 @@ std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(int state, const std::li
 
 struct oc5_tables;
 
+// What the trees of a state's product rows print of their actions, made
+// beforehand from the diagrams, so that the trees are written without them:
+// by action number, and for a node without actions. Each text goes with
+// the lines its making wrote on standard error, which its writing writes
+// where the making would have: the first time a tree meets the actions, or
+// every time for a node without actions.
+struct product_tree_texts {
+  std::vector<std::string> emits;             // the listing's "emit ... " text; empty for none
+  std::vector<std::string> emit_diagnostics;
+  std::vector<std::string> oc5_actions;       // the OC5 action numbers
+  std::vector<std::string> oc5_diagnostics;
+  std::vector<char> no_oc5_actions;           // true for actions that are an empty handle
+  std::string none_oc5;                       // the OC5 text of a node without actions
+  std::string none_oc5_diagnostics;
+  const std::vector<std::string>* names = nullptr;  // the listing's variable names, by index
+};
+
+// The texts of the trees of rows whose conditions are products, for the
+// actions `actions` (by action number) of `manager`: for the listing when
+// `doc`, for the OC5 automaton when `tables` is not null. Each making runs
+// under `capture(lines, make)`, which keeps the lines `make` writes for
+// standard error in `lines`.
+product_tree_texts make_product_tree_texts(
+    bddpp_manager* manager, const std::vector<bdd>& actions, bool doc, const oc5_tables* tables,
+    const std::function<void(std::string&, const std::function<void()>&)>& capture);
+
 // The transitions of one state whose conditions are products, kept for its
 // decision tree in a few bytes each: the target, the actions (each distinct
 // function once) and the literals, as 2 * index + value on 16 bits. A state
@@ -87,6 +119,12 @@ class product_rows {
                        std::vector<std::optional<bdd_literal_list>>& products) const;
   int target(std::size_t i) const { return targets_[i]; }
   const bdd& actions(std::size_t i) const { return actions_[action_ids_[i]]; }
+  // The number of row i's actions among the distinct actions, in the order
+  // they came.
+  std::uint32_t action_id(std::size_t i) const { return action_ids_[i]; }
+  // Gives the distinct actions away, by number: the rows keep no diagram
+  // after it, and `actions` may no longer be asked.
+  std::vector<bdd> take_actions();
   // Calls f(i, index, value) for each literal of each row i, in order.
   template <class F>
   void for_each_literal(F f) const {
@@ -145,6 +183,15 @@ class product_tree {
   // doc_put_state and oc5_put_state of the tree.
   void put_doc(std::ostream& os);
   void put_oc5(std::ostream& os, const oc5_tables& tables);
+  // The same from `texts` instead of the diagrams, the lines for standard
+  // error going to `diagnostics`: for rows whose actions were taken, and a
+  // tree made without a manager.
+  void put_doc(std::ostream& os, std::ostream& diagnostics, const product_tree_texts& texts);
+  void put_oc5(std::ostream& os, std::ostream& diagnostics, const oc5_tables& tables,
+               const product_tree_texts& texts);
+  // The overlaps of the tree, by leaf: (target, the target before it); the
+  // tree is walked for them unless it was written.
+  const std::vector<std::pair<int, int>>& overlaps();
 
  private:
   struct row_leaves;

@@ -30,6 +30,13 @@ bool product_rows::add(int target, const bdd& actions, const bdd_literal_list& l
   return true;
 }
 
+std::vector<bdd> product_rows::take_actions() {
+  action_index_.clear();
+  std::vector<bdd> taken;
+  taken.swap(actions_);
+  return taken;
+}
+
 void product_rows::clear() {
   literals_.clear();
   counts_.clear();
@@ -137,12 +144,15 @@ product_tree::product_tree(bddpp_manager* manager, int state, int vars_number, c
 
 product_tree::~product_tree() = default;
 
-// The leaves of the products of product_rows, whose overlaps are noted.
+// The leaves of the products of product_rows, whose overlaps are noted;
+// without a manager they have no actions (the rows may have none left).
 struct product_tree::row_leaves {
   const product_rows& rows;
   std::vector<std::pair<int, int>>* overlaps;  // null: not noted
+  bool with_actions;
+  bdd none;
   int target(int i) const { return rows.target(static_cast<std::size_t>(i)); }
-  const bdd& actions_of(int i) const { return rows.actions(static_cast<std::size_t>(i)); }
+  const bdd& actions_of(int i) const { return with_actions ? rows.actions(static_cast<std::size_t>(i)) : none; }
   void overlap(int target, int previous) const {
     if (overlaps != nullptr) overlaps->emplace_back(target, previous);
   }
@@ -150,7 +160,7 @@ struct product_tree::row_leaves {
 
 template <class Put>
 void product_tree::walk_with(Put put) {
-  row_leaves leaves{rows_, walked_ ? nullptr : &overlaps_};
+  row_leaves leaves{rows_, walked_ ? nullptr : &overlaps_, manager_ != nullptr, bdd()};
   walked_ = true;
   std::vector<int> live(rows_.size());
   for (std::size_t i = 0; i < live.size(); ++i) live[i] = static_cast<int>(i);
@@ -173,6 +183,176 @@ void product_tree::put_oc5(std::ostream& os, const oc5_tables& tables) {
   os << state_ << ": ";
   walk_with([&](auto& w) { put_oc5_walk(os, w, tables.signal_map); });
   os << '\n' << '\n';
+}
+
+namespace {
+
+// put_debug_tree_rec and put_oc5_rec of a walk without a manager, from the
+// texts of the actions: the same bytes, and the same lines for standard
+// error in `diagnostics`. `met` marks by action number the actions whose
+// texts the tree has met (and so made, in a walk with the diagrams).
+struct text_printer {
+  std::ostream& os;
+  std::ostream& diagnostics;
+  const product_tree_texts& texts;
+  const product_rows& rows;
+  std::string text;
+  std::vector<char> met;
+
+  // The action number of the leaf at the walk; -1 for none.
+  template <class Walk>
+  long action_at(const Walk& walk) const {
+    const int row = walk.leaf_row();
+    return row >= 0 ? static_cast<long>(rows.action_id(static_cast<std::size_t>(row))) : -1;
+  }
+
+  // The first meeting of action a writes the lines of its making.
+  void meet(long a, const std::vector<std::string>& lines) {
+    if (met.empty()) met.assign(lines.size(), 0);
+    if (met[static_cast<std::size_t>(a)] != 0) return;
+    met[static_cast<std::size_t>(a)] = 1;
+    diagnostics << lines[static_cast<std::size_t>(a)];
+  }
+
+  const std::string& variable(long index) const {
+    static const std::string unknown = "?";
+    const std::vector<std::string>& names = *texts.names;
+    return index >= 0 && index < static_cast<long>(names.size()) ? names[static_cast<std::size_t>(index)]
+                                                                  : unknown;
+  }
+
+  template <class Walk>
+  void doc(Walk& walk, int depth) {
+    const FSM_dec_node* const node = walk.item();
+    if (node == nullptr) return;
+    put_when_large(os, text);
+    const std::size_t indent = 2 * static_cast<std::size_t>(depth);
+    text.append(indent, ' ');
+    const long a = action_at(walk);
+    if (a >= 0 && !texts.emits[static_cast<std::size_t>(a)].empty()) {
+      meet(a, texts.emit_diagnostics);
+      text += texts.emits[static_cast<std::size_t>(a)];
+    }
+    if (node->is_leaf()) {
+      text += "goto ";
+      put_number(text, node->next_state);
+      return;
+    }
+    const auto branch = [&](bool right) {
+      text.append(indent, ' ');
+      text += "(\n";
+      walk.child(right, [&] { doc(walk, depth + 1); });
+      text += '\n';
+      text.append(indent, ' ');
+      text += ')';
+    };
+    text += "if ";
+    text += variable(node->var_index);
+    text += " then\n";
+    branch(true);
+    text += '\n';
+    text.append(indent, ' ');
+    text += "else\n";
+    branch(false);
+  }
+
+  template <class Walk>
+  void oc5(Walk& walk, const std::vector<long>& map) {
+    const FSM_dec_node* const node = walk.item();
+    if (node == nullptr) return;
+    put_when_large(os, text);
+    const long a = action_at(walk);
+    if (a < 0 || texts.no_oc5_actions[static_cast<std::size_t>(a)] != 0) {
+      diagnostics << texts.none_oc5_diagnostics;
+      text += texts.none_oc5;
+    } else {
+      meet(a, texts.oc5_diagnostics);
+      text += texts.oc5_actions[static_cast<std::size_t>(a)];
+    }
+    if (node->is_leaf()) {
+      text += '<';
+      put_number(text, node->next_state);
+      text += '>';
+      return;
+    }
+    const long test = node->var_index < static_cast<long>(map.size()) ? map[node->var_index] : 0;
+    put_number(text, test);
+    text += " (";
+    walk.child(true, [&] { oc5(walk, map); });
+    text += ") (";
+    walk.child(false, [&] { oc5(walk, map); });
+    text += ')';
+  }
+
+  void flush() { put_text(os, text); }
+};
+
+}  // namespace
+
+void product_tree::put_doc(std::ostream& os, std::ostream& diagnostics, const product_tree_texts& texts) {
+  os << "etat: " << state_ << '\n';
+  walk_with([&](auto& w) {
+    text_printer printer{os, diagnostics, texts, rows_, {}, {}};
+    printer.doc(w, 0);
+    printer.flush();
+  });
+  os << '\n' << '\n';
+}
+
+void product_tree::put_oc5(std::ostream& os, std::ostream& diagnostics, const oc5_tables& tables,
+                           const product_tree_texts& texts) {
+  os << state_ << ": ";
+  walk_with([&](auto& w) {
+    text_printer printer{os, diagnostics, texts, rows_, {}, {}};
+    printer.oc5(w, tables.signal_map);
+    printer.flush();
+  });
+  os << '\n' << '\n';
+}
+
+product_tree_texts make_product_tree_texts(
+    bddpp_manager* manager, const std::vector<bdd>& actions, bool doc, const oc5_tables* tables,
+    const std::function<void(std::string&, const std::function<void()>&)>& capture) {
+  product_tree_texts texts;
+  const std::size_t n = actions.size();
+  if (doc) {
+    texts.emits.resize(n);
+    texts.emit_diagnostics.resize(n);
+    for (std::size_t a = 0; a < n; ++a) {
+      const bdd& f = actions[a];
+      // As put_debug_tree_rec writes the actions of a leaf.
+      capture(texts.emit_diagnostics[a], [&] {
+        if (handle_of(f, manager) && !manager->Bdd_is_tautology(f)) {
+          texts.emits[a] = "emit " + manager->Print_product_to_String(", ", "not ", "", f) + " ";
+        }
+      });
+    }
+  }
+  if (tables != nullptr) {
+    std::vector<int> literals;
+    texts.oc5_actions.resize(n);
+    texts.oc5_diagnostics.resize(n);
+    texts.no_oc5_actions.assign(n, 0);
+    for (std::size_t a = 0; a < n; ++a) {
+      // As put_oc5_rec writes the actions of a node: those of an empty
+      // handle are made at every node.
+      if (actions[a].node() == nullptr) {
+        texts.no_oc5_actions[a] = 1;
+        continue;
+      }
+      const FSM_dec_node leaf(manager, -1, 0, actions[a]);
+      capture(texts.oc5_diagnostics[a],
+              [&] { put_oc5_actions(texts.oc5_actions[a], leaf, tables->signal_map, literals); });
+    }
+    const FSM_dec_node node(manager, -1, 0);
+    capture(texts.none_oc5_diagnostics, [&] { put_oc5_actions(texts.none_oc5, node, tables->signal_map, literals); });
+  }
+  return texts;
+}
+
+const std::vector<std::pair<int, int>>& product_tree::overlaps() {
+  if (!walked_) walk_with([](auto& w) { visit_all(w); });
+  return overlaps_;
 }
 
 }  // namespace fsm_internal// Conditions that are all products of literals, each as its literals in

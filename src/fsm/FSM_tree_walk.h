@@ -26,10 +26,6 @@
 
 namespace fsm_internal {
 
-// Reports a second condition TRUE at a leaf of the tree of `state`: the
-// transition to `target` beside the one to `previous`.
-void report_overlap(int state, int target, int previous);
-
 // The walk of a built tree, through its handle (which ends where it started).
 struct built_walk {
   BTree<FSM_dec_node>& tree;
@@ -64,6 +60,9 @@ class product_walk {
     settle(*frames_.back(), 0);
   }
   const FSM_dec_node* item() const { return &frames_[level_]->item; }
+  // The product that gives the leaf the walk stands at its target and
+  // actions; -1 for none, and at a node that is not a leaf.
+  int leaf_row() const { return frames_[level_]->row; }
   template <class Visit>
   void child(bool right, Visit visit) {
     const frame& here = *frames_[level_];
@@ -87,6 +86,7 @@ class product_walk {
     std::size_t d = 0;      // position in the order of the variable the node tests
     std::vector<int> live;  // the products not contradicted on the way, increasing
     FSM_dec_node item;
+    int row = -1;           // the product of a leaf's target and actions
   };
 
   // The item of the node below the tests of the first d variables of the order.
@@ -95,17 +95,20 @@ class product_walk {
       if (tested(f, d)) {
         f.d = d;
         f.item = FSM_dec_node(manager_, static_cast<int>(table_.variable(d)), 0);
+        f.row = -1;
         return;
       }
     }
     f.d = table_.depth();
     FSM_dec_node leaf(manager_, -1, 0);
     bool found = false;
+    f.row = -1;
     for (const int i : f.live) {
       const int target = leaves_.target(i);
       if (found) leaves_.overlap(target, leaf.next_state);
       leaf.next_state = target;
       leaf.actions = leaves_.actions_of(i);
+      f.row = i;
       found = true;
     }
     f.item = leaf;

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <list>
 #include <map>
 #include <optional>
@@ -61,6 +63,22 @@ std::vector<machine_case> stream_machines() {
                       {{pure_input, "a"}, {pure_input, "b"}},
                       {"x"},
                       {{1, 2, "a+b", "x"}, {1, 1, "!a.!b", "0"}, {2, 1, "1", "x"}}});
+  // Overlaps in a state of products, then in one with a sum (its tree is
+  // built at once), then in products again: the trees written on the
+  // writers' thread and the tree built at once report in state order.
+  machines.push_back({"overlaps_in_turn",
+                      {"s", "d", "a", "b", "x"},
+                      {{pure_input, "a"}, {pure_input, "b"}},
+                      {"x"},
+                      {{1, 2, "a", "x"},
+                       {1, 1, "a.b", "0"},
+                       {1, 1, "!a", "0"},
+                       {2, 3, "a+b", "x"},
+                       {2, 2, "a", "0"},
+                       {2, 2, "!a.!b", "0"},
+                       {3, 1, "b", "x"},
+                       {3, 3, "a.b", "0"},
+                       {3, 3, "!b", "x"}}});
   // A thousand states of 32 transitions each: the parts of the listing and
   // of the tessel file, and the diagnostics of the OC5 file, pass a megabyte.
   machine_case large{"large", {"s", "d", "a0", "a1", "a2", "a3", "a4", "x", "y"}, {}, {"x", "y"}, {}};
@@ -117,8 +135,9 @@ written_machine write_in_memory(const machine_case& c, const format_choice& choi
 // then each file written on a file of `dir` as the run writes it. With
 // `by_literals`, each condition that is a product is handed as its literals
 // too, and every other one of them as its literals alone (an empty handle).
-written_machine write_streamed(const machine_case& c, const format_choice& choice,
-                               const std::string& dir, bool by_literals = false) {
+// The writers' thread starts at transition `thread_from`.
+written_machine write_streamed(const machine_case& c, const format_choice& choice, const std::string& dir,
+                               bool by_literals, int thread_from) {
   written_machine result;
   const std::string base = dir + "/" + c.name;
   const FSM_stream_files files{choice.doc ? base + ".doc" : "", choice.oc ? base + ".oc" : "",
@@ -128,6 +147,7 @@ written_machine write_streamed(const machine_case& c, const format_choice& choic
     const auto manager = fsm_test::build_manager(c);
     const std::list<std::string> outputs(c.outputs.begin(), c.outputs.end());
     FSM_stream machine(manager.get(), c.name, 1, 0, fsm_test::machine_inputs(c), outputs, files);
+    machine.write_on_thread_from(thread_from);
     std::list<FSM_transition> transitions = fsm_test::build_transitions(*manager, c);
     int last = 0;
     for (const FSM_transition& t : transitions) last = std::max({last, t.pre_state, t.post_state});
@@ -177,25 +197,31 @@ TEST(StreamedMachine, WritesTheFilesAndDiagnosticsOfTheMachineInMemory) {
                                    {false, true, false},  {false, false, true},
                                    {true, true, false},   {true, false, true},
                                    {false, true, true},   {true, true, true}};
+  // Where the writers' thread takes over from the exploration's: at once,
+  // within the first state that has transitions, within the 32nd state of
+  // the large machine (never for the others), and never.
+  const int thread_starts[] = {0, 4, 1000, FSM_stream::thread_from_default};
   for (const machine_case& c : stream_machines()) {
     for (const format_choice& choice : choices) {
       // The large machine is there for the spools: all its files at once.
       if (c.name == "large" && !(choice.doc && choice.oc && choice.tessel)) continue;
-      SCOPED_TRACE(c.name + choice_label(choice));
-      const std::string dir = test_support::make_temp_dir();
       const written_machine expected = write_in_memory(c, choice);
-      const written_machine streamed = write_streamed(c, choice, dir);
-      EXPECT_EQ(streamed.files, expected.files);
-      EXPECT_EQ(streamed.err, expected.err);
-      for (const auto& file : streamed.files) std::remove((dir + "/" + c.name + "." + file.first).c_str());
-      const written_machine by_literals = write_streamed(c, choice, dir, true);
-      EXPECT_EQ(by_literals.files, expected.files);
-      EXPECT_EQ(by_literals.err, expected.err);
-      std::set<std::string> left;
-      for (const auto& file : streamed.files) left.insert(c.name + "." + file.first);
-      EXPECT_EQ(entries(dir), left);
-      for (const std::string& name : left) std::remove((dir + "/" + name).c_str());
-      rmdir(dir.c_str());
+      for (const int thread_from : thread_starts) {
+        SCOPED_TRACE(c.name + choice_label(choice) + ", thread from " + std::to_string(thread_from));
+        const std::string dir = test_support::make_temp_dir();
+        const written_machine streamed = write_streamed(c, choice, dir, false, thread_from);
+        EXPECT_EQ(streamed.files, expected.files);
+        EXPECT_EQ(streamed.err, expected.err);
+        for (const auto& file : streamed.files) std::remove((dir + "/" + c.name + "." + file.first).c_str());
+        const written_machine by_literals = write_streamed(c, choice, dir, true, thread_from);
+        EXPECT_EQ(by_literals.files, expected.files);
+        EXPECT_EQ(by_literals.err, expected.err);
+        std::set<std::string> left;
+        for (const auto& file : streamed.files) left.insert(c.name + "." + file.first);
+        EXPECT_EQ(entries(dir), left);
+        for (const std::string& name : left) std::remove((dir + "/" + name).c_str());
+        rmdir(dir.c_str());
+      }
     }
   }
 }
@@ -269,6 +295,78 @@ TEST(Spool, KeepsItsBytesWhereverItCan) {
   } else {
     unsetenv("TMPDIR");
   }
+}
+
+// Spools appended to a regular file are copied at once, or, from a given
+// size, on threads while the writing goes on after them: each lands at its
+// place, between the bytes written around it, and the file is whole once
+// closed. A device takes them in order.
+TEST(Spool, OutputFilePutsEachSpoolAtItsPlace) {
+  const std::string dir = test_support::make_temp_dir();
+  const std::string large_a(3'000'000, 'a');
+  const std::string large_c(2'000'000, 'c');
+  const struct {
+    const char* label;
+    bool regular;
+    std::uint64_t copy_thread_from;
+  } cases[] = {{"regular file, copies at once", true, std::uint64_t{1} << 40},
+               {"regular file, copies on threads", true, 0},
+               {"regular file, the larger copy on a thread", true, 2'500'000},
+               {"device", false, 0}};
+  for (const auto& [label, regular, copy_thread_from] : cases) {
+    SCOPED_TRACE(label);
+    FSM_spool a(dir + "/x");
+    FSM_spool b(dir + "/x");
+    FSM_spool c(dir + "/x");
+    a.stream() << large_a;
+    b.stream() << "bb";
+    c.stream() << large_c;
+    const std::string expected = "head " + large_a + " 1 bb 2 " + large_c + " tail";
+    const std::string name = dir + "/copy";
+    if (!regular) ASSERT_EQ(symlink("/dev/null", name.c_str()), 0);
+    FSM_file file;
+    file.copy_on_thread_from(copy_thread_from);
+    ASSERT_TRUE(file.open(name));
+    file.stream() << "head ";
+    file.append(a);
+    file.stream() << " 1 ";
+    file.append(b);
+    file.stream() << " 2 ";
+    file.append(c);
+    file.stream() << " tail";
+    EXPECT_TRUE(file.close());
+    if (regular) EXPECT_EQ(read_file(name), expected);
+    std::remove(name.c_str());
+  }
+  rmdir(dir.c_str());
+}
+
+// A file written again over a longer one keeps nothing of its former bytes:
+// closed, it holds the new ones alone (with a spool copied into it), and
+// given up before its close, nothing.
+TEST(Spool, OutputFileWrittenAgainKeepsNothingOfItsFormerBytes) {
+  const std::string dir = test_support::make_temp_dir();
+  const std::string name = dir + "/again";
+  const std::string former(5'000'000, 'z');
+  FSM_spool spool(dir + "/x");
+  spool.stream() << std::string(1'000'000, 'b');
+  for (const bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "given up");
+    std::ofstream(name, std::ios::binary) << former;
+    {
+      FSM_file file;
+      ASSERT_TRUE(file.open(name));
+      file.stream() << "new ";
+      if (closed) {
+        file.append(spool);
+        file.stream() << " end";
+        EXPECT_TRUE(file.close());
+      }
+    }
+    EXPECT_EQ(read_file(name), closed ? "new " + std::string(1'000'000, 'b') + " end" : "");
+  }
+  std::remove(name.c_str());
+  rmdir(dir.c_str());
 }
 
 // An output file that takes no byte, and one that cannot be made.
