@@ -212,10 +212,7 @@ FSM_file::FSM_file() : copy_thread_from_(copy_thread_bytes), stream_(this) {}
 
 FSM_file::~FSM_file() {
   wait_copies();
-  if (fd_ >= 0) {
-    if (regular_) static_cast<void>(::ftruncate(fd_, good_ ? static_cast<off_t>(at_) : 0));
-    ::close(fd_);
-  }
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool FSM_file::open(const std::string& name) {
@@ -223,19 +220,12 @@ bool FSM_file::open(const std::string& name) {
   // of memory may come before its writer owns it.
   buffer_.resize(block_bytes);
   copies_.reserve(4);
-  // A regular file is not emptied now but cut to its new size once written:
-  // the bytes of a file written again then go into the pages and blocks of
-  // the former ones instead of freeing them and taking new ones, which
-  // costs the kernel more than the writing itself.
-  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return false;
   good_ = true;
   at_ = 0;
   struct stat file;
-  const bool known = ::fstat(fd_, &file) == 0;
-  regular_ = known && S_ISREG(file.st_mode);
-  // A file that cannot be told is emptied at once, as it was opened.
-  if (!known) static_cast<void>(::ftruncate(fd_, 0));
+  regular_ = ::fstat(fd_, &file) == 0 && S_ISREG(file.st_mode);
   if (regular_) identity_ = {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return true;
@@ -315,8 +305,6 @@ bool FSM_file::close() {
   if (fd_ < 0) return false;
   flush_buffer();
   if (!wait_copies()) good_ = false;
-  // A file not written whole keeps nothing of its former bytes.
-  if (regular_ && ::ftruncate(fd_, good_ ? static_cast<off_t>(at_) : 0) != 0) good_ = false;
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
   return good_ && closed;

@@ -83,11 +83,7 @@ class FSM_file : public std::streambuf {
   // Closes the file if it is open.
   ~FSM_file() override;
 
-  // Creates the file `name`, or writes it anew. A regular file is written
-  // over its former bytes and cut to its new size when it is closed (or the
-  // file destroyed), emptied when it could not be written whole; until then
-  // it may still hold former bytes past the new ones. False when it cannot
-  // be opened.
+  // Creates the file `name`, or empties it. False when it cannot.
   bool open(const std::string& name);
   std::ostream& stream() { return stream_; }
   // Appends every byte of `spool`, after what was written so far. The

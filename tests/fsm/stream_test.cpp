@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <list>
 #include <map>
 #include <optional>
@@ -338,34 +337,6 @@ TEST(Spool, OutputFilePutsEachSpoolAtItsPlace) {
     if (regular) EXPECT_EQ(read_file(name), expected);
     std::remove(name.c_str());
   }
-  rmdir(dir.c_str());
-}
-
-// A file written again over a longer one keeps nothing of its former bytes:
-// closed, it holds the new ones alone (with a spool copied into it), and
-// given up before its close, nothing.
-TEST(Spool, OutputFileWrittenAgainKeepsNothingOfItsFormerBytes) {
-  const std::string dir = test_support::make_temp_dir();
-  const std::string name = dir + "/again";
-  const std::string former(5'000'000, 'z');
-  FSM_spool spool(dir + "/x");
-  spool.stream() << std::string(1'000'000, 'b');
-  for (const bool closed : {true, false}) {
-    SCOPED_TRACE(closed ? "closed" : "given up");
-    std::ofstream(name, std::ios::binary) << former;
-    {
-      FSM_file file;
-      ASSERT_TRUE(file.open(name));
-      file.stream() << "new ";
-      if (closed) {
-        file.append(spool);
-        file.stream() << " end";
-        EXPECT_TRUE(file.close());
-      }
-    }
-    EXPECT_EQ(read_file(name), closed ? "new " + std::string(1'000'000, 'b') + " end" : "");
-  }
-  std::remove(name.c_str());
   rmdir(dir.c_str());
 }
 
