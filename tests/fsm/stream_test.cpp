@@ -322,7 +322,9 @@ TEST(Spool, OutputFilePutsEachSpoolAtItsPlace) {
     c.stream() << large_c;
     const std::string expected = "head " + large_a + " 1 bb 2 " + large_c + " tail";
     const std::string name = dir + "/copy";
-    if (!regular) ASSERT_EQ(symlink("/dev/null", name.c_str()), 0);
+    if (!regular) {
+      ASSERT_EQ(symlink("/dev/null", name.c_str()), 0);
+    }
     FSM_file file;
     file.copy_on_thread_from(copy_thread_from);
     ASSERT_TRUE(file.open(name));
@@ -334,7 +336,9 @@ TEST(Spool, OutputFilePutsEachSpoolAtItsPlace) {
     file.append(c);
     file.stream() << " tail";
     EXPECT_TRUE(file.close());
-    if (regular) EXPECT_EQ(read_file(name), expected);
+    if (regular) {
+      EXPECT_EQ(read_file(name), expected);
+    }
     std::remove(name.c_str());
   }
   rmdir(dir.c_str());
