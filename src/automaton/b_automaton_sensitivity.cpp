@@ -9,6 +9,7 @@
 #include "b_automaton.h"
 #include "b_automaton_class_search.h"
 #include "b_automaton_internal.h"
+#include "b_automaton_kept_classes.h"
 #include "diagnostics.h"
 
 #include <cstdint>
@@ -169,8 +170,64 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
     } forget{taken_values_};
     (*take)(cls, literals);
   };
-  return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
-                        &last_state_.values, kept_values_bytes, &taking);
+  if (products == nullptr || kept_searches_bytes == 0 || vorlisk::trace_wanted()) {
+    return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
+                          &last_state_.values, kept_values_bytes, &taking);
+  }
+  if (!kept_searches_ || kept_searches_->bound() != kept_searches_bytes) {
+    kept_searches_ = std::make_shared<kept_classes>(kept_searches_bytes);
+  }
+  if (const kept_search* kept = kept_searches_->find(manager, order, resume_after_cut)) {
+    return taken_again(*kept, products, taking);
+  }
+  kept_search record = kept_classes::started(manager, order, resume_after_cut);
+  const class_taker_with_values recording = [&](const bdd& cls, const bdd_literal_list& literals, const int* found) {
+    kept_classes::record_taken(record, cls, literals, found);
+    taking(cls, literals, found);
+  };
+  std::list<bdd> classes = search_classes(manager, std::move(order), texts, resume_after_cut, products,
+                                          &last_state_.class_values, &last_state_.values, kept_values_bytes,
+                                          &recording);
+  record.classes = classes;
+  record.products = *products;
+  record.starts = last_state_.class_values;
+  record.found = last_state_.values;
+  kept_searches_->keep(manager, std::move(record));
+  return classes;
+}
+
+std::list<bdd> b_automaton::taken_again(const kept_search& kept,
+                                        std::vector<std::optional<bdd_literal_list>>* products,
+                                        const std::function<void(const bdd&, const bdd_literal_list&, const int*)>& take) {
+  // The values by variable as the search hands them over, each class's
+  // written over those of the class before.
+  std::vector<int>& values = kept_taken_values_;
+  values.assign(static_cast<std::size_t>(wood->manager->nb_vars), 2);
+  bdd_literal_list& literals = kept_taken_literals_;
+  const bdd no_function;
+  std::size_t next_function = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t changes_begin = 0;
+  const std::uint32_t* const codes = kept.codes.data();
+  const std::uint32_t* const changes = kept.changes.data();
+  int* const entries = values.data();
+  for (std::size_t c = 0; c < kept.ends.size(); ++c) {
+    literals.clear();
+    const std::uint32_t end = kept.ends[c];
+    for (std::uint32_t at = begin; at < end; ++at) {
+      literals.emplace_back(static_cast<long>(codes[at] >> 1), static_cast<int>(codes[at] & 1));
+    }
+    begin = end;
+    const std::uint32_t changes_end = kept.change_ends[c];
+    for (std::uint32_t at = changes_begin; at < changes_end; ++at) entries[changes[at] >> 2] = static_cast<int>(changes[at] & 3);
+    changes_begin = changes_end;
+    const bool with_function = next_function < kept.functions.size() && kept.functions[next_function].first == c;
+    take(with_function ? kept.functions[next_function++].second : no_function, literals, entries);
+  }
+  *products = kept.products;
+  last_state_.class_values = kept.starts;
+  last_state_.values = kept.found;
+  return kept.classes;
 }
 
 std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {
