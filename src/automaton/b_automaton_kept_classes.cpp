@@ -34,20 +34,27 @@ void kept_classes::check_manager(bddpp_manager* manager) {
   if (manager == manager_ && manager->index_of_id == index_of_id_) return;
   by_hash_.clear();
   searches_.clear();
+  asked_.clear();
   bytes_ = 0;
   manager_ = manager;
   index_of_id_ = manager->index_of_id;
 }
 
 const kept_search* kept_classes::find(bddpp_manager* manager, const std::vector<examined_equation>& order,
-                                      bool resume) {
+                                      bool resume, bool& again) {
+  again = false;
+  if (given_up_) return nullptr;
   check_manager(manager);
   const std::uint64_t hash = hash_of(order, resume);
+  if (asked_.size() >= asked_bound) asked_.clear();
+  again = !asked_.insert(hash).second;
+  if (!again) return nullptr;
   const auto [first, last] = by_hash_.equal_range(hash);
   for (auto at = first; at != last; ++at) {
     const auto search = at->second;
     if (search->resume != resume || !same_order(search->order, order)) continue;
     searches_.splice(searches_.begin(), searches_, search);
+    ++found_count_;
     return &*search;
   }
   return nullptr;
@@ -99,6 +106,14 @@ void kept_classes::keep(bddpp_manager* manager, kept_search record) {
     bytes += sizeof(product) + (product ? product->size() * sizeof((*product)[0]) : 0);
   }
   if (bytes > bound_ / 16) return;
+  if (++kept_count_ >= trial && found_count_ * 4 < kept_count_) {
+    given_up_ = true;
+    by_hash_.clear();
+    searches_.clear();
+    asked_ = std::unordered_set<std::uint64_t>();
+    bytes_ = 0;
+    return;
+  }
   record.bytes = bytes;
   while (!searches_.empty() && bytes_ + bytes > bound_) evict_last();
   bytes_ += bytes;

@@ -16,6 +16,7 @@
 #include <list>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -55,8 +56,12 @@ class kept_classes {
   std::size_t bound() const { return bound_; }
 
   // The search of `order` with `resume` kept under the manager's present
-  // variable order, made the most recent; null when none is.
-  const kept_search* find(bddpp_manager* manager, const std::vector<examined_equation>& order, bool resume);
+  // variable order, made the most recent; null when none is. Then `again`
+  // tells whether such a search was asked for before: a search is kept
+  // only from the second time on, so that a circuit whose states never meet
+  // the same equations twice keeps none.
+  const kept_search* find(bddpp_manager* manager, const std::vector<examined_equation>& order, bool resume,
+                          bool& again);
 
   // A record of the search of `order` with `resume`, to be filled by
   // record_taken and given to keep once the search is over.
@@ -79,6 +84,16 @@ class kept_classes {
   std::vector<long> index_of_id_;  // the manager's variable order the searches were made under
   std::list<kept_search> searches_;  // most recent first
   std::unordered_multimap<std::uint64_t, std::list<kept_search>::iterator> by_hash_;
+  // Searches kept and found again: when too few of those kept are found
+  // again, the states meet the same equations only now and then, and
+  // searches are no longer kept nor looked for.
+  std::size_t kept_count_ = 0;
+  std::size_t found_count_ = 0;
+  bool given_up_ = false;
+  static constexpr std::size_t trial = 64;
+  // The hashes of the searches asked for, forgotten all at once past a bound.
+  std::unordered_set<std::uint64_t> asked_;
+  static constexpr std::size_t asked_bound = std::size_t{1} << 20;
 };
 
 #endif

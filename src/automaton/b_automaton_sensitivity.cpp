@@ -177,8 +177,13 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
   if (!kept_searches_ || kept_searches_->bound() != kept_searches_bytes) {
     kept_searches_ = std::make_shared<kept_classes>(kept_searches_bytes);
   }
-  if (const kept_search* kept = kept_searches_->find(manager, order, resume_after_cut)) {
+  bool again = false;
+  if (const kept_search* kept = kept_searches_->find(manager, order, resume_after_cut, again)) {
     return taken_again(*kept, products, taking);
+  }
+  if (!again) {
+    return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
+                          &last_state_.values, kept_values_bytes, &taking);
   }
   kept_search record = kept_classes::started(manager, order, resume_after_cut);
   const class_taker_with_values recording = [&](const bdd& cls, const bdd_literal_list& literals, const int* found) {

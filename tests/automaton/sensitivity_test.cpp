@@ -641,10 +641,11 @@ taken_analysis analysis_taken(small_circuit& c, const std::vector<int>& latch_va
 }
 
 // Without the trace, a state whose equations restrict to the functions of a
-// state searched before takes that search's classes and values: every state
-// of random circuits, analysed again after the others, within room for all
-// searches, for a few or for none, and after the variable order changed,
-// gives what a search of its own gives.
+// state searched before takes that search's classes and values (a search is
+// kept the second time it is asked for): every state of random circuits,
+// analysed three times after the others, within room for all searches, for a
+// few or for none, and after the variable order changed, gives what a search
+// of its own gives.
 TEST(sensitivity, kept_searches_give_what_the_search_gives) {
   std::mt19937 draw(20270104);
   std::size_t states_compared = 0;
@@ -660,7 +661,7 @@ TEST(sensitivity, kept_searches_give_what_the_search_gives) {
       SCOPED_TRACE(testing::Message() << "room " << room);
       for (const bool sifted : {false, true}) {
         if (sifted) Bdd_sift(*c.manager(), {}, 1000000);
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < 3; ++pass) {
           for (std::uint32_t code = 0; code < (1u << nlatch); ++code) {
             SCOPED_TRACE(testing::Message() << "state " << code << " pass " << pass << (sifted ? " sifted" : ""));
             std::vector<int> latch_values(nlatch);
