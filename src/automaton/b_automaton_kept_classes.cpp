@@ -43,7 +43,7 @@ void kept_classes::check_manager(bddpp_manager* manager) {
 const kept_search* kept_classes::find(bddpp_manager* manager, const std::vector<examined_equation>& order,
                                       bool resume, bool& again) {
   again = false;
-  if (given_up_) return nullptr;
+  if (given_up_ || manager->nb_vars > max_variables) return nullptr;
   check_manager(manager);
   const std::uint64_t hash = hash_of(order, resume);
   if (asked_.size() >= asked_bound) asked_.clear();
@@ -71,23 +71,24 @@ kept_search kept_classes::started(bddpp_manager* manager, const std::vector<exam
 
 void kept_classes::record_taken(kept_search& record, const bdd& cls, const bdd_literal_list& literals,
                                 const int* values) {
-  const std::uint32_t number = static_cast<std::uint32_t>(record.ends.size());
-  for (const auto& [index, value] : literals) record.codes.push_back(static_cast<std::uint32_t>(2 * index + value));
-  record.ends.push_back(static_cast<std::uint32_t>(record.codes.size()));
+  const std::uint32_t number = static_cast<std::uint32_t>(record.code_counts.size());
+  for (const auto& [index, value] : literals) record.codes.push_back(static_cast<std::uint16_t>(2 * index + value));
+  record.code_counts.push_back(static_cast<std::uint16_t>(literals.size()));
+  const std::size_t changes_before = record.changes.size();
   // Only the entries of literals, of the class before or this one, and
   // those of the variables the equations define differ from 2.
   int* const last = record.last.data();
   const auto compare = [&](std::size_t index) {
     if (last[index] == values[index]) return;
     last[index] = values[index];
-    record.changes.push_back(static_cast<std::uint32_t>(4 * index + static_cast<std::size_t>(values[index] & 3)));
+    record.changes.push_back(static_cast<std::uint16_t>(4 * index + static_cast<std::size_t>(values[index] & 3)));
   };
   for (const auto& literal : record.last_literals) compare(static_cast<std::size_t>(literal.first));
   for (const auto& literal : literals) compare(static_cast<std::size_t>(literal.first));
   for (const examined_equation& step : record.order) {
     if (step.defined >= 0) compare(static_cast<std::size_t>(step.defined));
   }
-  record.change_ends.push_back(static_cast<std::uint32_t>(record.changes.size()));
+  record.change_counts.push_back(static_cast<std::uint16_t>(record.changes.size() - changes_before));
   record.last_literals = literals;
   if (cls.node() != nullptr) record.functions.emplace_back(number, cls);
 }
@@ -97,8 +98,9 @@ void kept_classes::keep(bddpp_manager* manager, kept_search record) {
   record.last = std::vector<int>();
   record.last_literals = bdd_literal_list();
   std::size_t bytes = sizeof(kept_search) + record.order.size() * sizeof(examined_equation) +
-                      (record.codes.size() + record.ends.size() + record.changes.size() + record.change_ends.size()) *
-                          sizeof(std::uint32_t) +
+                      (record.codes.size() + record.code_counts.size() + record.changes.size() +
+                       record.change_counts.size()) *
+                          sizeof(std::uint16_t) +
                       record.functions.size() * sizeof(record.functions[0]) +
                       record.classes.size() * (sizeof(bdd) + 2 * sizeof(void*)) +
                       record.starts.size() * sizeof(std::size_t) + record.found.size();

@@ -27,14 +27,15 @@ struct kept_search {
   bool resume = false;
   std::uint64_t hash = 0;
   // The classes handed over one by one, in order: the literals of each as
-  // 2 * index + value and where they end; the entries by which the values
-  // by variable handed over with it differ from those of the class before
-  // (from all 2 before the first), as 4 * index + value, and where they end;
-  // the functions of those handed over with one, by class number.
-  std::vector<std::uint32_t> codes;
-  std::vector<std::uint32_t> ends;
-  std::vector<std::uint32_t> changes;
-  std::vector<std::uint32_t> change_ends;
+  // 2 * index + value, and their number; the entries by which the values by
+  // variable handed over with it differ from those of the class before (from
+  // all 2 before the first), as 4 * index + value, and their number; the
+  // functions of those handed over with one, by class number. Sixteen bits
+  // each: searches are kept for managers of at most max_variables variables.
+  std::vector<std::uint16_t> codes;
+  std::vector<std::uint16_t> code_counts;
+  std::vector<std::uint16_t> changes;
+  std::vector<std::uint16_t> change_counts;
   std::vector<std::pair<std::uint32_t, bdd>> functions;
   // What the search gave back once over.
   std::list<bdd> classes;
@@ -54,6 +55,7 @@ class kept_classes {
  public:
   explicit kept_classes(std::size_t bound) : bound_(bound) {}
   std::size_t bound() const { return bound_; }
+  static constexpr long max_variables = 16383;
 
   // The search of `order` with `resume` kept under the manager's present
   // variable order, made the most recent; null when none is. Then `again`

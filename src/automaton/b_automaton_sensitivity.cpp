@@ -211,21 +211,17 @@ std::list<bdd> b_automaton::taken_again(const kept_search& kept,
   bdd_literal_list& literals = kept_taken_literals_;
   const bdd no_function;
   std::size_t next_function = 0;
-  std::uint32_t begin = 0;
-  std::uint32_t changes_begin = 0;
-  const std::uint32_t* const codes = kept.codes.data();
-  const std::uint32_t* const changes = kept.changes.data();
+  const std::uint16_t* codes = kept.codes.data();
+  const std::uint16_t* changes = kept.changes.data();
   int* const entries = values.data();
-  for (std::size_t c = 0; c < kept.ends.size(); ++c) {
+  for (std::size_t c = 0; c < kept.code_counts.size(); ++c) {
     literals.clear();
-    const std::uint32_t end = kept.ends[c];
-    for (std::uint32_t at = begin; at < end; ++at) {
-      literals.emplace_back(static_cast<long>(codes[at] >> 1), static_cast<int>(codes[at] & 1));
+    for (const std::uint16_t* const end = codes + kept.code_counts[c]; codes != end; ++codes) {
+      literals.emplace_back(static_cast<long>(*codes >> 1), static_cast<int>(*codes & 1));
     }
-    begin = end;
-    const std::uint32_t changes_end = kept.change_ends[c];
-    for (std::uint32_t at = changes_begin; at < changes_end; ++at) entries[changes[at] >> 2] = static_cast<int>(changes[at] & 3);
-    changes_begin = changes_end;
+    for (const std::uint16_t* const end = changes + kept.change_counts[c]; changes != end; ++changes) {
+      entries[*changes >> 2] = static_cast<int>(*changes & 3);
+    }
     const bool with_function = next_function < kept.functions.size() && kept.functions[next_function].first == c;
     take(with_function ? kept.functions[next_function++].second : no_function, literals, entries);
   }
