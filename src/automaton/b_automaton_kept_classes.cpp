@@ -48,7 +48,12 @@ const kept_search* kept_classes::find(bddpp_manager* manager, const std::vector<
   const std::uint64_t hash = hash_of(order, resume);
   if (asked_.size() >= asked_bound) asked_.clear();
   again = !asked_.insert(hash).second;
-  if (!again) return nullptr;
+  if (!again) {
+    // Once the searches kept are found again twice as often as they are
+    // kept, a search is kept the first time.
+    again = kept_count_ >= trial && found_count_ >= 2 * kept_count_;
+    return nullptr;
+  }
   const auto [first, last] = by_hash_.equal_range(hash);
   for (auto at = first; at != last; ++at) {
     const auto search = at->second;

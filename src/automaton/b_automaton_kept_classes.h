@@ -59,9 +59,10 @@ class kept_classes {
 
   // The search of `order` with `resume` kept under the manager's present
   // variable order, made the most recent; null when none is. Then `again`
-  // tells whether such a search was asked for before: a search is kept
-  // only from the second time on, so that a circuit whose states never meet
-  // the same equations twice keeps none.
+  // tells whether the search is to be kept: from the second time it is
+  // asked for on, so that a circuit whose states never meet the same
+  // equations twice keeps none, and from the first once the searches kept
+  // are often found again.
   const kept_search* find(bddpp_manager* manager, const std::vector<examined_equation>& order, bool resume,
                           bool& again);
 
