@@ -149,7 +149,7 @@ class b_automaton {
   // of a state searched before takes that search's classes and values
   // instead of searching again (0: every state is searched). Not used
   // while the search is traced.
-  std::size_t kept_searches_bytes = std::size_t{32} << 20;
+  std::size_t kept_searches_bytes = std::size_t{24} << 20;
 
   // --- states, classes and value vectors, for the exploration ---------------
 

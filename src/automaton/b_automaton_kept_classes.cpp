@@ -102,15 +102,28 @@ void kept_classes::keep(bddpp_manager* manager, kept_search record) {
   check_manager(manager);
   record.last = std::vector<int>();
   record.last_literals = bdd_literal_list();
-  std::size_t bytes = sizeof(kept_search) + record.order.size() * sizeof(examined_equation) +
+  // The vectors grew as the search went: they give their spare room back.
+  record.order.shrink_to_fit();
+  record.codes.shrink_to_fit();
+  record.code_counts.shrink_to_fit();
+  record.changes.shrink_to_fit();
+  record.change_counts.shrink_to_fit();
+  record.functions.shrink_to_fit();
+  record.products.shrink_to_fit();
+  record.starts.shrink_to_fit();
+  record.found.shrink_to_fit();
+  // Each block also costs the allocator a few words.
+  constexpr std::size_t block = 4 * sizeof(void*);
+  std::size_t bytes = sizeof(kept_search) + 2 * 4 * sizeof(void*) + 10 * block +
+                      record.order.size() * sizeof(examined_equation) +
                       (record.codes.size() + record.code_counts.size() + record.changes.size() +
                        record.change_counts.size()) *
                           sizeof(std::uint16_t) +
                       record.functions.size() * sizeof(record.functions[0]) +
-                      record.classes.size() * (sizeof(bdd) + 2 * sizeof(void*)) +
+                      record.classes.size() * (sizeof(bdd) + 2 * sizeof(void*) + block) +
                       record.starts.size() * sizeof(std::size_t) + record.found.size();
   for (const auto& product : record.products) {
-    bytes += sizeof(product) + (product ? product->size() * sizeof((*product)[0]) : 0);
+    bytes += sizeof(product) + (product ? block + product->size() * sizeof((*product)[0]) : 0);
   }
   if (bytes > bound_ / 16) return;
   if (++kept_count_ >= trial && found_count_ * 4 < kept_count_) {
