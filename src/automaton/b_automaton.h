@@ -175,6 +175,13 @@ class b_automaton {
   // full pass over the vector.
   void put_reaction_literals(const bdd_literal_list& literals, const int* latches, int* values) const;
   void clear_reaction_literals(const bdd_literal_list& literals, int* values) const;
+  // The same for the classes of one state, into a vector that holds the
+  // state's latches (put_reaction_literals of no literal) and 2 at every
+  // other entry: only the literals are written and written back. A class
+  // has no literal on a latch the state fixes (the equations it is cut by
+  // are restricted to the state), and a free latch holds 2.
+  void put_class_literals(const bdd_literal_list& literals, int* values) const;
+  void clear_class_literals(const bdd_literal_list& literals, int* values) const;
   // Whether latch values stand for a state as well as its cube does: each
   // latch is a variable of the manager (every latch k < nb_vars), so that
   // different values give different cubes. Otherwise the functions above
