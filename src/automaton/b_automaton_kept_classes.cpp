@@ -125,7 +125,7 @@ void kept_classes::keep(bddpp_manager* manager, kept_search record) {
   for (const auto& product : record.products) {
     bytes += sizeof(product) + (product ? block + product->size() * sizeof((*product)[0]) : 0);
   }
-  if (bytes > bound_ / 16) return;
+  if (bytes > bound_ / 4) return;
   if (++kept_count_ >= trial && found_count_ * 4 < kept_count_) {
     given_up_ = true;
     by_hash_.clear();

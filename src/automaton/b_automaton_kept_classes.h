@@ -72,7 +72,7 @@ class kept_classes {
   // Records a class handed over, with the values over it by variable.
   static void record_taken(kept_search& record, const bdd& cls, const bdd_literal_list& literals, const int* values);
   // Keeps a record of a search of `manager`, unless it alone passes a
-  // fraction of the bound.
+  // quarter of the bound.
   void keep(bddpp_manager* manager, kept_search record);
 
  private:

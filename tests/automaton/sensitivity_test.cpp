@@ -651,7 +651,7 @@ TEST(sensitivity, kept_searches_give_what_the_search_gives) {
   std::size_t states_compared = 0;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(testing::Message() << "circuit " << round);
-    const std::unique_ptr<small_circuit> circuit = random_circuit(draw, {5, 3, 8, 3, 3, 6, true});
+    const std::unique_ptr<small_circuit> circuit = random_circuit(draw, {5, 5, 8, 3, 3, 6, true});
     small_circuit& c = *circuit;
     b_automaton& aut = *c.automaton;
     const std::size_t nlatch = c.latches.size();
