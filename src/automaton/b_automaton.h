@@ -144,6 +144,12 @@ class b_automaton {
   // more classes keeps the values of the first ones; the reactions of the
   // others are evaluated again from their literals, to the same values.
   std::size_t kept_values_bytes = std::size_t{64} << 20;
+  // Bytes of the searches of input classes kept from state to state: a
+  // state whose varying equations restrict to the same functions as those
+  // of a state searched before takes that search's classes and values
+  // instead of searching again (0: every state is searched). Not used
+  // while the search is traced.
+  std::size_t kept_searches_bytes = std::size_t{24} << 20;
 
   // --- states, classes and value vectors, for the exploration ---------------
 
@@ -169,6 +175,13 @@ class b_automaton {
   // full pass over the vector.
   void put_reaction_literals(const bdd_literal_list& literals, const int* latches, int* values) const;
   void clear_reaction_literals(const bdd_literal_list& literals, int* values) const;
+  // The same for the classes of one state, into a vector that holds the
+  // state's latches (put_reaction_literals of no literal) and 2 at every
+  // other entry: only the literals are written and written back. A class
+  // has no literal on a latch the state fixes (the equations it is cut by
+  // are restricted to the state), and a free latch holds 2.
+  void put_class_literals(const bdd_literal_list& literals, int* values) const;
+  void clear_class_literals(const bdd_literal_list& literals, int* values) const;
   // Whether latch values stand for a state as well as its cube does: each
   // latch is a variable of the manager (every latch k < nb_vars), so that
   // different values give different cubes. Otherwise the functions above
@@ -276,6 +289,11 @@ class b_automaton {
   std::list<bdd> classes_under(std::vector<int> values,
                                std::vector<std::optional<bdd_literal_list>>* products = nullptr,
                                const class_taker* take = nullptr);
+  // What classes_under gives with `take` and `products`, from a search kept:
+  // each class it handed over is handed to `take` again, with the values
+  // over it by variable, and the rest is given back as it gave it.
+  std::list<bdd> taken_again(const struct kept_search& kept, std::vector<std::optional<bdd_literal_list>>* products,
+                             const std::function<void(const bdd&, const bdd_literal_list&, const int*)>& take);
   // dst as the full evaluation from src writes it, from the values of the
   // varying equations over a class of the analysed state (late-date order),
   // when src holds that state; false, writing nothing, otherwise.
@@ -307,6 +325,11 @@ class b_automaton {
   // While a class is handed over: the values over it by variable, as the
   // class search hands them over.
   const int* taken_values_ = nullptr;
+  // The searches kept (kept_searches_bytes), made at the first search, and
+  // the room of the values by variable they hand over.
+  std::shared_ptr<class kept_classes> kept_searches_;
+  std::vector<int> kept_taken_values_;
+  bdd_literal_list kept_taken_literals_;
   std::vector<int> next_latches_;  // clock_edge's room for the next latch values
   // The texts of the literals in the trace of the class search, once made.
   std::optional<bdd_literal_texts> class_texts_;

@@ -28,19 +28,21 @@ bool class_reactions::reactions_of(const state_value& state, reaction_sink& sink
   // The classes handed over while the analysis goes on; their reactions
   // never fail, but a failure would still end the exploration.
   bool failed = false;
-  // The source vector of each is written over one that holds 2 at every
-  // entry, and made so again once its reaction is handed over.
+  // The source vector of each is written over one that holds the latches
+  // and 2 at every other entry, and made so again once its reaction is
+  // handed over.
   std::fill(current_.begin(), current_.end(), 2);
+  automaton_.put_reaction_literals(bdd_literal_list(), latches_.data(), current_.data());
   const b_automaton::class_taker take = [&](const bdd& input_class, const bdd_literal_list& literals) {
     if (failed) return;
-    automaton_.put_reaction_literals(literals, latches_.data(), current_.data());
+    automaton_.put_class_literals(literals, current_.data());
     // hand() reads only the outcome of the reaction.
     if (automaton_.outcome_of_taken_class(current_.data(), 1, next_.data()) == 0) {
       failed = true;
       return;
     }
     hand(input_class, &literals, sink);
-    automaton_.clear_reaction_literals(literals, current_.data());
+    automaton_.clear_class_literals(literals, current_.data());
   };
   // When latch values do not stand for a state, the state is its cube.
   const bool by_values = automaton_.latch_values_suffice();

@@ -9,6 +9,7 @@
 #include "b_automaton.h"
 #include "b_automaton_class_search.h"
 #include "b_automaton_internal.h"
+#include "b_automaton_kept_classes.h"
 #include "diagnostics.h"
 
 #include <cstdint>
@@ -169,8 +170,65 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
     } forget{taken_values_};
     (*take)(cls, literals);
   };
-  return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
-                        &last_state_.values, kept_values_bytes, &taking);
+  if (products == nullptr || kept_searches_bytes == 0 || vorlisk::trace_wanted()) {
+    return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
+                          &last_state_.values, kept_values_bytes, &taking);
+  }
+  if (!kept_searches_ || kept_searches_->bound() != kept_searches_bytes) {
+    kept_searches_ = std::make_shared<kept_classes>(kept_searches_bytes);
+  }
+  bool again = false;
+  if (const kept_search* kept = kept_searches_->find(manager, order, resume_after_cut, again)) {
+    return taken_again(*kept, products, taking);
+  }
+  if (!again) {
+    return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
+                          &last_state_.values, kept_values_bytes, &taking);
+  }
+  kept_search record = kept_classes::started(manager, order, resume_after_cut);
+  const class_taker_with_values recording = [&](const bdd& cls, const bdd_literal_list& literals, const int* found) {
+    kept_classes::record_taken(record, cls, literals, found);
+    taking(cls, literals, found);
+  };
+  std::list<bdd> classes = search_classes(manager, std::move(order), texts, resume_after_cut, products,
+                                          &last_state_.class_values, &last_state_.values, kept_values_bytes,
+                                          &recording);
+  record.classes = classes;
+  record.products = *products;
+  record.starts = last_state_.class_values;
+  record.found = last_state_.values;
+  kept_searches_->keep(manager, std::move(record));
+  return classes;
+}
+
+std::list<bdd> b_automaton::taken_again(const kept_search& kept,
+                                        std::vector<std::optional<bdd_literal_list>>* products,
+                                        const std::function<void(const bdd&, const bdd_literal_list&, const int*)>& take) {
+  // The values by variable as the search hands them over, each class's
+  // written over those of the class before.
+  std::vector<int>& values = kept_taken_values_;
+  values.assign(static_cast<std::size_t>(wood->manager->nb_vars), 2);
+  bdd_literal_list& literals = kept_taken_literals_;
+  const bdd no_function;
+  std::size_t next_function = 0;
+  const std::uint16_t* codes = kept.codes.data();
+  const std::uint16_t* changes = kept.changes.data();
+  int* const entries = values.data();
+  for (std::size_t c = 0; c < kept.code_counts.size(); ++c) {
+    literals.clear();
+    for (const std::uint16_t* const end = codes + kept.code_counts[c]; codes != end; ++codes) {
+      literals.emplace_back(static_cast<long>(*codes >> 1), static_cast<int>(*codes & 1));
+    }
+    for (const std::uint16_t* const end = changes + kept.change_counts[c]; changes != end; ++changes) {
+      entries[*changes >> 2] = static_cast<int>(*changes & 3);
+    }
+    const bool with_function = next_function < kept.functions.size() && kept.functions[next_function].first == c;
+    take(with_function ? kept.functions[next_function++].second : no_function, literals, entries);
+  }
+  *products = kept.products;
+  last_state_.class_values = kept.starts;
+  last_state_.values = kept.found;
+  return kept.classes;
 }
 
 std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {

@@ -119,6 +119,14 @@ void b_automaton::clear_reaction_literals(const bdd_literal_list& literals, int*
   for (const auto& literal : literals) values[static_cast<std::size_t>(literal.first)] = 2;
 }
 
+void b_automaton::put_class_literals(const bdd_literal_list& literals, int* values) const {
+  for (const auto& [index, value] : literals) values[static_cast<std::size_t>(index)] = value;
+}
+
+void b_automaton::clear_class_literals(const bdd_literal_list& literals, int* values) const {
+  for (const auto& literal : literals) values[static_cast<std::size_t>(literal.first)] = 2;
+}
+
 bdd b_automaton::emitted_outputs(const int* current, const int* next) const {
   // An output that is also a latch output shows the latch's value in the
   // state the transition leaves, so it is read from the current vector.

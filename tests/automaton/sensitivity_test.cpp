@@ -2,6 +2,8 @@
 // circuit reacts the same way, and the trace of their search.
 #include "small_circuit.h"
 
+#include "diagnostics.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -590,6 +592,91 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
     std::string trace;
     EXPECT_EQ(classes_of(aut, q, &trace), (std::list<bdd>{m->Bdd_one()}));
   }
+}
+
+// What the exploration takes from the analysis of a state given by its latch
+// values: each class handed over (its function handle, its literals and the
+// outcome and whole reaction read from the values handed with it), then the
+// classes returned, their products and their reactions by class.
+struct taken_analysis {
+  std::vector<bdd> functions;
+  std::vector<bdd_literal_list> literals;
+  std::vector<std::vector<int>> reactions;
+  std::list<bdd> returned;
+  std::vector<std::optional<bdd_literal_list>> products;
+
+  bool operator==(const taken_analysis& other) const {
+    return functions == other.functions && literals == other.literals && reactions == other.reactions &&
+           returned == other.returned && products == other.products;
+  }
+};
+
+taken_analysis analysis_taken(small_circuit& c, const std::vector<int>& latch_values) {
+  b_automaton& aut = *c.automaton;
+  taken_analysis found;
+  const auto reaction = [&](const std::vector<int>& src, bool taken, std::size_t k) {
+    std::vector<int> from = src, dst = c.vector(), outcome = c.vector(7);
+    dst.push_back(taken ? aut.evaluation_of_taken_class(from.data(), 0, dst.data())
+                        : aut.evaluation_of_class(k, from.data(), 0, dst.data()));
+    if (taken) dst.push_back(aut.outcome_of_taken_class(from.data(), 0, outcome.data()));
+    dst.insert(dst.end(), outcome.begin(), outcome.end());
+    return dst;
+  };
+  found.returned = aut.input_classes_of(
+      latch_values.data(), &found.products, [&](const bdd& cls, const bdd_literal_list& literals) {
+        found.functions.push_back(cls);
+        found.literals.push_back(literals);
+        std::vector<int> src = c.vector();
+        aut.fill_reaction_vector(literals, latch_values.data(), src);
+        found.reactions.push_back(reaction(src, true, 0));
+      });
+  std::size_t k = 0;
+  for (const bdd& cls : found.returned) {
+    std::vector<int> src = c.vector();
+    if (found.products[k]) aut.fill_reaction_vector(*found.products[k], latch_values.data(), src);
+    else aut.fill_reaction_vector(cls, latch_values.data(), src);
+    found.reactions.push_back(reaction(src, false, k++));
+  }
+  return found;
+}
+
+// Without the trace, a state whose equations restrict to the functions of a
+// state searched before takes that search's classes and values (a search is
+// kept the second time it is asked for): every state of random circuits,
+// analysed three times after the others, within room for all searches, for a
+// few or for none, and after the variable order changed, gives what a search
+// of its own gives.
+TEST(sensitivity, kept_searches_give_what_the_search_gives) {
+  std::mt19937 draw(20270104);
+  std::size_t states_compared = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(testing::Message() << "circuit " << round);
+    const std::unique_ptr<small_circuit> circuit = random_circuit(draw, {5, 5, 8, 3, 3, 6, true});
+    small_circuit& c = *circuit;
+    b_automaton& aut = *c.automaton;
+    const std::size_t nlatch = c.latches.size();
+    if (!aut.latch_values_suffice()) continue;
+    const vorlisk::quiet_diagnostics quiet;
+    for (const std::size_t room : {std::size_t{1} << 24, std::size_t{1} << 14, std::size_t{1} << 12}) {
+      SCOPED_TRACE(testing::Message() << "room " << room);
+      for (const bool sifted : {false, true}) {
+        if (sifted) Bdd_sift(*c.manager(), {}, 1000000);
+        for (int pass = 0; pass < 3; ++pass) {
+          for (std::uint32_t code = 0; code < (1u << nlatch); ++code) {
+            SCOPED_TRACE(testing::Message() << "state " << code << " pass " << pass << (sifted ? " sifted" : ""));
+            std::vector<int> latch_values(nlatch);
+            for (std::size_t k = 0; k < nlatch; ++k) latch_values[k] = (code >> k) & 1;
+            aut.kept_searches_bytes = 0;
+            const taken_analysis searched = analysis_taken(c, latch_values);
+            aut.kept_searches_bytes = room;
+            EXPECT_TRUE(analysis_taken(c, latch_values) == searched);
+            ++states_compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(states_compared, 1000u);
 }
 
 }  // namespace
