@@ -189,6 +189,7 @@ TEST(CompactMachine, FullKissFilesOfRealFilesSimulateTheCircuit) {
 
 TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
   std::mt19937 random(2026);
+  int composed_by_state = 0;
   for (int trial = 0; trial < 150; ++trial) {
     const std::string text = random_circuit(random);
     SCOPED_TRACE(text);
@@ -203,7 +204,12 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
     collected_machine machine(*manager);
     ASSERT_TRUE(vorlisk::explore(automaton, classes, machine));
     ASSERT_TRUE(compact_reactions::applies_to(automaton));
-    // The partitions made whole and kept, and the walk.
+    // The walk with the equations composed under each state (made first,
+    // while the functions of the latches are not in the store), the
+    // partitions made whole and kept, and the walk.
+    compact_reactions by_state(automaton, 0);
+    by_state.walk_above(0);
+    if (by_state.by_state()) ++composed_by_state;
     compact_reactions kept(automaton);
     compact_reactions walked(automaton);
     walked.walk_above(0);
@@ -224,8 +230,8 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
           found->second = manager->Bdd_or(found->second, t.condition);
         }
       }
-      for (compact_reactions* reactions : {&kept, &walked}) {
-        SCOPED_TRACE(reactions == &kept ? "kept partitions" : "walked");
+      for (compact_reactions* reactions : {&kept, &walked, &by_state}) {
+        SCOPED_TRACE(reactions == &kept ? "kept partitions" : reactions == &walked ? "walked" : "by state");
         collected_reactions found(*manager);
         ASSERT_TRUE(reactions->reactions_of(machine.values[s], found));
         ASSERT_EQ(found.taken.size(), merged.size()) << "state " << values;
@@ -245,6 +251,7 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
       }
     }
   }
+  EXPECT_GT(composed_by_state, 50);
 }
 
 // Reactions over inputs that the latch and each output read apart: every
