@@ -254,6 +254,43 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
   EXPECT_GT(composed_by_state, 50);
 }
 
+// Every state of a shift register of 11 latches is reachable: 2048 states,
+// each numbered once and read back with its own value, past the growths of
+// the table that finds them again.
+TEST(CompactMachine, NumbersEveryStateOnceByItsValue) {
+  constexpr int n = 11;
+  std::string blif =
+      ".model shift\n.inputs a\n.outputs o\n.names q" + std::to_string(n - 1) + " o\n1 1\n.names a d\n1 1\n";
+  for (int k = 0; k < n; ++k) {
+    blif += ".latch " + (k == 0 ? std::string("d") : "q" + std::to_string(k - 1)) + " q" + std::to_string(k) + " 0\n";
+  }
+  blif += ".end\n";
+  const std::string dir = test_support::make_temp_dir();
+  write_file(dir + "/s.blif", blif);
+  test_support::front_end_run run(dir + "/s.blif");
+  ASSERT_EQ(run.status, 0);
+  b_automaton& automaton = *run.parser.automaton;
+  automaton.sort();
+  ASSERT_TRUE(compact_reactions::applies_to(automaton));
+  compact_reactions reactions(automaton);
+  collected_machine machine(*automaton.manager_associe());
+  ASSERT_TRUE(vorlisk::explore(automaton, reactions, machine));
+  ASSERT_EQ(machine.values.size(), std::size_t{1} << n);
+  std::set<std::string> distinct;
+  for (std::size_t s = 0; s < machine.values.size(); ++s) {
+    const std::string value = machine.values[s].text();
+    EXPECT_TRUE(distinct.insert(value).second) << value;
+    ASSERT_EQ(machine.transitions[s].size(), 2u) << value;
+    std::set<std::string> targets;
+    for (const collected_machine::transition_of& t : machine.transitions[s]) {
+      const std::string target = machine.values[static_cast<std::size_t>(t.target - 1)].text();
+      EXPECT_EQ(target.substr(1), value.substr(0, n - 1)) << value;
+      targets.insert(target.substr(0, 1));
+    }
+    EXPECT_EQ(targets, (std::set<std::string>{"0", "1"})) << value;
+  }
+}
+
 // Reactions over inputs that the latch and each output read apart: every
 // condition is kept as one factor per function, with or without the product.
 TEST(CompactMachine, ConditionsOfDisjointInputsComeAsTheirFactors) {
