@@ -514,6 +514,17 @@ TEST(CutMachine, KeepsTheExploredStatesWhole) {
     args.push_back(c.budget);
     const auto cut = run_program(VORLISK_BINARY, args, dir);
     ASSERT_EQ(cut.exit_status, 0) << cut.err;
+    {
+      // Without the digraph, the KISS2 file is the same.
+      const std::string kiss_text = read_file(dir + "/m.kiss2");
+      std::vector<std::string> kiss_only;
+      for (const std::string& a : args) {
+        if (a != "-dot") kiss_only.push_back(a);
+      }
+      const auto alone = run_program(VORLISK_BINARY, kiss_only, dir);
+      ASSERT_EQ(alone.exit_status, 0) << alone.err;
+      EXPECT_EQ(read_file(dir + "/m.kiss2"), kiss_text);
+    }
     if (c.found == 0) {
       EXPECT_EQ(cut.out, whole.out);
       for (const auto& [ext, text] : whole_files) EXPECT_EQ(read_file(dir + "/m" + ext), text) << ext;
