@@ -11,8 +11,9 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 
-compact_reactions::compact_reactions(b_automaton& automaton)
+compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_nodes)
     : automaton_(automaton), m_(automaton.manager_associe()), nb_state_(automaton.nb_state_vars()),
       factor_maker_(*m_) {
   const Bddexpressionwood& wood = *automaton.wood;
@@ -67,7 +68,12 @@ compact_reactions::compact_reactions(b_automaton& automaton)
   // all states: each state then only restricts the functions it needs. The
   // equations come in dependency order, so each variable an equation
   // defines is replaced by its function before any reader is composed.
+  // Functions of the latches may be far larger than those of the inputs
+  // under one state: past a bound on the nodes they make, none is kept and
+  // each state composes the equations under its own latch values instead.
   bdd_composer composer(*m_);
+  composer.stop_above(m_->unique_table.size() + global_nodes);
+  right_.resize(order_.size());
   for (std::size_t s = 0; s < order_.size(); ++s) {
     const Bddexpression* e = automaton_equation_at(wood, order_[s]);
     const bdd& right = e->right_member;
@@ -77,13 +83,21 @@ compact_reactions::compact_reactions(b_automaton& automaton)
       global_.emplace_back();
       continue;
     }
+    right_[s] = right;
+    if (composer.stopped()) continue;
     const bdd function = composer.compose(right);
+    if (composer.stopped()) continue;
     global_.push_back(function);
     for (const long id : bdd_support_ids(function)) {
       const long index = m_->index_of_id[static_cast<std::size_t>(id)];
       if (index >= nb_state_ && is_input_[static_cast<std::size_t>(index)] == 0) all_determined_ = false;
     }
     if (defined_[s] >= 0) composer.substitute(defined_[s], function);
+  }
+  by_state_ = composer.stopped();
+  if (by_state_) {
+    global_.clear();
+    all_determined_ = false;
   }
 }
 
@@ -227,11 +241,23 @@ bool compact_reactions::restrict_to_state() {
   for (int k = 0; k < nb_state_; ++k) free_latch = free_latch || state_literals_[static_cast<std::size_t>(k)] == 2;
   const bool check = free_latch || !all_determined_;
   std::fill(substituted_.begin(), substituted_.end(), 0);
+  // Without functions of the latches, each equation is composed under the
+  // latch values, in dependency order.
+  std::unique_ptr<bdd_composer> composer;
+  if (by_state_) {
+    composer = std::make_unique<bdd_composer>(*m_);
+    for (int k = 0; k < nb_state_; ++k) {
+      const int value = state_literals_[static_cast<std::size_t>(k)];
+      if (value != 2) composer->substitute(k, value == 1 ? m_->Bdd_one() : m_->Bdd_zero());
+    }
+  }
   for (std::size_t s = 0; s < order_.size(); ++s) {
     const long defined = defined_[s];
     if (!check && defined < 0) continue;
     // The latches come first in the variable order.
-    const bdd function = bdd_restrict_leading(*m_, global_[s], state_literals_.data(), nb_state_);
+    const bdd function = composer ? composer->compose(right_[s])
+                                  : bdd_restrict_leading(*m_, global_[s], state_literals_.data(), nb_state_);
+    if (composer && defined >= 0) composer->substitute(defined, function);
     if (check) {
       for (const long id : bdd_support_ids(function)) {
         if (is_input_[static_cast<std::size_t>(m_->index_of_id[static_cast<std::size_t>(id)])] == 0) {

@@ -48,9 +48,18 @@ struct compact_reaction {
 
 class compact_reactions : public reaction_producer {
  public:
+  // Nodes that the functions of the equations over the latches and inputs
+  // may make in all (a node and its share of the tables take about a
+  // hundred bytes).
+  static constexpr std::size_t global_nodes_bound = std::size_t{1} << 21;
+
   // The automaton must have been dated by sort(), and its latches must be
-  // the first variables (applies_to).
-  explicit compact_reactions(b_automaton& automaton);
+  // the first variables (applies_to). The equations are composed into
+  // functions of the latches and inputs once, unless that makes more than
+  // `global_nodes` nodes: each state then composes them under its latch
+  // values (by_state). The reactions are the same either way.
+  explicit compact_reactions(b_automaton& automaton, std::size_t global_nodes = global_nodes_bound);
+  bool by_state() const { return by_state_; }
 
   // Whether the reactions of the automaton's states can be computed this
   // way: the first variables of the manager are the latch outputs, one per
@@ -163,6 +172,8 @@ class compact_reactions : public reaction_producer {
   std::vector<bdd> substitute_;     // by variable index: its function of the inputs under the current state
   std::vector<char> substituted_;   // by variable index: 1 when substitute_ holds a function
   std::vector<bdd> global_;         // by slot of order_: its function of the latches and inputs
+  std::vector<bdd> right_;          // by slot of order_: its right member
+  bool by_state_ = false;           // global_ is empty: each state composes right_
   bool conditions_ = true;          // build the product of a reaction's factors
   bool readable_ = true;            // every right member is a function of the manager
   bool all_determined_ = true;      // every function of global_ reads latches and inputs only

@@ -201,6 +201,9 @@ class Tdd {
   std::unique_ptr<Tdd> consensus_child;  // expansion of the conjunction of both cofactors
 };
 
+// Thrown by an operation that reaches the manager's stop_at_nodes.
+struct bdd_store_full {};
+
 class bddpp_manager {
  public:
   // Empty manager: no variable, capacity 16, the constant node, next global id 2.
@@ -370,6 +373,10 @@ class bddpp_manager {
   std::unordered_map<std::string, long> name_to_id;  // variable lookup by name
   bdd_unique_table unique_table;            // every node except the constant node
   long gc_calls = 0;                        // node-collection passes
+  // When not 0, making a node while the store holds that many throws
+  // bdd_store_full: an operation that would outgrow it stops there. The
+  // nodes it made stay collectable.
+  std::size_t stop_at_nodes = 0;
   bdd_node* one_node = nullptr;             // the constant node (TRUE with link type 1)
   // Engine-owned storage: the nodes themselves (addresses never move), the
   // interned support sets and the computed table of the operations.

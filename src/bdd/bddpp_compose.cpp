@@ -15,7 +15,21 @@ void bdd_composer::substitute(long index, const bdd& g) {
 
 bdd bdd_composer::compose(const bdd& f) {
   if (f.node() == nullptr || f.manager_ref() != &manager_) return f;
-  return compose_rec(f);
+  if (stopped_) return bdd();
+  if (stop_above_ == 0) return compose_rec(f);
+  const std::size_t before = manager_.stop_at_nodes;
+  manager_.stop_at_nodes = stop_above_;
+  bdd result;
+  try {
+    result = compose_rec(f);
+  } catch (const bdd_store_full&) {
+    // The conjunction stopped in the middle: its pending work goes.
+    manager_.internals->and_stack.clear();
+    manager_.internals->disjunction = false;
+    stopped_ = true;
+  }
+  manager_.stop_at_nodes = before;
+  return result;
 }
 
 bdd bdd_composer::compose_rec(const bdd& f) {

@@ -30,10 +30,19 @@ class bdd_composer {
   // (a substitute is not composed again). A null handle comes back as is.
   bdd compose(const bdd& f);
 
+  // From now on a composition that would make the store hold more than
+  // `nodes` nodes stops there and gives a null handle; so does every later
+  // one. What it made is left to the next collection.
+  void stop_above(std::size_t nodes) { stop_above_ = nodes; }
+  // Whether a composition stopped at that bound.
+  bool stopped() const { return stopped_; }
+
  private:
   bdd compose_rec(const bdd& f);
 
   bddpp_manager& manager_;
+  std::size_t stop_above_ = 0;  // 0: no bound
+  bool stopped_ = false;
   std::vector<bdd> substitutes_;                      // by variable index; null: none
   std::unordered_map<bdd, bdd, bdd_hash> composed_;   // by positive sub-diagram: its composition
 };

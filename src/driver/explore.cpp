@@ -9,8 +9,11 @@
 #include "machine_stream.h"
 #include "reaction.h"
 
-#include <deque>
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace vorlisk {
@@ -23,35 +26,95 @@ namespace {
 constexpr std::size_t kept_nodes_bound = std::size_t{1} << 22;
 
 // The states found so far, numbered from 1 in the order they are found and
-// found again by their values without a scan; and the queue of those still
-// to take.
+// found again by their values without a scan. A value is kept packed, two
+// bits a latch, and the table of numbers is open: a state costs a few dozen
+// bytes, so that the ten million successors a state may have fit. States
+// are taken in number order, so those still to take are the numbers after
+// the last one taken.
 class state_numbering {
  public:
   // Number of the state `value`; a new state is numbered and queued.
   int number_of(const state_value& value) {
-    // Most successors are known: they are looked up without making a key.
-    const auto found = numbers_.find(value);
-    if (found != numbers_.end()) return found->second;
-    const int number = static_cast<int>(values_.size()) + 1;
-    values_.push_back(&numbers_.emplace(value, number).first->first);
-    queue_.push_back(number);
-    return number;
+    if (slots_.empty()) {
+      latches_ = value.size();
+      stride_ = (latches_ + 3) / 4;
+    }
+    if (4 * (count_ + 1) > 3 * slots_.size()) grow();
+    pack(value);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash_of(key_.data()) & mask;; at = (at + 1) & mask) {
+      const std::uint32_t number = slots_[at];
+      if (number == 0) {
+        const int fresh = static_cast<int>(++count_);
+        slots_[at] = static_cast<std::uint32_t>(fresh);
+        store(key_.data());
+        return fresh;
+      }
+      if (std::memcmp(packed(static_cast<int>(number)), key_.data(), stride_) == 0) return static_cast<int>(number);
+    }
   }
-  std::size_t size() const { return values_.size(); }
-  std::size_t remaining() const { return queue_.size(); }
-  bool done() const { return queue_.empty(); }
+  std::size_t size() const { return count_; }
+  std::size_t remaining() const { return count_ - taken_; }
+  bool done() const { return taken_ == count_; }
   // Takes the next queued state.
-  int take() {
-    const int number = queue_.front();
-    queue_.pop_front();
-    return number;
+  int take() { return static_cast<int>(++taken_); }
+  // The value of state `number`, valid until the next call.
+  const state_value& value(int number) {
+    const unsigned char* bytes = packed(number);
+    values_.resize(latches_);
+    for (std::size_t k = 0; k < latches_; ++k) values_[k] = (bytes[k / 4] >> (2 * (k % 4))) & 3;
+    value_.assign(values_.data(), static_cast<int>(latches_), static_cast<int>(latches_));
+    return value_;
   }
-  const state_value& value(int number) const { return *values_[static_cast<std::size_t>(number - 1)]; }
 
  private:
-  std::unordered_map<state_value, int, state_value::hash> numbers_;
-  std::vector<const state_value*> values_;  // by number - 1: the key in numbers_
-  std::deque<int> queue_;
+  static constexpr std::size_t chunk_states = std::size_t{1} << 16;
+
+  // The value into key_: two bits a latch, four latches a byte, 0, 1, or 2
+  // for a free latch.
+  void pack(const state_value& value) {
+    const std::string& text = value.text();
+    key_.assign(stride_, 0);
+    for (std::size_t k = 0; k < text.size() && k < latches_; ++k) {
+      const unsigned bits = text[k] == '0' ? 0 : text[k] == '1' ? 1 : 2;
+      key_[k / 4] = static_cast<unsigned char>(key_[k / 4] | bits << (2 * (k % 4)));
+    }
+  }
+  std::size_t hash_of(const unsigned char* key) const {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < stride_; ++i) h = (h ^ key[i]) * 0x100000001b3ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+  const unsigned char* packed(int number) const {
+    const std::size_t i = static_cast<std::size_t>(number - 1);
+    return chunks_[i / chunk_states].get() + (i % chunk_states) * stride_;
+  }
+  // Keeps the key of the state just numbered (count_).
+  void store(const unsigned char* key) {
+    const std::size_t i = count_ - 1;
+    if (i % chunk_states == 0) chunks_.emplace_back(new unsigned char[chunk_states * std::max<std::size_t>(stride_, 1)]);
+    std::memcpy(chunks_.back().get() + (i % chunk_states) * stride_, key, stride_);
+  }
+  void grow() {
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t number = 1; number <= count_; ++number) {
+      std::size_t at = hash_of(packed(static_cast<int>(number))) & mask;
+      while (slots[at] != 0) at = (at + 1) & mask;
+      slots[at] = static_cast<std::uint32_t>(number);
+    }
+    slots_.swap(slots);
+  }
+
+  std::size_t latches_ = 0;  // latches of a value
+  std::size_t stride_ = 0;   // bytes of a packed value
+  std::size_t count_ = 0;    // states numbered
+  std::size_t taken_ = 0;    // states taken
+  std::vector<std::unique_ptr<unsigned char[]>> chunks_;  // the packed values by number - 1, chunk_states a chunk
+  std::vector<std::uint32_t> slots_;  // numbers by hash of their value, 0 for none
+  std::vector<unsigned char> key_;    // the value being looked up, packed
+  std::vector<int> values_;           // the value being read back, by latch
+  state_value value_;                 // and as a state value
 };
 
 // Numbers the successor of each reaction and hands the transition on.
@@ -84,8 +147,9 @@ bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& 
     manager->Bdd_safe_point();
     write_progress(numbering.size(), numbering.remaining());
     const int source = numbering.take();
-    sink.state_begins(source, numbering.value(source));
-    if (!producer.reactions_of(numbering.value(source), successors)) return false;
+    const state_value& value = numbering.value(source);
+    sink.state_begins(source, value);
+    if (!producer.reactions_of(value, successors)) return false;
     flush_if_due();
     sink.state_ends();
   }

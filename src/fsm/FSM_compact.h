@@ -134,7 +134,9 @@ class compact_machine_writer : public machine_sink {
   std::vector<std::string> label_of_index_;
   bool kiss_;
   bool dot_;
-  std::vector<std::string> state_names_;  // by state number - 1
+  std::size_t states_ = 0;                // the highest state number met
+  std::string first_name_;                // the name of state 1
+  std::vector<std::string> state_names_;  // by state number - 1, when the digraph is written
   long rows_ = 0;
   std::string cut_;                       // how the machine is cut; empty when it is whole
   std::unique_ptr<FSM_spool> kiss_rows_;  // in the system's temporary folder

@@ -126,10 +126,16 @@ void compact_machine_writer::add_state(int number, const std::string& name,
 }
 
 void compact_machine_writer::begin_rows(int number, const std::string& name) {
-  if (static_cast<std::size_t>(number) > state_names_.size()) {
-    state_names_.resize(static_cast<std::size_t>(number));
+  // The KISS2 head only counts the states and names the first; the digraph
+  // names every state.
+  states_ = std::max(states_, static_cast<std::size_t>(number));
+  if (number == 1) first_name_ = name;
+  if (dot_) {
+    if (static_cast<std::size_t>(number) > state_names_.size()) {
+      state_names_.resize(static_cast<std::size_t>(number));
+    }
+    state_names_[static_cast<std::size_t>(number - 1)] = name;
   }
-  state_names_[static_cast<std::size_t>(number - 1)] = name;
   state_ = number;
   state_name_ = name;
   open_target_ = 0;
@@ -194,6 +200,9 @@ void compact_machine_writer::transition(int target, const reaction& r) {
   // The transitions to one successor come together: its name is made once.
   if (edge.target != target || edge.target_name.empty()) edge.target_name = r.next.name();
   edge.target = target;
+  // A state may have millions of transitions: the covers kept go past a
+  // bound within it too (a transition's products are copies).
+  if (covers_of_.size() > (std::size_t{1} << 16)) forget_covers();
   auto columns = columns_of_.find(r.actions);
   if (columns == columns_of_.end()) {
     columns = columns_of_.emplace(r.actions, emitted_columns(*manager_, output_columns_, r.actions)).first;
@@ -228,8 +237,8 @@ void compact_machine_writer::write_kiss(FSM_file& file) {
   for (const std::string& name : outputs_) os << ' ' << written_name(name);
   os << '\n';
   os << ".p " << rows_ << '\n';
-  os << ".s " << state_names_.size() << '\n';
-  os << ".r " << (state_names_.empty() ? std::string("s") : state_names_.front()) << '\n';
+  os << ".s " << states_ << '\n';
+  os << ".r " << (states_ == 0 ? std::string("s") : first_name_) << '\n';
   if (kiss_rows_) file.append(*kiss_rows_);
   os << ".e\n";
 }

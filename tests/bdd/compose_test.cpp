@@ -75,6 +75,54 @@ TEST(Compose, LeavesFunctionsWithoutSubstitutesAlone) {
   EXPECT_EQ(composer.compose(bdd()), bdd());
 }
 
+// A bound on the store stops a composition in the middle: it and every
+// later one give a null handle, the store stays sound and what the stopped
+// one made goes at the next collection. A bound it does not reach changes
+// nothing.
+TEST(Compose, StopsAtTheBoundOnTheStore) {
+  six_vars s;
+  std::mt19937 random(5);
+  int stopped = 0;
+  for (int trial = 0; trial < 50; ++trial) {
+    std::vector<bdd> substitute;
+    for (int i = 0; i < nb_vars; ++i) substitute.push_back(s.random_function(random));
+    const bdd f = s.random_function(random);
+    bdd unbounded;
+    {
+      bdd_composer composer(s.m);
+      for (int i = 0; i < nb_vars; ++i) composer.substitute(i, substitute[static_cast<std::size_t>(i)]);
+      unbounded = composer.compose(f);
+    }
+    s.m.Bdd_collect_garbage();
+    const std::size_t before = s.m.unique_table.size();
+    for (const std::size_t room : {std::size_t{0}, std::size_t{1} << 20}) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", room " + std::to_string(room));
+      bdd_composer composer(s.m);
+      composer.stop_above(before + room);
+      for (int i = 0; i < nb_vars; ++i) composer.substitute(i, substitute[static_cast<std::size_t>(i)]);
+      const bdd composed = composer.compose(f);
+      if (room == 0) {
+        // Every node of the result is there already, or it stops.
+        EXPECT_TRUE(composer.stopped() ? composed.node() == nullptr : composed == unbounded);
+        if (composer.stopped()) {
+          ++stopped;
+          EXPECT_EQ(composer.compose(s.m.Bdd_one()).node(), nullptr);
+        }
+      } else {
+        EXPECT_FALSE(composer.stopped());
+        EXPECT_EQ(composed, unbounded);
+      }
+      EXPECT_EQ(s.m.stop_at_nodes, 0u);
+    }
+    EXPECT_TRUE(store_is_sound(s.m));
+    s.m.Bdd_collect_garbage();
+    EXPECT_EQ(s.m.unique_table.size(), before);
+    // Operations go on as before once a composition stopped.
+    EXPECT_EQ(s.m.Bdd_and(f, s.m.Bdd_not(f)), s.m.Bdd_zero());
+  }
+  EXPECT_GT(stopped, 25);
+}
+
 TEST(RestrictLeading, EqualsTheRestrictionByTheStateCube) {
   six_vars s;
   std::mt19937 random(3);

@@ -189,6 +189,7 @@ TEST(CompactMachine, FullKissFilesOfRealFilesSimulateTheCircuit) {
 
 TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
   std::mt19937 random(2026);
+  int composed_by_state = 0;
   for (int trial = 0; trial < 150; ++trial) {
     const std::string text = random_circuit(random);
     SCOPED_TRACE(text);
@@ -203,7 +204,12 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
     collected_machine machine(*manager);
     ASSERT_TRUE(vorlisk::explore(automaton, classes, machine));
     ASSERT_TRUE(compact_reactions::applies_to(automaton));
-    // The partitions made whole and kept, and the walk.
+    // The walk with the equations composed under each state (made first,
+    // while the functions of the latches are not in the store), the
+    // partitions made whole and kept, and the walk.
+    compact_reactions by_state(automaton, 0);
+    by_state.walk_above(0);
+    if (by_state.by_state()) ++composed_by_state;
     compact_reactions kept(automaton);
     compact_reactions walked(automaton);
     walked.walk_above(0);
@@ -224,8 +230,8 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
           found->second = manager->Bdd_or(found->second, t.condition);
         }
       }
-      for (compact_reactions* reactions : {&kept, &walked}) {
-        SCOPED_TRACE(reactions == &kept ? "kept partitions" : "walked");
+      for (compact_reactions* reactions : {&kept, &walked, &by_state}) {
+        SCOPED_TRACE(reactions == &kept ? "kept partitions" : reactions == &walked ? "walked" : "by state");
         collected_reactions found(*manager);
         ASSERT_TRUE(reactions->reactions_of(machine.values[s], found));
         ASSERT_EQ(found.taken.size(), merged.size()) << "state " << values;
@@ -244,6 +250,44 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
         }
       }
     }
+  }
+  EXPECT_GT(composed_by_state, 50);
+}
+
+// Every state of a shift register of 11 latches is reachable: 2048 states,
+// each numbered once and read back with its own value, past the growths of
+// the table that finds them again.
+TEST(CompactMachine, NumbersEveryStateOnceByItsValue) {
+  constexpr int n = 11;
+  std::string blif =
+      ".model shift\n.inputs a\n.outputs o\n.names q" + std::to_string(n - 1) + " o\n1 1\n.names a d\n1 1\n";
+  for (int k = 0; k < n; ++k) {
+    blif += ".latch " + (k == 0 ? std::string("d") : "q" + std::to_string(k - 1)) + " q" + std::to_string(k) + " 0\n";
+  }
+  blif += ".end\n";
+  const std::string dir = test_support::make_temp_dir();
+  write_file(dir + "/s.blif", blif);
+  test_support::front_end_run run(dir + "/s.blif");
+  ASSERT_EQ(run.status, 0);
+  b_automaton& automaton = *run.parser.automaton;
+  automaton.sort();
+  ASSERT_TRUE(compact_reactions::applies_to(automaton));
+  compact_reactions reactions(automaton);
+  collected_machine machine(*automaton.manager_associe());
+  ASSERT_TRUE(vorlisk::explore(automaton, reactions, machine));
+  ASSERT_EQ(machine.values.size(), std::size_t{1} << n);
+  std::set<std::string> distinct;
+  for (std::size_t s = 0; s < machine.values.size(); ++s) {
+    const std::string value = machine.values[s].text();
+    EXPECT_TRUE(distinct.insert(value).second) << value;
+    ASSERT_EQ(machine.transitions[s].size(), 2u) << value;
+    std::set<std::string> targets;
+    for (const collected_machine::transition_of& t : machine.transitions[s]) {
+      const std::string target = machine.values[static_cast<std::size_t>(t.target - 1)].text();
+      EXPECT_EQ(target.substr(1), value.substr(0, n - 1)) << value;
+      targets.insert(target.substr(0, 1));
+    }
+    EXPECT_EQ(targets, (std::set<std::string>{"0", "1"})) << value;
   }
 }
 
@@ -470,6 +514,17 @@ TEST(CutMachine, KeepsTheExploredStatesWhole) {
     args.push_back(c.budget);
     const auto cut = run_program(VORLISK_BINARY, args, dir);
     ASSERT_EQ(cut.exit_status, 0) << cut.err;
+    {
+      // Without the digraph, the KISS2 file is the same.
+      const std::string kiss_text = read_file(dir + "/m.kiss2");
+      std::vector<std::string> kiss_only;
+      for (const std::string& a : args) {
+        if (a != "-dot") kiss_only.push_back(a);
+      }
+      const auto alone = run_program(VORLISK_BINARY, kiss_only, dir);
+      ASSERT_EQ(alone.exit_status, 0) << alone.err;
+      EXPECT_EQ(read_file(dir + "/m.kiss2"), kiss_text);
+    }
     if (c.found == 0) {
       EXPECT_EQ(cut.out, whole.out);
       for (const auto& [ext, text] : whole_files) EXPECT_EQ(read_file(dir + "/m" + ext), text) << ext;
