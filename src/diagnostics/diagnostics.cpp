@@ -119,14 +119,25 @@ void after_keeping() {
 
 // Adds a line made of `pieces` for standard error: to the held sink while
 // diagnostics are held, else to the kept bytes.
+//
+// A line goes whole or not at all: its room is taken before any byte of it is
+// written, so that running out of memory on the way (which ends the run)
+// never leaves a piece of a line before the message that says why.
 void queue_line(std::initializer_list<std::string_view> pieces) {
   if (trace_kept && kept().discard) return;
+  std::size_t size = 1;
+  for (const std::string_view piece : pieces) size += piece.size();
   if (held_sink != nullptr) {
-    for (const std::string_view piece : pieces) held_sink->write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    held_sink->put('\n');
+    static std::string line;
+    line.clear();
+    line.reserve(size);
+    for (const std::string_view piece : pieces) line += piece;
+    line += '\n';
+    held_sink->write(line.data(), static_cast<std::streamsize>(line.size()));
     return;
   }
   std::string& pending = kept().err;
+  pending.reserve(pending.size() + size);
   for (const std::string_view piece : pieces) pending += piece;
   pending += '\n';
   after_keeping();
