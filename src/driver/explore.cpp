@@ -74,7 +74,9 @@ class state_numbering {
   // for a free latch.
   void pack(const state_value& value) {
     const std::string& text = value.text();
-    key_.assign(stride_, 0);
+    // One byte at least, so that a machine without latches copies and
+    // compares its empty values through real pointers.
+    key_.assign(std::max<std::size_t>(stride_, 1), 0);
     for (std::size_t k = 0; k < text.size() && k < latches_; ++k) {
       const unsigned bits = text[k] == '0' ? 0 : text[k] == '1' ? 1 : 2;
       key_[k / 4] = static_cast<unsigned char>(key_[k / 4] | bits << (2 * (k % 4)));
