@@ -188,12 +188,11 @@ bool compact_reactions::few_inputs_read() {
   return read <= walk_above_;
 }
 
-void compact_reactions::partition_blocks(std::vector<compact_reaction>& out) {
-  const std::vector<value_of> values = latch_and_output_values();
-  // The distinct functions to split by: f and !f split alike.
-  std::vector<bdd> splitters;  // each of positive sign
+void compact_reactions::distinct_splitters(const std::vector<value_of>& values, std::vector<bdd>& splitters,
+                                           std::vector<std::size_t>& value_position) const {
   std::unordered_map<bdd, std::size_t, bdd_hash> position;
-  std::vector<std::size_t> value_position(values.size(), 0);  // of each value given by a function
+  splitters.clear();
+  value_position.assign(values.size(), 0);
   for (std::size_t v = 0; v < values.size(); ++v) {
     if (values[v].constant != -1) continue;
     const bdd splitter = bdd_positive(*m_, values[v].function);
@@ -201,6 +200,13 @@ void compact_reactions::partition_blocks(std::vector<compact_reaction>& out) {
     if (fresh) splitters.push_back(splitter);
     value_position[v] = at->second;
   }
+}
+
+void compact_reactions::partition_blocks(std::vector<compact_reaction>& out) {
+  const std::vector<value_of> values = latch_and_output_values();
+  std::vector<bdd> splitters;
+  std::vector<std::size_t> value_position;
+  distinct_splitters(values, splitters, value_position);
 
   out.clear();
   for (crossing& b : crossed_blocks(splitters)) {
@@ -330,17 +336,9 @@ std::size_t compact_reactions::group_of_splitters(const std::vector<bdd>& splitt
 
 void compact_reactions::stream_reactions(reaction_sink& sink) {
   const std::vector<value_of> values = latch_and_output_values();
-  // The distinct functions to split by: f and !f split alike.
-  std::vector<bdd> splitters;  // each of positive sign
-  std::unordered_map<bdd, std::size_t, bdd_hash> position;
-  std::vector<std::size_t> value_position(values.size(), 0);  // of each value given by a function
-  for (std::size_t v = 0; v < values.size(); ++v) {
-    if (values[v].constant != -1) continue;
-    const bdd splitter = bdd_positive(*m_, values[v].function);
-    const auto [at, fresh] = position.emplace(splitter, splitters.size());
-    if (fresh) splitters.push_back(splitter);
-    value_position[v] = at->second;
-  }
+  std::vector<bdd> splitters;
+  std::vector<std::size_t> value_position;
+  distinct_splitters(values, splitters, value_position);
 
   // Depth first over the values in the compact machine's order, 0 before 1:
   // the leaves come in that order, each block final when it is reached. A

@@ -136,6 +136,10 @@ class compact_reactions : public reaction_producer {
   // The values of the latches afterwards, by latch, then of the outputs, by
   // output variable.
   std::vector<value_of> latch_and_output_values() const;
+  // The distinct functions among `values`, each of positive sign (f and !f
+  // split alike), and by value the position of its function among them.
+  void distinct_splitters(const std::vector<value_of>& values, std::vector<bdd>& splitters,
+                          std::vector<std::size_t>& value_position) const;
   // The partition of the input space by the splitters, as the products of
   // the blocks of the groups of splitters that share inputs.
   std::vector<crossing> crossed_blocks(const std::vector<bdd>& splitters);
