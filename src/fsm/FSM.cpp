@@ -136,6 +136,22 @@ void transition_texts::put_readable(std::string& text, const bdd_literal_list& l
   readable_literals().put(text, literals);
 }
 
+void transition_texts::put_readable(std::string& text, const FSM_transition& t, const bdd_literal_list* literals) {
+  if (literals != nullptr) {
+    put_readable(text, *literals);
+  } else {
+    text += readable(t, true);
+  }
+}
+
+void transition_texts::put_label(std::string& text, const FSM_transition& t, const bdd_literal_list* literals) {
+  if (literals != nullptr) {
+    put_label(text, *literals);
+  } else {
+    text += label(t.expression_trans);
+  }
+}
+
 const bdd_literal_texts& transition_texts::readable_literals() {
   return bdd_literal_texts::kept_for(readable_literals_, *manager_, ".", "!", "");
 }

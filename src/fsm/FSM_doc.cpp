@@ -68,13 +68,7 @@ void doc_put_transition(std::string& line, int number, const FSM_transition& t, 
                         const bdd_literal_list* literals) {
   doc_put_row(
       line, number, t.pre_state, t.post_state,
-      [&](std::string& text) {
-        if (literals != nullptr) {
-          texts.put_readable(text, *literals);
-        } else {
-          text += texts.readable(t, true);
-        }
-      },
+      [&](std::string& text) { texts.put_readable(text, t, literals); },
       [&](std::string& text) { text += texts.readable(t, false); });
 }
 

@@ -76,6 +76,10 @@ class transition_texts {
   // product of `literals` (TRUE for none), appended to `text`.
   void put_readable(std::string& text, const bdd_literal_list& literals);
   void put_label(std::string& text, const bdd_literal_list& literals);
+  // The same two texts of t's condition appended to `text`: from `literals`
+  // when the condition is their product (not null), else from the condition.
+  void put_readable(std::string& text, const FSM_transition& t, const bdd_literal_list* literals);
+  void put_label(std::string& text, const FSM_transition& t, const bdd_literal_list* literals);
   // The literal texts put_readable and put_label write a product of at
   // least one literal with.
   const bdd_literal_texts& readable_literals();

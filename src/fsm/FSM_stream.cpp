@@ -181,13 +181,7 @@ class part_writer {
     if (out_.rows != nullptr) {
       hold(*doc_held, [&] {
         if (!r.product) {
-          r.condition = put(b, [&](std::string& text) {
-            if (literals != nullptr) {
-              texts.put_readable(text, *literals);
-            } else {
-              text += texts.readable(t, true);
-            }
-          });
+          r.condition = put(b, [&](std::string& text) { texts.put_readable(text, t, literals); });
         }
         r.actions = put(b, [&](std::string& text) { text += texts.readable(t, false); });
       });
@@ -195,13 +189,7 @@ class part_writer {
     if (out_.lines != nullptr) {
       hold(*tessel_held, [&] {
         if (!r.product) {
-          r.label = put(b, [&](std::string& text) {
-            if (literals != nullptr) {
-              texts.put_label(text, *literals);
-            } else {
-              text += texts.label(t.expression_trans);
-            }
-          });
+          r.label = put(b, [&](std::string& text) { texts.put_label(text, t, literals); });
         }
         r.emitted = put(b, [&](std::string& text) { text += texts.emitted(t); });
       });

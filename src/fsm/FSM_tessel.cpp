@@ -85,13 +85,7 @@ void tessel_put_transition(std::string& line, transition_texts& texts, int numbe
                            const bdd_literal_list* literals) {
   tessel_put_line(
       line, number, t.pre_state, t.post_state,
-      [&](std::string& text) {
-        if (literals != nullptr) {
-          texts.put_label(text, *literals);
-        } else {
-          text += texts.label(t.expression_trans);
-        }
-      },
+      [&](std::string& text) { texts.put_label(text, t, literals); },
       [&](std::string& text) { text += texts.emitted(t); });
 }
 
