@@ -203,6 +203,16 @@ class b_automaton {
   bdd actions_of(const bdd_literal_list& emitted) const;
   // Drops the actions emitted_outputs keeps by the outputs they emit.
   void forget_kept_actions() const { actions_by_outputs_.clear(); }
+  // Indexes, ascending, of the variables that the conditions of the
+  // machine may read besides the inputs: the free signals. Such a signal is
+  // read by an equation, is no input, and either no equation defines it or
+  // its equation lies on a combinational cycle, so that no evaluation gives
+  // it a value before it is read and the input classes split by it as by an
+  // input. A latch output is one when its latch may take a value that
+  // nothing determines (its next-state variable is neither an input nor
+  // defined, or is the output of such a latch): a state that leaves it free
+  // is split by it. The machine's inputs are the inputs, then these.
+  std::vector<long> free_variables() const;
 
   std::vector<std::string> state_var_names;       // copied from the declaration
   std::vector<std::string> next_state_var_names;

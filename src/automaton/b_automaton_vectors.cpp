@@ -3,6 +3,9 @@
 // automaton owns the variable layout, so it owns these conversions.
 #include "b_automaton.h"
 
+#include "b_automaton_internal.h"
+#include "bddpp_compose.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -14,6 +17,136 @@ std::vector<long> b_automaton::find_output_vars() const {
     if (names.count(manager->Name_var_by_index(i)) != 0) indexes.push_back(i);
   }
   return indexes;
+}
+
+namespace {
+
+// By variable: 1 when it lies on a cycle of the equations (its equation
+// reads, through the equations, the variable itself), so that no order of
+// the equations gives it a value before it is read. Iterative, so that a
+// long chain of equations needs no deep stack.
+std::vector<char> on_a_cycle(const std::vector<std::vector<long>>& reads, const std::vector<char>& defined) {
+  const std::size_t count = reads.size();
+  constexpr long unvisited = -1;
+  std::vector<long> order(count, unvisited);  // visiting order
+  std::vector<long> low(count, 0);
+  std::vector<char> on_stack(count, 0);
+  std::vector<char> cyclic(count, 0);
+  std::vector<long> stack;
+  std::vector<std::pair<long, std::size_t>> path;  // variable, next read to follow
+  long visited = 0;
+  for (std::size_t root = 0; root < count; ++root) {
+    if (defined[root] == 0 || order[root] != unvisited) continue;
+    path.emplace_back(static_cast<long>(root), 0);
+    order[root] = low[root] = visited++;
+    stack.push_back(static_cast<long>(root));
+    on_stack[root] = 1;
+    while (!path.empty()) {
+      const std::size_t v = static_cast<std::size_t>(path.back().first);
+      std::size_t& next = path.back().second;
+      if (next < reads[v].size()) {
+        const std::size_t u = static_cast<std::size_t>(reads[v][next++]);
+        if (u == v) cyclic[v] = 1;
+        if (defined[u] == 0) continue;
+        if (order[u] == unvisited) {
+          order[u] = low[u] = visited++;
+          stack.push_back(static_cast<long>(u));
+          on_stack[u] = 1;
+          path.emplace_back(static_cast<long>(u), 0);
+        } else if (on_stack[u] != 0) {
+          low[v] = std::min(low[v], order[u]);
+        }
+        continue;
+      }
+      path.pop_back();
+      if (!path.empty()) {
+        const std::size_t parent = static_cast<std::size_t>(path.back().first);
+        low[parent] = std::min(low[parent], low[v]);
+      }
+      if (low[v] != order[v]) continue;
+      // v roots a strongly connected group: on a cycle when it has two members.
+      const std::size_t first = stack.size();
+      std::size_t at = first;
+      do {
+        --at;
+      } while (static_cast<std::size_t>(stack[at]) != v);
+      const bool group = first - at > 1;
+      for (std::size_t k = at; k < first; ++k) {
+        const std::size_t w = static_cast<std::size_t>(stack[k]);
+        on_stack[w] = 0;
+        if (group) cyclic[w] = 1;
+      }
+      stack.resize(at);
+    }
+  }
+  return cyclic;
+}
+
+}  // namespace
+
+std::vector<long> b_automaton::free_variables() const {
+  bddpp_manager* manager = wood->manager;
+  const std::size_t count = static_cast<std::size_t>(std::max<long>(manager->nb_vars, 0));
+  std::vector<char> input(count, 0);
+  std::vector<char> defined(count, 0);
+  std::vector<char> read(count, 0);
+  for (const std::string& name : input_names) {
+    const long index = manager->Index_var_by_name(name);
+    if (index >= 0 && static_cast<std::size_t>(index) < count) input[static_cast<std::size_t>(index)] = 1;
+  }
+  // By defined variable: the variables its equation reads.
+  std::vector<std::vector<long>> reads(count);
+  for (const int slot : wood->exp_indices) {
+    const Bddexpression* e = automaton_equation_at(*wood, slot);
+    if (e == nullptr || e->abstraction != 0) continue;
+    const long left = automaton_left_index(manager, *e);
+    if (left >= 0) defined[static_cast<std::size_t>(left)] = 1;
+    if (e->right_member.manager_ref() != manager) continue;
+    for (const long id : bdd_support_ids(e->right_member)) {
+      const long index = manager->index_of_id[static_cast<std::size_t>(id)];
+      if (index < 0 || static_cast<std::size_t>(index) >= count) continue;
+      read[static_cast<std::size_t>(index)] = 1;
+      if (left >= 0) reads[static_cast<std::size_t>(left)].push_back(index);
+    }
+  }
+  const std::vector<char> cyclic = on_a_cycle(reads, defined);
+  // The variable of each latch output, and whether the latch may take a
+  // value that nothing determines: its source is neither an input nor
+  // defined, and is no latch output or that of such a latch.
+  std::vector<long> latch_var(static_cast<std::size_t>(std::max(nb_state, 0)), -1);
+  std::vector<char> is_latch(count, 0);
+  for (int k = 0; k < nb_state; ++k) {
+    const long index = k < static_cast<int>(state_var_names.size())
+                           ? manager->Index_var_by_name(state_var_names[static_cast<std::size_t>(k)])
+                           : -1;
+    if (index < 0 || static_cast<std::size_t>(index) >= count) continue;
+    latch_var[static_cast<std::size_t>(k)] = index;
+    is_latch[static_cast<std::size_t>(index)] = 1;
+  }
+  std::vector<char> undetermined(count, 0);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int k = 0; k < nb_state; ++k) {
+      const long var = latch_var[static_cast<std::size_t>(k)];
+      if (var < 0 || undetermined[static_cast<std::size_t>(var)] != 0) continue;
+      const long source = automaton_next_source(manager, next_state_var_names, nb_state, k);
+      const bool free_source =
+          source < 0 || (input[static_cast<std::size_t>(source)] == 0 && defined[static_cast<std::size_t>(source)] == 0 &&
+                         (is_latch[static_cast<std::size_t>(source)] == 0 ||
+                          undetermined[static_cast<std::size_t>(source)] != 0));
+      if (free_source) {
+        undetermined[static_cast<std::size_t>(var)] = 1;
+        grew = true;
+      }
+    }
+  }
+  std::vector<long> free;
+  for (std::size_t v = 0; v < count; ++v) {
+    if (read[v] == 0 || input[v] != 0 || (defined[v] != 0 && cyclic[v] == 0)) continue;
+    if (is_latch[v] != 0 && undetermined[v] == 0) continue;
+    free.push_back(static_cast<long>(v));
+  }
+  return free;
 }
 
 int b_automaton::known_latches() const {

@@ -185,7 +185,15 @@ std::list<FSM_input> machine_inputs(const b_automaton& automaton) {
   for (int j = 0; j < automaton.nb_inputs(); ++j) {
     inputs.emplace_back(pure_input, automaton.nom_input(j));
   }
+  for (const std::string& name : free_signal_names(automaton)) inputs.emplace_back(pure_input, name);
   return inputs;
+}
+
+std::vector<std::string> free_signal_names(const b_automaton& automaton) {
+  bddpp_manager* manager = automaton.manager_associe();
+  std::vector<std::string> names;
+  for (const long index : automaton.free_variables()) names.push_back(manager->Name_var_by_index(index));
+  return names;
 }
 
 std::list<std::string> machine_outputs(const b_automaton& automaton) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <list>
 #include <string>
+#include <vector>
 
 class b_automaton;
 class FSM_input;
@@ -53,8 +54,12 @@ void write_progress(std::size_t found, std::size_t remaining);
 void write_exploration_end();
 
 // The inputs (all pure) and outputs of the explicit machine of an
-// automaton, in the automaton's order.
+// automaton, in the automaton's order. The inputs are the automaton's, then
+// its free signals (free_signal_names): the conditions read both.
 std::list<FSM_input> machine_inputs(const b_automaton& automaton);
+// The names of the free signals of an automaton (b_automaton::free_variables),
+// in variable order.
+std::vector<std::string> free_signal_names(const b_automaton& automaton);
 std::list<std::string> machine_outputs(const b_automaton& automaton);
 
 }  // namespace vorlisk

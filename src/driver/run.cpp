@@ -180,9 +180,11 @@ int run_sequence(const command_line& request) {
       ports(automaton.output_order, automaton.nb_outputs(), &b_automaton::nom_output, automaton);
   std::unique_ptr<compact_machine_writer> compact_writer;
   if (compact_files) {
-    compact_writer = std::make_unique<compact_machine_writer>(
-        manager, ports(automaton.input_order, automaton.nb_inputs(), &b_automaton::nom_input, automaton), outputs,
-        request.kiss, request.dot);
+    std::vector<std::string> inputs =
+        ports(automaton.input_order, automaton.nb_inputs(), &b_automaton::nom_input, automaton);
+    for (std::string& name : free_signal_names(automaton)) inputs.push_back(std::move(name));
+    compact_writer = std::make_unique<compact_machine_writer>(manager, std::move(inputs), outputs, request.kiss,
+                                                              request.dot);
   }
   // With "-minimize", the minimal machine goes to the compact files and,
   // with "-compact", to the formats of the explicit machine; the minimiser

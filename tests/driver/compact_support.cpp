@@ -124,7 +124,12 @@ test_support::machine_step circuit_step(b_automaton& automaton, const std::vecto
     for (int k = 0; k < nb_state && k < static_cast<int>(state.size()); ++k) {
       current[k] = state[k] == '1' ? 1 : state[k] == '0' ? 0 : 2;
     }
-    for (std::size_t j = 0; j < input_index.size(); ++j) current[input_index[j]] = input[j] == '1' ? 1 : 0;
+    // A latch among the inputs (one that may take a value nothing
+    // determines) is read from the input only where the state leaves it free.
+    for (std::size_t j = 0; j < input_index.size(); ++j) {
+      if (input_index[j] < nb_state && current[input_index[j]] != 2) continue;
+      current[input_index[j]] = input[j] == '1' ? 1 : 0;
+    }
     std::vector<test_support::machine_reaction> reactions;
     if (automaton.evaluation_etat_suivant(current.data(), 0, next.data()) != 1) return reactions;
     std::string emitted;

@@ -127,6 +127,9 @@ TEST(Golden, Circuits) {
       {"only_true", "only_true", "only_true", all_formats, {}},
       {"latch_output", "latch_output", "latch_output", all_formats, {}},
       {"shift3", "shift3", "shift3", all_formats, {}},
+      // A signal read but neither declared nor driven is an input of the
+      // machine: listed among the inputs, a signal of the OC5 file.
+      {"free_signal", "free_signal", "free_signal", all_formats, {}},
   };
   for (const golden_case& c : cases) run_golden(c);
 }
