@@ -27,8 +27,6 @@
 #include "machine_stream.h"
 #include "parse_blif.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -45,8 +43,10 @@ namespace {
 
 // The output files of a run, written one after the other. A file that
 // cannot be created or written is reported in an alert box; the run goes on
-// and ends with status 1. When the run ends while a file is being written,
-// the file is removed: no output file is left half-written.
+// and ends with status 1. Each file is written under a temporary name and
+// takes its name once whole: when the run ends while a file is being
+// written, by an error or a signal, the temporary file is removed and the
+// name keeps what it held. No output file is left half-written.
 //
 // A file's spools are copied into it by the kernel while the next files are
 // written; its end (waiting for the copies, closing it, the alert when it
@@ -70,8 +70,7 @@ class output_files {
         write_file(started->file);
       } catch (...) {
         finish();
-        started->file.close();
-        std::remove(file_name.c_str());
+        started->file.discard();
         throw;
       }
       started->opened = true;
@@ -101,12 +100,8 @@ class output_files {
 
   // Whether `file_name` names a file started and not ended yet.
   bool same_as_started(const std::string& file_name) const {
-    struct stat named;
-    if (::stat(file_name.c_str(), &named) != 0) return false;
-    const std::pair<std::uint64_t, std::uint64_t> identity{static_cast<std::uint64_t>(named.st_dev),
-                                                           static_cast<std::uint64_t>(named.st_ino)};
     for (const std::unique_ptr<output>& o : started_) {
-      if (o->opened && o->file.identity() == identity) return true;
+      if (o->opened && o->file.writes(file_name)) return true;
     }
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include "diagnostics.h"
 #include "formspp.h"
+#include "temporary_files.h"
 
 #include <pthread.h>
 
@@ -152,6 +153,9 @@ void keep_freed_memory() {
 
 int run_on_own_stack(const command_line& request) {
   keep_freed_memory();
+  // Before any thread: a signal that ends the run removes the output files
+  // not yet whole.
+  remove_temporaries_on_signals();
   run_job work{&request, 1};
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return run_to_status(request);

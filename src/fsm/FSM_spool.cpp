@@ -2,6 +2,8 @@
 // unnamed temporary files, and output files into which they are copied.
 #include "FSM_spool.h"
 
+#include "temporary_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,25 +212,74 @@ void FSM_bytes::resize(std::size_t n, std::size_t keep) {
 
 FSM_file::FSM_file() : copy_thread_from_(copy_thread_bytes), stream_(this) {}
 
-FSM_file::~FSM_file() {
-  wait_copies();
-  if (fd_ >= 0) ::close(fd_);
+FSM_file::~FSM_file() { discard(); }
+
+namespace {
+
+// The path a name leads to once its symbolic links are followed; the name
+// itself when it is no link, or when the link leads nowhere.
+std::string followed_path(const std::string& name) {
+  struct stat link;
+  if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return name;
+  char* resolved = ::realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return name;
+  std::string path(resolved);
+  std::free(resolved);
+  return path;
 }
+
+}  // namespace
 
 bool FSM_file::open(const std::string& name) {
   // The buffer first: once the file exists, nothing that can fail for want
   // of memory may come before its writer owns it.
   buffer_.resize(block_bytes);
   copies_.reserve(4);
-  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return false;
   good_ = true;
   at_ = 0;
+  temporary_.clear();
+  target_ = followed_path(name);
+  struct stat existing;
+  const bool exists = ::stat(target_.c_str(), &existing) == 0;
+  // A device, a pipe or a link that leads nowhere is written as it is; so
+  // is a file that cannot be written in its place (a read-only one is
+  // refused by the open, as it would be without a temporary name) or
+  // beside which no file can be made.
+  if (!exists || (S_ISREG(existing.st_mode) && ::access(target_.c_str(), W_OK) == 0)) {
+    std::string pattern = target_ + ".XXXXXX";
+    struct stat link;
+    const bool dangling = !exists && ::lstat(target_.c_str(), &link) == 0;
+    const int fd = dangling ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      const mode_t mode = exists ? existing.st_mode & 07777 : static_cast<mode_t>(vorlisk::new_file_mode());
+      ::fchmod(fd, mode);
+      // Owned before anything that may fail for want of memory, so that the
+      // destructor removes it.
+      temporary_ = std::move(pattern);
+      fd_ = fd;
+      regular_ = true;
+      ticket_ = vorlisk::keep_temporary(temporary_);
+      setp(buffer_.data(), buffer_.data() + buffer_.size());
+      return true;
+    }
+  }
+  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
   struct stat file;
   regular_ = ::fstat(fd_, &file) == 0 && S_ISREG(file.st_mode);
-  if (regular_) identity_ = {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+  if (::fstat(fd_, &file) == 0) {
+    target_ = std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
+  }
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return true;
+}
+
+bool FSM_file::writes(const std::string& name) const {
+  if (fd_ < 0) return false;
+  if (!temporary_.empty()) return followed_path(name) == target_;
+  struct stat named;
+  if (::stat(name.c_str(), &named) != 0) return false;
+  return std::to_string(named.st_dev) + ":" + std::to_string(named.st_ino) == target_;
 }
 
 void FSM_file::write_out(const char* data, std::size_t n) {
@@ -305,7 +356,27 @@ bool FSM_file::close() {
   if (fd_ < 0) return false;
   flush_buffer();
   if (!wait_copies()) good_ = false;
-  const bool closed = ::close(fd_) == 0;
+  bool closed = ::close(fd_) == 0;
   fd_ = -1;
+  if (!temporary_.empty()) {
+    vorlisk::forget_temporary(ticket_);
+    ticket_ = -1;
+    // Renamed only when whole: a file that failed leaves the name as it was.
+    if (good_ && closed) closed = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!(good_ && closed)) ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
   return good_ && closed;
+}
+
+void FSM_file::discard() {
+  wait_copies();
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  if (temporary_.empty()) return;
+  vorlisk::forget_temporary(ticket_);
+  ticket_ = -1;
+  ::unlink(temporary_.c_str());
+  temporary_.clear();
 }

@@ -83,7 +83,12 @@ class FSM_file : public std::streambuf {
   // Closes the file if it is open.
   ~FSM_file() override;
 
-  // Creates the file `name`, or empties it. False when it cannot.
+  // Opens the file `name` for writing. A regular file (or one to be made)
+  // is written under a temporary name beside it (beside the file a symbolic
+  // link names), `name` + "." and six characters, and takes its place when
+  // it is closed whole; until then the file of that name keeps what it held.
+  // A device or a pipe is written as it is. False when the file cannot be
+  // written.
   bool open(const std::string& name);
   std::ostream& stream() { return stream_; }
   // Appends every byte of `spool`, after what was written so far. The
@@ -96,12 +101,18 @@ class FSM_file : public std::streambuf {
   // by default.
   void copy_on_thread_from(std::uint64_t bytes) { copy_thread_from_ = bytes; }
   // Writes what is buffered, waits for the copies of the spools, and closes
-  // the file. False when some byte could not be written or the file could
-  // not be closed.
+  // the file; a file written under a temporary name then takes its place.
+  // False when some byte could not be written or the file could not be
+  // closed or put in place: the temporary file is removed, and the file of
+  // that name keeps what it held.
   bool close();
-  // The device and inode of the open file, to tell whether two names are
-  // the same file.
-  std::pair<std::uint64_t, std::uint64_t> identity() const { return identity_; }
+  // Stops writing: a file written under a temporary name is removed, and
+  // the file of that name keeps what it held. (The destructor does the same
+  // for a file still open.)
+  void discard();
+  // Whether `name` names the file this one writes (the same file once in
+  // place), to tell whether two names are one file.
+  bool writes(const std::string& name) const;
 
  protected:
   int_type overflow(int_type ch) override;
@@ -119,10 +130,14 @@ class FSM_file : public std::streambuf {
   // Waits for the copies; false when one failed.
   bool wait_copies();
 
+  // The file the writing goes to in the end: its path after symbolic links,
+  // or the device and inode of a file written as it is.
+  std::string target_;
+  std::string temporary_;       // the name it is written under; empty for a file written as it is
+  int ticket_ = -1;             // the temporary name kept for the signal handlers
   int fd_ = -1;                 // the open file; -1 when none is open
   bool regular_ = false;        // a regular file: written by position, spools copied meanwhile
   std::uint64_t at_ = 0;        // bytes of the file so far, written or being copied
-  std::pair<std::uint64_t, std::uint64_t> identity_{0, 0};
   std::vector<std::unique_ptr<copy>> copies_;
   std::uint64_t copy_thread_from_;  // the spools copied on a thread, by size
   bool good_ = true;            // every byte so far has been written

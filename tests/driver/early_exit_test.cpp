@@ -13,9 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -185,6 +190,103 @@ TEST(EarlyExit, EveryWayARunEndsKeepsTheLogAndLeavesNoHalfWrittenFile) {
     } else {
       check_faults(c);
     }
+  }
+}
+
+// A circuit whose files take some milliseconds to assemble: a counter of
+// six latches and nine inputs, each output the exclusive or of an input and
+// a latch (64 states, 512 classes each).
+std::string assembled_slowly() {
+  const int inputs = 9;
+  const int latches = 6;
+  std::ostringstream blif;
+  blif << ".model x\n.inputs";
+  for (int k = 0; k < inputs; ++k) blif << " i" << k;
+  blif << "\n.outputs";
+  for (int k = 0; k < inputs; ++k) blif << " o" << k;
+  blif << "\n";
+  for (int k = 0; k < latches; ++k) blif << ".latch d" << k << " q" << k << " 0\n";
+  for (int k = 0; k < latches; ++k) {
+    blif << ".names i0";
+    for (int j = 0; j < k; ++j) blif << " q" << j;
+    blif << " q" << k << " d" << k << "\n0" << std::string(static_cast<std::size_t>(k), '-') << "1 1\n1"
+         << std::string(static_cast<std::size_t>(k), '1') << "0 1\n";
+    for (int j = 0; j < k; ++j) {
+      blif << '1' << std::string(static_cast<std::size_t>(j), '-') << '0'
+           << std::string(static_cast<std::size_t>(k - j - 1), '-') << "1 1\n";
+    }
+  }
+  for (int k = 0; k < inputs; ++k) blif << ".names i" << k << " q" << k % latches << " o" << k << "\n10 1\n01 1\n";
+  blif << ".end\n";
+  return blif.str();
+}
+
+// The names in `dir` other than the input, the log and the three outputs.
+std::vector<std::string> other_files(const std::string& dir) {
+  const std::set<std::string> known = {".", "..", "x.blif", "x.log", "x.doc", "x.oc", "x.tsl"};
+  std::vector<std::string> others;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return others;
+  while (const dirent* entry = readdir(d)) {
+    if (known.count(entry->d_name) == 0) others.push_back(entry->d_name);
+  }
+  closedir(d);
+  return others;
+}
+
+// A signal that ends a run while its files are assembled: the run is
+// watched until a file being written appears under its temporary name, then
+// sent the signal. It must end by the signal, leave no temporary file, and
+// every output it leaves must be whole.
+TEST(EarlyExit, ASignalWhileTheFilesAreWrittenLeavesNoPartialFile) {
+  const std::string complete_dir = test_support::make_temp_dir();
+  std::ofstream(complete_dir + "/x.blif", std::ios::binary) << assembled_slowly();
+  const auto complete = test_support::run_program(VORLISK_BINARY, {"x", "-doc", "-oc", "-tessel"}, complete_dir);
+  ASSERT_EQ(complete.exit_status, 0);
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    int caught = 0;
+    for (int attempt = 0; attempt < 60 && caught < 3; ++attempt) {
+      const std::string dir = test_support::make_temp_dir();
+      std::ofstream(dir + "/x.blif", std::ios::binary) << assembled_slowly();
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        unsetenv("DISPLAY");
+        execl(VORLISK_BINARY, VORLISK_BINARY, "x", "-doc", "-oc", "-tessel", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      // Watched without a pause: the files take a few milliseconds.
+      bool seen = false;
+      int status = 0;
+      for (;;) {
+        if (!other_files(dir).empty()) {
+          seen = true;
+          kill(child, signal_number);
+          break;
+        }
+        if (waitpid(child, &status, WNOHANG) == child) break;
+      }
+      if (seen) waitpid(child, &status, 0);
+      const bool ended_by_signal = WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+      if (seen && ended_by_signal) ++caught;
+      // A run that ended before the signal ended whole.
+      const bool ended_whole = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      EXPECT_TRUE(ended_whole || (seen && ended_by_signal));
+      EXPECT_EQ(other_files(dir), std::vector<std::string>{});
+      for (const char* part : output_parts) {
+        SCOPED_TRACE(part);
+        const std::string path = dir + "/x." + part;
+        if (file_exists(path)) {
+          EXPECT_EQ(read_file(path), read_file(complete_dir + "/x." + part));
+        }
+      }
+    }
+    EXPECT_GT(caught, 0) << "no run was caught while it wrote its files";
   }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -356,6 +357,75 @@ TEST(Spool, OutputFileReportsWhatItCannotWrite) {
   EXPECT_FALSE(full.close());
   FSM_file missing;
   EXPECT_FALSE(missing.open(dir + "/missing/x.doc"));
+  rmdir(dir.c_str());
+}
+
+// A file is written under a temporary name and takes its name once whole:
+// until then, and when it is discarded or its writing fails, the name keeps
+// what it held. The file keeps its permissions, and a symbolic link stays a
+// link, the file it names being written.
+TEST(Spool, OutputFileTakesItsNameOnceWhole) {
+  const std::string dir = test_support::make_temp_dir();
+  const auto entries = [&dir] {
+    std::set<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (const dirent* e = readdir(d)) {
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+    }
+    closedir(d);
+    return names;
+  };
+  const std::string name = dir + "/x.doc";
+  {
+    std::FILE* old = std::fopen(name.c_str(), "w");
+    std::fputs("old", old);
+    std::fclose(old);
+  }
+  ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+  {
+    FSM_file file;
+    ASSERT_TRUE(file.open(name));
+    file.stream() << "new";
+    EXPECT_EQ(entries().size(), 2u);  // the file and its temporary name
+    EXPECT_EQ(read_file(name), "old");
+    file.discard();
+  }
+  EXPECT_EQ(entries(), std::set<std::string>{"x.doc"});
+  EXPECT_EQ(read_file(name), "old");
+  {
+    FSM_file file;
+    ASSERT_TRUE(file.open(name));
+    file.stream() << "new";
+  }  // not closed: as discarded
+  EXPECT_EQ(read_file(name), "old");
+  {
+    FSM_file file;
+    ASSERT_TRUE(file.open(name));
+    file.stream() << "new";
+    EXPECT_TRUE(file.close());
+  }
+  EXPECT_EQ(entries(), std::set<std::string>{"x.doc"});
+  EXPECT_EQ(read_file(name), "new");
+  struct stat written;
+  ASSERT_EQ(stat(name.c_str(), &written), 0);
+  EXPECT_EQ(written.st_mode & 07777, 0640u);
+
+  const std::string link = dir + "/x.oc";
+  ASSERT_EQ(symlink("x.doc", link.c_str()), 0);
+  {
+    FSM_file file;
+    ASSERT_TRUE(file.open(link));
+    EXPECT_TRUE(file.writes(name));
+    file.stream() << "through the link";
+    EXPECT_TRUE(file.close());
+  }
+  struct stat link_stat;
+  ASSERT_EQ(lstat(link.c_str(), &link_stat), 0);
+  EXPECT_TRUE(S_ISLNK(link_stat.st_mode));
+  EXPECT_EQ(read_file(name), "through the link");
+  EXPECT_EQ(entries(), (std::set<std::string>{"x.doc", "x.oc"}));
+  std::remove(link.c_str());
+  std::remove(name.c_str());
   rmdir(dir.c_str());
 }
 
