@@ -19,8 +19,9 @@
 // Every refusal shows one message, "FILE:LINE: what" ("FILE: what" for a
 // file that cannot be read), in an alert box and on standard error, and ends
 // the run with status 1 (vorlisk::run_failure) before anything is built. The
-// library owns the text of the files; the models and the netlist point into
-// it, and the netlist into the library.
+// messages show each byte of a name other than printable ASCII as "\xHH".
+// The library owns the text of the files; the models and the netlist point
+// into it, and the netlist into the library.
 #ifndef VORLISK_FULL_BLIF_H
 #define VORLISK_FULL_BLIF_H
 
@@ -52,8 +53,13 @@ struct place {
 // "FILE:LINE", or "FILE" for line 0, for the messages.
 std::string place_text(const place& where);
 
-// Shows `text` after the place in an alert box and on standard error, then
-// ends the run with status 1.
+// `text` as a message shows it: printable ASCII as it is, every other byte
+// (a control character, a byte of a UTF-8 sequence) as "\x" and two
+// upper-case hexadecimal digits.
+std::string visible(std::string_view text);
+
+// Shows `text` after the place in an alert box and on standard error, each
+// byte made visible, then ends the run with status 1.
 [[noreturn]] void refuse(const place& where, const std::string& text);
 
 enum class latch_kind : std::uint8_t { plain, rising, falling, active_high, active_low, asynchronous };
@@ -131,7 +137,8 @@ struct model {
 };
 
 // The text of one file: mapped from the disk when it is a plain file, else
-// read into memory.
+// read into memory. A leading UTF-8 byte-order mark (EF BB BF), which some
+// editors write, is not part of the text.
 class file_text {
  public:
   // The most bytes read from a pipe or a device: its text is held in memory

@@ -444,8 +444,27 @@ std::string place_text(const place& where) {
   return where.line == 0 ? file : file + ":" + std::to_string(where.line);
 }
 
+std::string visible(std::string_view text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= ' ' && byte < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += digits[byte >> 4];
+      shown += digits[byte & 0xF];
+    }
+  }
+  return shown;
+}
+
 void refuse(const place& where, const std::string& text) {
-  const std::string message = place_text(where) + ": " + text;
+  // The texts of the messages are printable ASCII: only the names and words
+  // of the files, and the names of the files, change.
+  const std::string message = visible(place_text(where) + ": " + text);
   vorlisk::report_line(message);
   fl_show_Salert(message);
   vorlisk::stop_run(1);

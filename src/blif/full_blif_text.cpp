@@ -110,7 +110,11 @@ file_text::load_status file_text::read_stream(std::istream& input) {
   return load_status::loaded;
 }
 
-void file_text::set_view(std::string_view text) { view_ = text; }
+void file_text::set_view(std::string_view text) {
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (text.substr(0, byte_order_mark.size()) == byte_order_mark) text.remove_prefix(byte_order_mark.size());
+  view_ = text;
+}
 
 void name_table::reserve(std::size_t count) {
   std::size_t size = 16;

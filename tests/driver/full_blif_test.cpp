@@ -408,6 +408,60 @@ TEST(FullBlif, AFileRemovedOnceOpenedIsReadFromItsStream) {
   EXPECT_EQ(parser.automaton->nb_outputs(), 1);
 }
 
+TEST(FullBlif, AByteOrderMarkIsSkippedInEveryFile) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const run_files plain = run_text(inverter, {"-full", "-kiss"});
+  const run_files marked = run_text(mark + inverter, {"-full", "-kiss"});
+  ASSERT_EQ(marked.result.exit_status, 0) << marked.result.err;
+  EXPECT_EQ(marked.result.err, plain.result.err);
+  EXPECT_EQ(marked.result.out, plain.result.out);
+  EXPECT_EQ(read_file(marked.dir + "/m.log"), "");
+  EXPECT_EQ(read_file(marked.dir + "/m.kiss2"), read_file(plain.dir + "/m.kiss2"));
+  EXPECT_EQ(read_file(plain.dir + "/m.kiss2"), inverter_kiss);
+
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/m.blif", mark + ".search lib.blif\n.model m\n.inputs a\n.outputs o\n.subckt inv x=a y=o\n.end\n");
+  write_file(dir + "/lib.blif", mark + ".model inv\n.inputs x\n.outputs y\n.names x y\n0 1\n.end\n");
+  const auto searched = run_program(VORLISK_BINARY, {"m", "-full", "-kiss"}, dir);
+  ASSERT_EQ(searched.exit_status, 0) << searched.err;
+  EXPECT_EQ(read_file(dir + "/m.kiss2"), inverter_kiss);
+}
+
+struct visible_case {
+  const char* label;
+  const char* base_name;  // of the file, given on the command line
+  const char* text;
+  const char* message;    // the refusal, its bytes other than printable ASCII as \xHH
+};
+
+TEST(FullBlif, MessagesShowBytesOtherThanPrintableAsciiInHexadecimal) {
+  const visible_case cases[] = {
+      {"mark after the start", "m", ".model m\n\xEF\xBB\xBF.inputs a\n.end\n",
+       "m.blif:2: \"\\xEF\\xBB\\xBF.inputs\" begins no directive and follows no .names line"},
+      {"name of a model in UTF-8", "m", ".model m\n.inputs a\n.subckt caf\xC3\xA9 x=a\n.end\n",
+       "m.blif:3: unknown model \"caf\\xC3\\xA9\": no .model of that name in the file or in the files it searches"},
+      {"byte of a row", "m", ".model m\n.inputs a\n.names a o\n1 \xB1\n.end\n",
+       "m.blif:4: a row of the cover of \"o\" holds \"\\xB1\": only 0, 1 and - are accepted"},
+      {"control character in the file name", "m\tx", ".model m\n.frobnicate\n.end\n",
+       "m\\x09x.blif:2: unknown directive .frobnicate"},
+  };
+  for (const visible_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/" + c.base_name + ".blif", c.text);
+    const auto result = run_program(VORLISK_BINARY, {c.base_name, "-full", "-kiss"}, dir);
+    EXPECT_EQ(result.exit_status, 1);
+    const std::string line = std::string(c.message) + "\n";
+    EXPECT_NE(result.err.find(line + line), std::string::npos) << result.err;
+  }
+  // The line that names the signals without driver too.
+  const run_files run = run_text(".model m\n.outputs o\n.names \xC3\xA9 o\n1 1\n.end\n", {"-full", "-kiss"});
+  EXPECT_EQ(run.result.exit_status, 0);
+  EXPECT_NE(run.result.err.find("vorlisk: signals without driver read as 0: \\xC3\\xA9\n"), std::string::npos)
+      << run.result.err;
+  EXPECT_NE(read_file(run.dir + "/m.kiss2").find(".ilb\n"), std::string::npos);
+}
+
 std::string circuits_dir() { return VORLISK_CIRCUITS_DIR; }
 
 // A file of the subset: the same standard output, standard error, status,
