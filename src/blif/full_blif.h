@@ -16,10 +16,12 @@
 //   output orders, with the variables named in the escaped form
 //   (bddpp_names.h).
 //
-// Every refusal shows one message, "FILE:LINE: what", in an alert box and on
-// standard error, and ends the run with status 1 (vorlisk::run_failure)
-// before anything is built. The library owns the text of the files; the
-// models and the netlist point into it, and the netlist into the library.
+// Every refusal shows one message, "FILE:LINE: what" ("FILE: what" for a
+// file that cannot be read), in an alert box and on standard error, and ends
+// the run with status 1 (vorlisk::run_failure) before anything is built. The
+// messages show each byte of a name other than printable ASCII as "\xHH".
+// The library owns the text of the files; the models and the netlist point
+// into it, and the netlist into the library.
 #ifndef VORLISK_FULL_BLIF_H
 #define VORLISK_FULL_BLIF_H
 
@@ -41,17 +43,23 @@ namespace full_blif {
 using signal_id = std::uint32_t;
 inline constexpr signal_id no_signal = 0xFFFFFFFFu;
 
-// Where a construct begins: the file as it was named and a line number from 1.
+// Where a construct begins: the file as it was named and a line number from
+// 1; 0 for the file as a whole.
 struct place {
   const std::string* file = nullptr;  // owned by the library
   std::uint32_t line = 0;
 };
 
-// "FILE:LINE", for the messages.
+// "FILE:LINE", or "FILE" for line 0, for the messages.
 std::string place_text(const place& where);
 
-// Shows `text` after the place in an alert box and on standard error, then
-// ends the run with status 1.
+// `text` as a message shows it: printable ASCII as it is, every other byte
+// (a control character, a byte of a UTF-8 sequence) as "\x" and two
+// upper-case hexadecimal digits.
+std::string visible(std::string_view text);
+
+// Shows `text` after the place in an alert box and on standard error, each
+// byte made visible, then ends the run with status 1.
 [[noreturn]] void refuse(const place& where, const std::string& text);
 
 enum class latch_kind : std::uint8_t { plain, rising, falling, active_high, active_low, asynchronous };
@@ -129,20 +137,40 @@ struct model {
 };
 
 // The text of one file: mapped from the disk when it is a plain file, else
-// read into memory.
+// read into memory. A leading UTF-8 byte-order mark (EF BB BF), which some
+// editors write, is not part of the text.
 class file_text {
  public:
+  // The most bytes read from a pipe or a device: its text is held in memory
+  // and may have no end (/dev/zero). A plain file is mapped, whatever its size.
+  static constexpr std::size_t stream_limit = std::size_t{1} << 28;
+
+  enum class load_status {
+    loaded,
+    cannot_open,  // no such file, or no permission
+    folder,
+    not_plain,    // a pipe, a device or a socket, and no stream to read it from
+    too_long,     // more than stream_limit bytes from a stream
+    read_error,
+  };
+
   file_text() = default;
   file_text(const file_text&) = delete;
   file_text& operator=(const file_text&) = delete;
   ~file_text();
-  // Maps the file `name`; false, leaving the text empty, when it cannot.
-  bool map(const std::string& name);
-  // Takes the rest of `input`.
-  void read(std::istream& input);
+  // Loads the file `name`: maps it when it is a plain file, reads it when it
+  // cannot be mapped (it is empty, or its file system maps nothing). A file
+  // that is no plain file or folder, or that cannot be opened by name, is read
+  // from `stream` when one is given, up to stream_limit bytes. Opening never
+  // waits for the writer of a named pipe. Returns loaded, or why the text is
+  // left empty.
+  load_status load(const std::string& name, std::istream* stream);
   std::string_view view() const { return view_; }
 
  private:
+  load_status read_descriptor(int descriptor);
+  load_status read_stream(std::istream& input);
+  void set_view(std::string_view text);
   std::string read_;
   void* mapped_ = nullptr;
   std::size_t mapped_bytes_ = 0;
@@ -158,9 +186,11 @@ struct library {
   bool text_after_end = false;     // something follows the first `.end` of the first file
 };
 
-// Reads `file_name` (its text from `input`) and every file its `.search`
-// lines name, each once, relative to the file that names it. Control
-// characters outside comments are read as blanks and copied to `echo`.
+// Reads `file_name` (mapped when it is a plain file, else its text from
+// `input`, the same file opened) and every file its `.search` lines name,
+// each once, relative to the file that names it; a searched file must be a
+// plain file. Control characters outside comments are read as blanks and
+// copied to `echo`. A file that cannot be read is refused.
 void read_library(library& lib, const std::string& file_name, std::istream& input, std::ostream& echo);
 
 // The circuit flattened: signals by number, named as written or after their

@@ -193,7 +193,9 @@ class automaton_builder {
       parser_.initial_values.push_back(l.initial == 1 ? 1 : 0);
       if (l.initial > 1) free_latches += " " + name(l.output);
     }
-    if (!free_latches.empty()) vorlisk::report_line("vorlisk: latches without initial value start at 0:" + free_latches);
+    if (!free_latches.empty()) {
+      vorlisk::report_line(visible("vorlisk: latches without initial value start at 0:" + free_latches));
+    }
 
     parser_.input_order.clear();
     parser_.output_order.clear();
@@ -231,7 +233,7 @@ class automaton_builder {
       for (std::size_t k = 0; k < c.inputs; ++k) read_undriven(net_.cover_signals[c.first_signal + k]);
     }
     for (const latch& l : net_.latches) read_undriven(l.input);
-    if (!undriven.empty()) vorlisk::report_line("vorlisk: signals without driver read as 0:" + undriven);
+    if (!undriven.empty()) vorlisk::report_line(visible("vorlisk: signals without driver read as 0:" + undriven));
 
     std::list<std::string> input_list = sorted(std::move(input_names));
     std::list<std::string> output_list = sorted(std::move(output_names));

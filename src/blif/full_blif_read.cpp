@@ -5,12 +5,9 @@
 #include "diagnostics.h"
 #include "formspp.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <fstream>
 #include <set>
 
 namespace full_blif {
@@ -48,24 +45,15 @@ class library_reader {
   void read_first(const std::string& file_name, std::istream& input) {
     remember(file_name);
     lib_.files.push_back(file_name);
-    lib_.texts.emplace_back();
-    if (!lib_.texts.back().map(file_name)) lib_.texts.back().read(input);
+    load(&input, place{&lib_.files.back(), 0}, "the file");
     read_file(0, true);
     while (!searched_.empty()) {
       const auto [file_name_of, where] = searched_.front();
       searched_.erase(searched_.begin());
-      // Only a plain file: a device or a pipe could give text without end.
-      struct stat status {};
-      if (stat(file_name_of.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        refuse(where, ".search: the file " + quoted(file_name_of) + " cannot be opened");
-      }
       lib_.files.push_back(file_name_of);
-      lib_.texts.emplace_back();
-      if (!lib_.texts.back().map(file_name_of)) {
-        std::ifstream searched(file_name_of, std::ios::binary);
-        if (!searched.is_open()) refuse(where, ".search: the file " + quoted(file_name_of) + " cannot be opened");
-        lib_.texts.back().read(searched);
-      }
+      // Only a plain file: a device or a pipe could give text without end,
+      // and a pipe could wait for a writer.
+      load(nullptr, where, ".search: the file " + quoted(file_name_of));
       read_file(lib_.files.size() - 1, false);
     }
   }
@@ -78,6 +66,28 @@ class library_reader {
     const std::string key = resolved != nullptr ? std::string(resolved) : file_name;
     std::free(resolved);
     return known_files_.insert(key).second;
+  }
+
+  // The text of the last file of the library, read from the disk or, when
+  // that file is no plain file, from `input`; one that cannot be read is
+  // refused at `where`, its message beginning with `subject`.
+  void load(std::istream* input, const place& where, const std::string& subject) {
+    lib_.texts.emplace_back();
+    switch (lib_.texts.back().load(lib_.files.back(), input)) {
+      case file_text::load_status::loaded:
+        return;
+      case file_text::load_status::cannot_open:
+        refuse(where, subject + " cannot be opened");
+      case file_text::load_status::folder:
+        refuse(where, subject + " cannot be read: it is a folder");
+      case file_text::load_status::not_plain:
+        refuse(where, subject + " cannot be read: it is no plain file (a pipe or a device)");
+      case file_text::load_status::too_long:
+        refuse(where, subject + " cannot be read: a pipe or a device that gives more than " +
+                          std::to_string(file_text::stream_limit) + " bytes");
+      case file_text::load_status::read_error:
+        refuse(where, subject + " cannot be read");
+    }
   }
 
   // --- lines and words --------------------------------------------------------
@@ -430,11 +440,31 @@ class library_reader {
 }  // namespace
 
 std::string place_text(const place& where) {
-  return (where.file != nullptr ? *where.file : std::string("?")) + ":" + std::to_string(where.line);
+  const std::string file = where.file != nullptr ? *where.file : std::string("?");
+  return where.line == 0 ? file : file + ":" + std::to_string(where.line);
+}
+
+std::string visible(std::string_view text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= ' ' && byte < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += digits[byte >> 4];
+      shown += digits[byte & 0xF];
+    }
+  }
+  return shown;
 }
 
 void refuse(const place& where, const std::string& text) {
-  const std::string message = place_text(where) + ": " + text;
+  // The texts of the messages are printable ASCII: only the names and words
+  // of the files, and the names of the files, change.
+  const std::string message = visible(place_text(where) + ": " + text);
   vorlisk::report_line(message);
   fl_show_Salert(message);
   vorlisk::stop_run(1);

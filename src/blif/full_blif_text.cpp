@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <istream>
 
@@ -18,34 +19,101 @@ file_text::~file_text() {
   if (mapped_ != nullptr) munmap(mapped_, mapped_bytes_);
 }
 
-bool file_text::map(const std::string& name) {
-  const int descriptor = open(name.c_str(), O_RDONLY);
-  if (descriptor < 0) return false;
+file_text::load_status file_text::load(const std::string& name, std::istream* stream) {
+  // Without O_NONBLOCK, opening a named pipe would wait for its writer.
+  const int descriptor = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return stream != nullptr ? read_stream(*stream) : load_status::cannot_open;
   struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    close(descriptor);
+    return stream != nullptr ? read_stream(*stream) : load_status::read_error;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    return load_status::folder;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return stream != nullptr ? read_stream(*stream) : load_status::not_plain;
+  }
   void* mapped = MAP_FAILED;
-  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+  if (status.st_size > 0) {
     mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
                   descriptor, 0);
   }
+  if (mapped == MAP_FAILED) {
+    const load_status read = read_descriptor(descriptor);
+    close(descriptor);
+    return read;
+  }
   close(descriptor);
-  if (mapped == MAP_FAILED) return false;
   mapped_ = mapped;
   mapped_bytes_ = static_cast<std::size_t>(status.st_size);
-  view_ = std::string_view(static_cast<const char*>(mapped_), mapped_bytes_);
-  return true;
+  set_view(std::string_view(static_cast<const char*>(mapped_), mapped_bytes_));
+  return load_status::loaded;
 }
 
-void file_text::read(std::istream& input) {
-  std::streambuf* buffer = input.rdbuf();
+// A plain file that is not mapped: its size may be unknown (files of /proc
+// show 0), so it is read to its end.
+file_text::load_status file_text::read_descriptor(int descriptor) {
+  if (fcntl(descriptor, F_SETFL, 0) != 0) return load_status::read_error;
   constexpr std::size_t block = std::size_t{1} << 20;
-  for (std::streamsize got = 0; buffer != nullptr;) {
+  for (;;) {
     const std::size_t size = read_.size();
     read_.resize(size + block);
-    got = buffer->sgetn(&read_[size], static_cast<std::streamsize>(block));
-    read_.resize(size + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
-    if (got < static_cast<std::streamsize>(block)) break;
+    const ssize_t got = ::read(descriptor, &read_[size], block);
+    if (got < 0 && errno == EINTR) {
+      read_.resize(size);
+      continue;
+    }
+    read_.resize(size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0) return load_status::read_error;
+    if (got == 0) break;
   }
-  view_ = read_;
+  set_view(read_);
+  return load_status::loaded;
+}
+
+file_text::load_status file_text::read_stream(std::istream& input) {
+  // Room for the bound and one byte more, reserved as address space only:
+  // the pages come as the text fills them, so a stream costs its own size,
+  // never copied, and one without end the bound at the most. Without that
+  // room, the text grows in a string.
+  constexpr std::size_t room_bytes = stream_limit + 1;
+  void* room = mmap(nullptr, room_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  char* text = nullptr;
+  if (room != MAP_FAILED) {
+    mapped_ = room;
+    mapped_bytes_ = room_bytes;
+    text = static_cast<char*>(room);
+  }
+  // istream::read turns a failure of its buffer (which may throw) into badbit.
+  constexpr std::size_t block = std::size_t{1} << 20;
+  std::size_t size = 0;
+  while (size < room_bytes) {
+    const std::size_t wanted = std::min(block, room_bytes - size);
+    if (room == MAP_FAILED) {
+      read_.resize(size + wanted);
+      text = &read_[0];
+    }
+    input.read(text + size, static_cast<std::streamsize>(wanted));
+    size += static_cast<std::size_t>(std::max<std::streamsize>(input.gcount(), 0));
+    if (input.bad()) return load_status::read_error;
+    if (!input) break;
+  }
+  if (room == MAP_FAILED) {
+    read_.resize(size);
+    text = read_.data();
+  }
+  if (size > stream_limit) return load_status::too_long;
+  set_view(std::string_view(text, size));
+  return load_status::loaded;
+}
+
+void file_text::set_view(std::string_view text) {
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (text.substr(0, byte_order_mark.size()) == byte_order_mark) text.remove_prefix(byte_order_mark.size());
+  view_ = text;
 }
 
 void name_table::reserve(std::size_t count) {

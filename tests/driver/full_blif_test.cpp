@@ -3,15 +3,25 @@
 // refusal names its file and line and writes no output file, names keep
 // their written form where the formats allow it, and a file of the subset
 // gives the same run with and without -full.
+#include "b_automaton.h"
+#include "full_blif.h"
+#include "parse_blif.h"
 #include "run_program.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -279,6 +289,177 @@ TEST(FullBlif, SearchedFilesRelativeToTheirReaderAndEachReadOnce) {
   const auto result = run_program(VORLISK_BINARY, {"m", "-full", "-kiss"}, dir);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(read_file(dir + "/m.kiss2"), ".i 1\n.o 1\n.ilb a\n.ob o\n.p 2\n.s 1\n.r s\n1 s s 0\n0 s s 1\n.e\n");
+}
+
+const char* const inverter = ".model m\n.inputs a\n.outputs o\n.names a o\n0 1\n.end\n";
+const char* const inverter_kiss = ".i 1\n.o 1\n.ilb a\n.ob o\n.p 2\n.s 1\n.r s\n1 s s 0\n0 s s 1\n.e\n";
+
+struct unreadable_case {
+  const char* label;
+  std::function<void(const std::string& dir)> make;  // makes <dir>/m.blif and what it names
+  const char* message;           // the line of -full, on standard error twice
+  int designed_status;           // without -full; -1: not run
+  const char* designed_message;  // a line of standard error without -full
+  bool permissions = false;      // the case takes a permission away, which root keeps
+};
+
+TEST(FullBlif, InputsThatCannotBeReadEndTheRunWithOneMessage) {
+  const auto search = [](const std::function<void(const std::string&)>& make_lib) {
+    return [make_lib](const std::string& dir) {
+      write_file(dir + "/m.blif", ".search lib.blif\n.model m\n.end\n");
+      make_lib(dir + "/lib.blif");
+    };
+  };
+  const auto link_to = [](const char* target) {
+    return [target](const std::string& path) { ASSERT_EQ(symlink(target, path.c_str()), 0); };
+  };
+  const auto folder = [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); };
+  const auto pipe = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
+  const unreadable_case cases[] = {
+      {"folder", [&](const std::string& dir) { folder(dir + "/m.blif"); },
+       "m.blif: the file cannot be read: it is a folder", 2, "input in flex scanner failed"},
+      // An empty file.
+      {"null device", [&](const std::string& dir) { link_to("/dev/null")(dir + "/m.blif"); },
+       "m.blif:1: the file holds no model", 0, "syntax error, unexpected $end, expecting TOKEN_model"},
+      // The reader without -full reads until memory runs out.
+      {"device without end", [&](const std::string& dir) { link_to("/dev/zero")(dir + "/m.blif"); },
+       "m.blif: the file cannot be read: a pipe or a device that gives more than 268435456 bytes", -1, ""},
+      {"searched folder", search(folder), "m.blif:1: .search: the file \"lib.blif\" cannot be read: it is a folder",
+       -1, ""},
+      // Opening the pipe does not wait for a writer.
+      {"searched pipe", search(pipe),
+       "m.blif:1: .search: the file \"lib.blif\" cannot be read: it is no plain file (a pipe or a device)", -1, ""},
+      {"searched device", search(link_to("/dev/null")),
+       "m.blif:1: .search: the file \"lib.blif\" cannot be read: it is no plain file (a pipe or a device)", -1, ""},
+      {"searched file without permission",
+       search([&](const std::string& path) {
+         write_file(path, inverter);
+         chmod(path.c_str(), 0);
+       }),
+       "m.blif:1: .search: the file \"lib.blif\" cannot be opened", -1, "", true},
+      // The driver cannot open it, with or without -full.
+      {"file without permission",
+       [&](const std::string& dir) {
+         write_file(dir + "/m.blif", inverter);
+         chmod((dir + "/m.blif").c_str(), 0);
+       },
+       nullptr, 1, "file m.blif not found", true},
+  };
+  for (const unreadable_case& c : cases) {
+    if (c.permissions && geteuid() == 0) continue;
+    SCOPED_TRACE(c.label);
+    const std::string dir = make_temp_dir();
+    c.make(dir);
+    const auto full = run_program(VORLISK_BINARY, {"m", "-full", "-kiss"}, dir);
+    EXPECT_EQ(full.signal, 0);
+    EXPECT_EQ(full.exit_status, 1);
+    EXPECT_EQ(full.out, "");
+    if (c.message != nullptr) {
+      const std::string line = std::string(c.message) + "\n";
+      EXPECT_EQ(full.err, line + line);
+    } else {
+      EXPECT_EQ(full.err, std::string(c.designed_message) + "\n");
+    }
+    EXPECT_FALSE(file_exists(dir + "/m.kiss2"));
+    if (c.designed_status >= 0) {
+      const auto designed = run_program(VORLISK_BINARY, {"m", "-kiss"}, dir);
+      EXPECT_EQ(designed.exit_status, c.designed_status);
+      EXPECT_NE(designed.err.find(std::string(c.designed_message) + "\n"), std::string::npos) << designed.err;
+    }
+  }
+}
+
+TEST(FullBlif, ANamedPipeIsReadAsItsWriterFillsIt) {
+  const std::string dir = make_temp_dir();
+  ASSERT_EQ(mkfifo((dir + "/m.blif").c_str(), 0644), 0);
+  // The writer waits for the run to open the pipe, for 20 s at the most:
+  // without a reader, the test does not wait for ever.
+  std::thread writer([&] {
+    int descriptor = -1;
+    for (int tries = 0; descriptor < 0 && tries < 2000; ++tries) {
+      descriptor = open((dir + "/m.blif").c_str(), O_WRONLY | O_NONBLOCK);
+      if (descriptor < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (descriptor < 0) return;
+    fcntl(descriptor, F_SETFL, 0);
+    const std::string text = inverter;
+    EXPECT_EQ(::write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(descriptor);
+  });
+  const auto result = run_program(VORLISK_BINARY, {"m", "-full", "-kiss"}, dir);
+  writer.join();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(read_file(dir + "/m.kiss2"), inverter_kiss);
+}
+
+TEST(FullBlif, AFileRemovedOnceOpenedIsReadFromItsStream) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/m.blif";
+  write_file(path, inverter);
+  std::ifstream input(path, std::ios::binary);
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  std::ostringstream echo;
+  class_blif_parser parser;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(read_full_blif(parser, path, input, echo), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "preparsing file ...\nparsing terminated ...\n");
+  ASSERT_NE(parser.automaton, nullptr);
+  EXPECT_EQ(parser.automaton->nb_inputs(), 1);
+  EXPECT_EQ(parser.automaton->nb_outputs(), 1);
+}
+
+TEST(FullBlif, AByteOrderMarkIsSkippedInEveryFile) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const run_files plain = run_text(inverter, {"-full", "-kiss"});
+  const run_files marked = run_text(mark + inverter, {"-full", "-kiss"});
+  ASSERT_EQ(marked.result.exit_status, 0) << marked.result.err;
+  EXPECT_EQ(marked.result.err, plain.result.err);
+  EXPECT_EQ(marked.result.out, plain.result.out);
+  EXPECT_EQ(read_file(marked.dir + "/m.log"), "");
+  EXPECT_EQ(read_file(marked.dir + "/m.kiss2"), read_file(plain.dir + "/m.kiss2"));
+  EXPECT_EQ(read_file(plain.dir + "/m.kiss2"), inverter_kiss);
+
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/m.blif", mark + ".search lib.blif\n.model m\n.inputs a\n.outputs o\n.subckt inv x=a y=o\n.end\n");
+  write_file(dir + "/lib.blif", mark + ".model inv\n.inputs x\n.outputs y\n.names x y\n0 1\n.end\n");
+  const auto searched = run_program(VORLISK_BINARY, {"m", "-full", "-kiss"}, dir);
+  ASSERT_EQ(searched.exit_status, 0) << searched.err;
+  EXPECT_EQ(read_file(dir + "/m.kiss2"), inverter_kiss);
+}
+
+struct visible_case {
+  const char* label;
+  const char* base_name;  // of the file, given on the command line
+  const char* text;
+  const char* message;    // the refusal, its bytes other than printable ASCII as \xHH
+};
+
+TEST(FullBlif, MessagesShowBytesOtherThanPrintableAsciiInHexadecimal) {
+  const visible_case cases[] = {
+      {"mark after the start", "m", ".model m\n\xEF\xBB\xBF.inputs a\n.end\n",
+       "m.blif:2: \"\\xEF\\xBB\\xBF.inputs\" begins no directive and follows no .names line"},
+      {"name of a model in UTF-8", "m", ".model m\n.inputs a\n.subckt caf\xC3\xA9 x=a\n.end\n",
+       "m.blif:3: unknown model \"caf\\xC3\\xA9\": no .model of that name in the file or in the files it searches"},
+      {"byte of a row", "m", ".model m\n.inputs a\n.names a o\n1 \xB1\n.end\n",
+       "m.blif:4: a row of the cover of \"o\" holds \"\\xB1\": only 0, 1 and - are accepted"},
+      {"control character in the file name", "m\tx", ".model m\n.frobnicate\n.end\n",
+       "m\\x09x.blif:2: unknown directive .frobnicate"},
+  };
+  for (const visible_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/" + c.base_name + ".blif", c.text);
+    const auto result = run_program(VORLISK_BINARY, {c.base_name, "-full", "-kiss"}, dir);
+    EXPECT_EQ(result.exit_status, 1);
+    const std::string line = std::string(c.message) + "\n";
+    EXPECT_NE(result.err.find(line + line), std::string::npos) << result.err;
+  }
+  // The line that names the signals without driver too.
+  const run_files run = run_text(".model m\n.outputs o\n.names \xC3\xA9 o\n1 1\n.end\n", {"-full", "-kiss"});
+  EXPECT_EQ(run.result.exit_status, 0);
+  EXPECT_NE(run.result.err.find("vorlisk: signals without driver read as 0: \\xC3\\xA9\n"), std::string::npos)
+      << run.result.err;
+  EXPECT_NE(read_file(run.dir + "/m.kiss2").find(".ilb\n"), std::string::npos);
 }
 
 std::string circuits_dir() { return VORLISK_CIRCUITS_DIR; }
