@@ -22,13 +22,15 @@ void remove_temporaries_on_signals();
 // The permissions of a file created now: 0666 less the creation mask.
 unsigned new_file_mode();
 
-// Keeps `name` to be removed if a signal ends the process. Returns the
-// ticket that forget_temporary takes; -1 when too many names are kept (the
-// file is then left if a signal comes).
-int keep_temporary(const std::string& name);
+// Creates a new file named `stem` + "." and six random characters, for
+// writing (mode 0600, closed on exec), and keeps its name to be removed if a
+// signal ends the process: the name is kept before the file exists, so that
+// no signal can leave it. Returns the descriptor, and the name and the ticket
+// that forget_temporary takes; -1 when no such file can be made.
+int create_temporary(const std::string& stem, std::string& name, int& ticket);
 
-// Stops keeping the name of `ticket` (-1: nothing), before the file is
-// renamed or removed.
+// Stops keeping the name of `ticket` (-1: nothing). Called once the file is
+// renamed or removed: a signal in between removes a name that is gone.
 void forget_temporary(int ticket);
 
 }  // namespace vorlisk

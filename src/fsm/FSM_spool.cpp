@@ -108,9 +108,21 @@ bool copy_spilled(int from, std::uint64_t n, int to, std::uint64_t at) {
 // so that it goes away with its descriptor however the run ends; -1 when it
 // cannot be made.
 int unnamed_file(const std::string& stem) {
-  std::string name = stem + ".XXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd >= 0) ::unlink(name.c_str());
+  // A file without a name in the folder of `stem`, where the file system
+  // allows it; else one made under a temporary name and removed at once,
+  // the name kept meanwhile for the handlers of the signals that end a run.
+  const std::size_t slash = stem.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : stem.substr(0, slash);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name;
+  int ticket = -1;
+  fd = vorlisk::create_temporary(stem, name, ticket);
+  if (fd < 0) return fd;
+  ::close(fd);
+  fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  ::unlink(name.c_str());
+  vorlisk::forget_temporary(ticket);
   return fd;
 }
 
@@ -246,19 +258,14 @@ bool FSM_file::open(const std::string& name) {
   // refused by the open, as it would be without a temporary name) or
   // beside which no file can be made.
   if (!exists || (S_ISREG(existing.st_mode) && ::access(target_.c_str(), W_OK) == 0)) {
-    std::string pattern = target_ + ".XXXXXX";
     struct stat link;
     const bool dangling = !exists && ::lstat(target_.c_str(), &link) == 0;
-    const int fd = dangling ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC);
+    const int fd = dangling ? -1 : vorlisk::create_temporary(target_, temporary_, ticket_);
     if (fd >= 0) {
       const mode_t mode = exists ? existing.st_mode & 07777 : static_cast<mode_t>(vorlisk::new_file_mode());
       ::fchmod(fd, mode);
-      // Owned before anything that may fail for want of memory, so that the
-      // destructor removes it.
-      temporary_ = std::move(pattern);
       fd_ = fd;
       regular_ = true;
-      ticket_ = vorlisk::keep_temporary(temporary_);
       setp(buffer_.data(), buffer_.data() + buffer_.size());
       return true;
     }
@@ -359,11 +366,11 @@ bool FSM_file::close() {
   bool closed = ::close(fd_) == 0;
   fd_ = -1;
   if (!temporary_.empty()) {
-    vorlisk::forget_temporary(ticket_);
-    ticket_ = -1;
     // Renamed only when whole: a file that failed leaves the name as it was.
     if (good_ && closed) closed = ::rename(temporary_.c_str(), target_.c_str()) == 0;
     if (!(good_ && closed)) ::unlink(temporary_.c_str());
+    vorlisk::forget_temporary(ticket_);
+    ticket_ = -1;
     temporary_.clear();
   }
   return good_ && closed;
@@ -375,8 +382,8 @@ void FSM_file::discard() {
   ::close(fd_);
   fd_ = -1;
   if (temporary_.empty()) return;
+  ::unlink(temporary_.c_str());
   vorlisk::forget_temporary(ticket_);
   ticket_ = -1;
-  ::unlink(temporary_.c_str());
   temporary_.clear();
 }

@@ -257,6 +257,9 @@ TEST(EarlyExit, ASignalWhileTheFilesAreWrittenLeavesNoPartialFile) {
         dup2(null, 2);
         if (chdir(dir.c_str()) != 0) _exit(127);
         unsetenv("DISPLAY");
+        // A shell starts background jobs with SIGINT ignored; the run keeps
+        // ignoring what it inherits ignored.
+        for (const int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
         execl(VORLISK_BINARY, VORLISK_BINARY, "x", "-doc", "-oc", "-tessel", static_cast<char*>(nullptr));
         _exit(127);
       }
