@@ -156,15 +156,15 @@ void measure(const circuit_shape& shape, const std::string& path, long long byte
   std::ostringstream echo;
   full_blif::library lib;
   full_blif::read_library(lib, path, input, echo);
-  full_blif::netlist net;
+  netlist net;
   full_blif::flatten(lib, net);
   const double front_end = seconds_since(start);
   const double front_end_cpu = cpu_seconds() - cpu_start;
   const long front_end_peak = peak_mib();
   const auto build_start = std::chrono::steady_clock::now();
   const double build_cpu_start = cpu_seconds();
-  class_blif_parser parser;
-  if (automaton) full_blif::build_automaton(net, parser);
+  std::unique_ptr<circuit> built;
+  if (automaton) built = build_circuit(full_blif::designed_netlist(net));
   std::printf("| %s | %.1f | %zu | %zu | %zu | %.2f (%.2f) | %ld | %.2f (%.2f) | %ld |\n", shape.label,
               static_cast<double>(bytes) / 1e6, net.names.size(), net.covers.size(), net.latches.size(), front_end,
               front_end_cpu, front_end_peak, seconds_since(build_start), cpu_seconds() - build_cpu_start,

@@ -7,7 +7,6 @@
 // signal, a sanitizer report, a hang) is a fault. Built with AFL++'s
 // compiler, the harness runs many inputs per process.
 #include "full_blif.h"
-#include "parse_blif.h"
 
 #include "diagnostics.h"
 
@@ -24,12 +23,11 @@ constexpr std::size_t max_elements = std::size_t{1} << 16;
 void run_reader(const char* path) {
   std::ifstream input(path, std::ios::binary);
   std::ofstream echo("/dev/null");
-  class_blif_parser parser;
   full_blif::library lib;
   full_blif::read_library(lib, path, input, echo);
-  full_blif::netlist net;
-  full_blif::flatten(lib, net, max_elements);
-  full_blif::build_automaton(net, parser);
+  netlist flat;
+  full_blif::flatten(lib, flat, max_elements);
+  build_circuit(full_blif::designed_netlist(flat));
 }
 
 }  // namespace

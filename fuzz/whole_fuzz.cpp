@@ -106,13 +106,16 @@ bool small_enough(const char* path, bool full) {
   std::ostream echo(nullptr);  // a stream without a buffer drops what it is given
   std::fstream trace;
   try {
+    std::unique_ptr<circuit> read;
     class_blif_parser parser;
     if (full) {
-      read_full_blif(parser, path, input, echo);
-    } else if (read_blif(parser, path, input, echo, trace, 0) != 0) {
+      read = read_full_blif(path, input, echo);
+    } else if (read_blif(parser, path, input, echo, trace, 0) != 0 || parser.built == nullptr) {
       return false;
+    } else {
+      read = std::move(parser.built);
     }
-    const b_automaton& automaton = *parser.automaton;
+    const b_automaton& automaton = *read->automaton;
     return automaton.nb_inputs() <= max_inputs && automaton.nb_state_vars() <= max_latches;
   } catch (const vorlisk::run_failure&) {
     return false;

@@ -1,16 +1,14 @@
-// Cover conversion: one `.names` block becomes the equation of its output.
+// Cover conversion: one `.names` block becomes the rows of a netlist cover,
+// or the equation of its output.
 #include "parse_blif.h"
-
-#include "blif_internal.h"
 
 #include "Bddexpression.h"
 #include "bddpp.h"
+#include "circuit.h"
 #include "diagnostics.h"
 #include "formspp.h"
 
-#include <algorithm>
 #include <iterator>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -29,61 +27,44 @@ void class_equation_blif::add_vars(std::list<std::string>& names) { vars = names
 
 void class_equation_blif::add_pla(std::list<std::list<int>>& rows) { pla = rows; }
 
+std::string class_equation_blif::cover_rows() const {
+  const std::size_t width = vars.size();
+  std::string values;
+  values.reserve(width * pla.size());
+  for (const std::list<int>& row : pla) {
+    if (row.size() > width) long_row_error(vars.back());
+    const std::size_t start = values.size();
+    values.append(width, '-');
+    // Without an output value the row is an ON row.
+    values[start + width - 1] = '1';
+    std::size_t j = 0;
+    for (const int value : row) {
+      if (j + 1 < width) {
+        values[start + j] = value == 0 ? '0' : value == 1 ? '1' : '-';
+      } else {
+        // ON rows: output 1 or "-"; OFF rows: output 0.
+        values[start + j] = value == 0 ? '0' : '1';
+      }
+      ++j;
+    }
+  }
+  return values;
+}
+
 Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood) {
   if (vars.empty()) return nullptr;
   bddpp_manager* manager = wood->manager;
   const std::string& output = vars.back();
   if (manager->Index_var_by_name(output) < 0) return nullptr;
   const bdd left = manager->Bdd_var_by_name(output);
-
   // Input columns: the variable index of each name (-1 when the manager does
   // not know it).
-  std::vector<long> column_index;
+  std::vector<long> columns;
   for (auto name = vars.begin(); std::next(name) != vars.end(); ++name) {
-    column_index.push_back(manager->Index_var_by_name(*name));
+    columns.push_back(manager->Index_var_by_name(*name));
   }
-  const std::size_t outputs_column = column_index.size();
-
-  // ON rows (output 1, "-" or none) are the cubes where the output is 1, OFF
-  // rows (output 0) those where it is 0.
-  cover_function cover(*manager);
-  std::vector<std::pair<long, int>> literals;  // (variable index, value) of one row
-  for (const std::list<int>& row : pla) {
-    if (row.size() > outputs_column + 1) long_row_error(output);
-    literals.clear();
-    bool off_row = false;
-    bool unknown_one = false;  // a 1 in the column of an unknown name: the row is empty
-    std::size_t j = 0;
-    for (int value : row) {
-      if (j < outputs_column) {
-        // An unknown name's literal is the constant false: at 0 it drops out
-        // of the product, at 1 it empties it.
-        if (column_index[j] >= 0 && (value == 0 || value == 1)) literals.emplace_back(column_index[j], value);
-        if (column_index[j] < 0 && value == 1) unknown_one = true;
-      } else {
-        off_row = value == 0;
-      }
-      ++j;
-    }
-    bdd cube = manager->Bdd_cube_from_literals(literals);
-    if (unknown_one) cube = manager->Bdd_zero();
-    cover.add_row(cube, off_row);
-  }
+  const std::string values = cover_rows();
+  const bdd right = cover_function(*manager, columns, values.data(), static_cast<std::uint32_t>(pla.size()));
   // The equation registers itself in the wood, which owns it from then on.
-  return new Bddexpression(output, wood, left, cover.function(), 0, 0);
+  return new Bddexpression(output, wood, left, right, 0, 0);
 }
-
-cover_function::cover_function(bddpp_manager& manager)
-    : manager_(manager), on_(manager.Bdd_zero()), off_(manager.Bdd_zero()) {}
-
-void cover_function::add_row(const bdd& cube, bool off_row) {
-  if (off_row) {
-    off_ = manager_.Bdd_or(off_, cube);
-    has_off_ = true;
-  } else {
-    on_ = manager_.Bdd_or(on_, cube);
-    has_on_ = true;
-  }
-}
-
-bdd cover_function::function() const { return has_off_ && !has_on_ ? manager_.Bdd_not(off_) : on_; }

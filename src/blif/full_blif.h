@@ -9,12 +9,10 @@
 //   signal inside an instance is named after the instance path:
 //   "MODEL#K/" for the K-th `.subckt` line of the instantiating model, one
 //   such part per level ("mid#2/tff#1/q"); "#" never occurs in a BLIF name.
-// - `build_automaton` (full_blif_build.cpp) checks the netlist (one driver
-//   per signal, one clock) and fills a class_blif_parser exactly as the
-//   default reader does for a file of the subset: the declaration, one
-//   equation per cover, the initial values, the automaton and the input and
-//   output orders, with the variables named in the escaped form
-//   (bddpp_names.h).
+// - `designed_netlist` (full_blif_build.cpp) checks the netlist (one driver
+//   per signal, one clock) and makes the netlist of the subset it stands
+//   for, with the signals named in the escaped form (bddpp_names.h); its
+//   circuit is then built as the default reader's is (circuit.h).
 //
 // Every refusal shows one message, "FILE:LINE: what" ("FILE: what" for a
 // file that cannot be read), in an alert box and on standard error, and ends
@@ -24,6 +22,9 @@
 // into it, and the netlist into the library.
 #ifndef VORLISK_FULL_BLIF_H
 #define VORLISK_FULL_BLIF_H
+
+#include "circuit.h"
+#include "netlist.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,19 +37,12 @@
 #include <unordered_map>
 #include <vector>
 
-class class_blif_parser;
-
 namespace full_blif {
 
-using signal_id = std::uint32_t;
-inline constexpr signal_id no_signal = 0xFFFFFFFFu;
-
-// Where a construct begins: the file as it was named and a line number from
-// 1; 0 for the file as a whole.
-struct place {
-  const std::string* file = nullptr;  // owned by the library
-  std::uint32_t line = 0;
-};
+// The constructs of the files are those of the circuit model (netlist.h).
+using place = source_place;
+using latch = netlist_latch;
+using cover = netlist_cover;
 
 // "FILE:LINE", or "FILE" for line 0, for the messages.
 std::string place_text(const place& where);
@@ -61,30 +55,6 @@ std::string visible(std::string_view text);
 // Shows `text` after the place in an alert box and on standard error, each
 // byte made visible, then ends the run with status 1.
 [[noreturn]] void refuse(const place& where, const std::string& text);
-
-enum class latch_kind : std::uint8_t { plain, rising, falling, active_high, active_low, asynchronous };
-
-struct latch {
-  signal_id input;
-  signal_id output;
-  signal_id control;  // no_signal for none or NIL
-  latch_kind kind;    // plain when the line gives no type
-  std::uint8_t initial;  // 0, 1, 2 (don't care) or 3 (unknown, also when absent)
-  place where;
-};
-
-// One `.names` block (or a `.conn`, a buffer): its signals are
-// `inputs` + 1 entries of a signal pool, the inputs then the output; its
-// rows are `rows` runs of `inputs` + 1 characters, the input plane ("0",
-// "1", "-") then the output value ("1" for an ON row, "0" for an OFF row).
-struct cover {
-  std::size_t first_signal;
-  std::uint32_t inputs;
-  std::uint32_t rows;
-  std::size_t first_value;  // where the rows begin in the model's row_values
-  const char* values;       // the rows themselves, once the model is read
-  place where;
-};
 
 struct binding {
   std::string_view formal;
@@ -121,17 +91,15 @@ class name_table {
   std::vector<std::uint64_t> slots_;  // open addressing: high half of the hash, number + 1; 0 when free
 };
 
+// One model: its own logic as a netlist, whose names its table holds, and
+// the `.subckt` lines that instantiate other models.
 struct model {
   std::string_view name;  // empty for a first model without `.model`
   place where;
   bool black_box = false;        // `.blackbox`: no logic of its own
-  name_table signals;
-  std::vector<signal_id> inputs;   // every `.inputs` name, in order, repeats kept
-  std::vector<signal_id> outputs;  // every `.outputs` name, in order
-  std::vector<signal_id> cover_signals;
-  std::vector<cover> covers;
-  std::string row_values;          // the rows of every cover, one after the other
-  std::vector<latch> latches;
+  name_table signals;            // the names of `body`'s signals, by number
+  netlist body;                  // inputs and outputs (every name, in order, repeats kept), covers, latches
+  std::string row_values;        // the rows of every cover, one after the other
   std::vector<binding> bindings;
   std::vector<instance_line> instances;
 };
@@ -193,34 +161,26 @@ struct library {
 // copied to `echo`. A file that cannot be read is refused.
 void read_library(library& lib, const std::string& file_name, std::istream& input, std::ostream& echo);
 
-// The circuit flattened: signals by number, named as written or after their
-// instance path.
-struct netlist {
-  std::vector<std::string_view> names;  // into the library or `paths`
-  std::deque<std::string> paths;        // names of signals inside instances
-  std::vector<signal_id> inputs;        // of the first model, in order, repeats kept
-  std::vector<signal_id> outputs;
-  std::vector<signal_id> cover_signals;
-  std::vector<cover> covers;
-  std::vector<latch> latches;
-};
-
-// Instantiates the first model of `lib`. More than `max_elements` signals,
-// cover signals and latches in the whole netlist is refused, as are an
-// unknown model, a recursive instantiation, a binding of no port and an
-// unbound input.
-// A first model without `.subckt` lines gives its tables to the netlist.
+// The netlist of the first model of `lib` with every model its `.subckt`
+// lines instantiate, recursively, in place of those lines. More than
+// `max_elements` signals, cover signals and latches in the whole netlist is
+// refused, as are an unknown model, a recursive instantiation, a binding of
+// no port and an unbound input. A first model without `.subckt` lines gives
+// its tables to the netlist.
 void flatten(library& lib, netlist& net, std::size_t max_elements = std::size_t{1} << 26);
 
-// Checks the netlist and builds what the exploration reads into `parser`.
-void build_automaton(const netlist& net, class_blif_parser& parser);
+// The netlist of the subset that a flattened netlist stands for: checks
+// that each signal has one driver and the latches one clock, names every
+// signal in the escaped form (bddpp_names.h), adds the buffers the subset
+// needs, and makes each signal read and driven by nothing a constant 0.
+// Writes the lines of latches without initial value and of signals without
+// driver on standard error. Refusals end the run with status 1.
+netlist designed_netlist(const netlist& flat);
 
 }  // namespace full_blif
 
-// The whole -full reader on one file: read_library, flatten and
-// build_automaton. Returns 0 with the automaton built; a refusal ends the
-// run with status 1.
-int read_full_blif(class_blif_parser& parser, const std::string& file_name, std::istream& input,
-                   std::ostream& echo);
+// The whole -full reader on one file: read_library, flatten, designed_netlist
+// and the circuit built from it. A refusal ends the run with status 1.
+std::unique_ptr<circuit> read_full_blif(const std::string& file_name, std::istream& input, std::ostream& echo);
 
 #endif

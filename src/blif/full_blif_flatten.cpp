@@ -61,7 +61,7 @@ std::size_t expanded_size(const library& lib, std::size_t bound) {
       }
       continue;
     }
-    std::size_t total = m.signals.size() + m.cover_signals.size() + m.latches.size();
+    std::size_t total = m.signals.size() + m.body.cover_signals.size() + m.body.latches.size();
     for (const instance_line& line : m.instances) {
       total = std::min(over, total + size[lib.model_of_name.at(line.model)]);
     }
@@ -92,11 +92,11 @@ class flattener {
     if (first.instances.empty()) {
       // Its signals keep their numbers: its tables are the netlist's.
       net_.names = first.signals.take_names();
-      net_.inputs = first.inputs;
-      net_.outputs = first.outputs;
-      net_.cover_signals = std::move(first.cover_signals);
-      net_.covers = std::move(first.covers);
-      net_.latches = std::move(first.latches);
+      net_.inputs = first.body.inputs;
+      net_.outputs = first.body.outputs;
+      net_.cover_signals = std::move(first.body.cover_signals);
+      net_.covers = std::move(first.body.covers);
+      net_.latches = std::move(first.body.latches);
       return;
     }
     instantiate_all();
@@ -106,16 +106,16 @@ class flattener {
   void instantiate_all() {
     const model& root = lib_.models[0];
     net_.names.reserve(root.signals.size());
-    net_.cover_signals.reserve(root.cover_signals.size());
-    net_.covers.reserve(root.covers.size());
-    net_.latches.reserve(root.latches.size());
+    net_.cover_signals.reserve(root.body.cover_signals.size());
+    net_.covers.reserve(root.body.covers.size());
+    net_.latches.reserve(root.body.latches.size());
     std::vector<frame> stack(1);
     frame& top = stack.back();
     top.m = &root;
     top.global.resize(root.signals.size());
     for (signal_id id = 0; id < root.signals.size(); ++id) top.global[id] = add_signal(root.signals.name(id));
-    for (const signal_id id : root.inputs) net_.inputs.push_back(top.global[id]);
-    for (const signal_id id : root.outputs) net_.outputs.push_back(top.global[id]);
+    for (const signal_id id : root.body.inputs) net_.inputs.push_back(top.global[id]);
+    for (const signal_id id : root.body.outputs) net_.outputs.push_back(top.global[id]);
     while (!stack.empty()) {
       frame& f = stack.back();
       const model& m = *f.m;
@@ -126,7 +126,7 @@ class flattener {
         stack.push_back(std::move(child));
         continue;
       }
-      take_lines(f, m.covers.size(), m.latches.size());
+      take_lines(f, m.body.covers.size(), m.body.latches.size());
       stack.pop_back();
     }
   }
@@ -140,14 +140,14 @@ class flattener {
   void take_lines(frame& f, std::size_t covers_end, std::size_t latches_end) {
     const model& m = *f.m;
     for (; f.covers_done < covers_end; ++f.covers_done) {
-      cover c = m.covers[f.covers_done];
+      cover c = m.body.covers[f.covers_done];
       const std::size_t first = c.first_signal;
       c.first_signal = net_.cover_signals.size();
-      for (std::size_t k = 0; k <= c.inputs; ++k) net_.cover_signals.push_back(f.global[m.cover_signals[first + k]]);
+      for (std::size_t k = 0; k <= c.inputs; ++k) net_.cover_signals.push_back(f.global[m.body.cover_signals[first + k]]);
       net_.covers.push_back(c);
     }
     for (; f.latches_done < latches_end; ++f.latches_done) {
-      latch l = m.latches[f.latches_done];
+      latch l = m.body.latches[f.latches_done];
       l.input = f.global[l.input];
       l.output = f.global[l.output];
       if (l.control != no_signal) l.control = f.global[l.control];
@@ -164,8 +164,8 @@ class flattener {
     child.global.assign(sub.signals.size(), no_signal);
     // 1 for an input port, 2 for an output port, 3 for both.
     std::vector<char> port(sub.signals.size(), 0);
-    for (const signal_id id : sub.inputs) port[id] |= 1;
-    for (const signal_id id : sub.outputs) port[id] |= 2;
+    for (const signal_id id : sub.body.inputs) port[id] |= 1;
+    for (const signal_id id : sub.body.outputs) port[id] |= 2;
     const model& m = *parent.m;
     for (std::size_t b = line.first_binding; b < line.first_binding + line.bindings; ++b) {
       const binding& bound = m.bindings[b];
@@ -178,7 +178,7 @@ class flattener {
       }
       child.global[formal] = parent.global[bound.actual];
     }
-    for (const signal_id id : sub.inputs) {
+    for (const signal_id id : sub.body.inputs) {
       if (child.global[id] == no_signal) {
         refuse(line.where, "the input " + quoted(sub.signals.name(id)) + " of " + quoted(line.model) +
                                " is not bound");
@@ -186,8 +186,7 @@ class flattener {
     }
     for (signal_id id = 0; id < sub.signals.size(); ++id) {
       if (child.global[id] != no_signal) continue;
-      net_.paths.push_back(child.prefix + std::string(sub.signals.name(id)));
-      child.global[id] = add_signal(net_.paths.back());
+      child.global[id] = net_.add_name(child.prefix + std::string(sub.signals.name(id)));
     }
     return child;
   }

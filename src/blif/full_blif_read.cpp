@@ -159,7 +159,7 @@ class library_reader {
   void close_model() {
     end_cover();
     if (model_ != nullptr) {
-      for (cover& c : model_->covers) c.values = model_->row_values.data() + c.first_value;
+      for (cover& c : model_->body.covers) c.values = model_->row_values.data() + c.first_value;
     }
     model_ = nullptr;
     in_exdc_ = false;
@@ -174,9 +174,9 @@ class library_reader {
     for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
       if (at + 1 < text.size() && text[at + 1] == '.') ++directives;
     }
-    m.covers.reserve(directives);
+    m.body.covers.reserve(directives);
     m.signals.reserve(directives + directives / 4);
-    m.cover_signals.reserve(text.size() / 4);
+    m.body.cover_signals.reserve(text.size() / 4);
     m.row_values.reserve(text.size() / 2);
   }
 
@@ -212,7 +212,7 @@ class library_reader {
       search();
     } else if (keyword == ".inputs" || keyword == ".outputs") {
       model& m = current_model(keyword);
-      std::vector<signal_id>& list = keyword == ".inputs" ? m.inputs : m.outputs;
+      std::vector<signal_id>& list = keyword == ".inputs" ? m.body.inputs : m.body.outputs;
       for (std::size_t k = 1; k < words_.size(); ++k) list.push_back(signal(words_[k]));
     } else if (keyword == ".names") {
       names(current_model(keyword));
@@ -266,15 +266,15 @@ class library_reader {
   void names(model& m) {
     if (words_.size() < 2) refuse_here(".names needs at least its output");
     cover c{};
-    c.first_signal = m.cover_signals.size();
+    c.first_signal = m.body.cover_signals.size();
     c.inputs = static_cast<std::uint32_t>(words_.size() - 2);
     c.rows = 0;
     c.first_value = m.row_values.size();
     c.values = nullptr;
     c.where = here();
-    for (std::size_t k = 1; k < words_.size(); ++k) m.cover_signals.push_back(signal(words_[k]));
-    m.covers.push_back(c);
-    cover_ = &m.covers.back();
+    for (std::size_t k = 1; k < words_.size(); ++k) m.body.cover_signals.push_back(signal(words_[k]));
+    m.body.covers.push_back(c);
+    cover_ = &m.body.covers.back();
   }
 
   // One row of the cover being read: its values, blanks left out. A row
@@ -288,14 +288,14 @@ class library_reader {
     for (const std::string_view word : words_) {
       for (const char v : word) {
         if (v != '0' && v != '1' && v != '-') {
-          refuse_here("a row of the cover of " + quoted(m.signals.name(m.cover_signals[c.first_signal + c.inputs])) +
+          refuse_here("a row of the cover of " + quoted(m.signals.name(m.body.cover_signals[c.first_signal + c.inputs])) +
                       " holds \"" + std::string(1, v) + "\": only 0, 1 and - are accepted");
         }
         ++count;
       }
     }
     if (count > width) {
-      refuse_here("a row of the cover of " + quoted(m.signals.name(m.cover_signals[c.first_signal + c.inputs])) +
+      refuse_here("a row of the cover of " + quoted(m.signals.name(m.body.cover_signals[c.first_signal + c.inputs])) +
                   " has " + std::to_string(count) + " values for " + std::to_string(c.inputs) +
                   " inputs and the output");
     }
@@ -308,7 +308,7 @@ class library_reader {
     char& output = m.row_values[start + c.inputs];
     output = count == width && output == '0' ? '0' : '1';
     if (c.rows > 0 && m.row_values[c.first_value + c.inputs] != output) {
-      refuse_here("the cover of " + quoted(m.signals.name(m.cover_signals[c.first_signal + c.inputs])) +
+      refuse_here("the cover of " + quoted(m.signals.name(m.body.cover_signals[c.first_signal + c.inputs])) +
                   " mixes ON rows (output 1) and OFF rows (output 0)");
     }
     ++c.rows;
@@ -355,7 +355,7 @@ class library_reader {
         refuse_here(".latch: \"" + std::string(words_[5]) + "\" is no initial value (0, 1, 2 or 3)");
       }
     }
-    m.latches.push_back(l);
+    m.body.latches.push_back(l);
   }
 
   void subckt(model& m) {
@@ -363,8 +363,8 @@ class library_reader {
     instance_line line{};
     line.model = words_[1];
     line.first_binding = m.bindings.size();
-    line.covers_before = m.covers.size();
-    line.latches_before = m.latches.size();
+    line.covers_before = m.body.covers.size();
+    line.latches_before = m.body.latches.size();
     line.where = here();
     for (std::size_t k = 2; k < words_.size(); ++k) {
       const std::string_view word = words_[k];
@@ -383,16 +383,16 @@ class library_reader {
   void conn(model& m) {
     if (words_.size() != 3) refuse_here(".conn needs two signals");
     cover c{};
-    c.first_signal = m.cover_signals.size();
+    c.first_signal = m.body.cover_signals.size();
     c.inputs = 1;
     c.rows = 1;
     c.first_value = m.row_values.size();
     c.values = nullptr;
     c.where = here();
-    m.cover_signals.push_back(signal(words_[1]));
-    m.cover_signals.push_back(signal(words_[2]));
+    m.body.cover_signals.push_back(signal(words_[1]));
+    m.body.cover_signals.push_back(signal(words_[2]));
     m.row_values += "11";
-    m.covers.push_back(c);
+    m.body.covers.push_back(c);
   }
 
   // --- one file -------------------------------------------------------------------

@@ -1,18 +1,20 @@
-// The BLIF front end: the parser object, the grammar's entry points and the
-// conversion of `.names` covers into equations.
+// The BLIF front end of the subset: the parser object and the grammar's
+// entry points.
 //
 // `class_blif_parser` first reads the file word by word (`preparse`), checks
-// that inputs, outputs and latch inputs do not clash and creates the
-// declaration, which fixes every variable. `parse` then runs the grammar on the
-// tokens of its scanner: each `.names` block becomes an equation of the
-// declaration's wood, each `.latch` line records its initial value, and `.end`
-// builds the automaton. The parser object owns the declaration and the
-// automaton; the scanner belongs to its creator. The grammar works on the
+// that inputs, outputs and latch inputs do not clash and fixes the variables
+// of the circuit. `parse` then runs the grammar on the tokens of its scanner:
+// each `.names` block becomes a cover of the parser's netlist, each `.latch`
+// line a latch, and `.end` builds the circuit of the netlist (circuit.h). The
+// parser object owns the netlist and the circuit until its creator takes the
+// circuit; the scanner belongs to its creator. The grammar works on the
 // object designated by `pblif_parser`, so one parse runs at a time.
 #ifndef VORLISK_PARSE_BLIF_H
 #define VORLISK_PARSE_BLIF_H
 
+#include "circuit.h"
 #include "lex_blif.h"
+#include "netlist.h"
 
 #include <fstream>
 #include <list>
@@ -20,20 +22,12 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-class b_autom_dec;
-class b_automaton;
 class Bddexpression;
 class Bddexpressionwood;
-
-// Destroys what the model building made. Defined with the model building
-// (blif_model), so that the grammar needs neither the declaration nor the
-// automaton.
-struct blif_model_deleter {
-  void operator()(b_autom_dec* declaration) const;
-  void operator()(b_automaton* automaton) const;
-};
 
 class class_blif_parser {
  public:
@@ -46,9 +40,9 @@ class class_blif_parser {
   ~class_blif_parser();
 
   // Reads the named file word by word, checks the signal sets and, when they
-  // do not clash, creates the declaration and `initial_values`. Every clash is
-  // shown in an alert box and written to standard error. A file that cannot be
-  // opened reports nothing. Returns 1; the outcome is in `preparse_ok`.
+  // do not clash, fixes the variables of the netlist. Every clash is shown in
+  // an alert box and written to standard error. A file that cannot be opened
+  // reports nothing. Returns 1; the outcome is in `preparse_ok`.
   int preparse(const char* filename);
 
   // Runs the grammar on the tokens of `lexer`, with the rule trace written to
@@ -62,33 +56,39 @@ class class_blif_parser {
 
   // --- model building, called by the pre-parse and the grammar --------------
 
-  // Creates the declaration (variables: latch outputs, latch inputs, inputs,
-  // outputs, locals) and one initial value 0 per latch.
+  // Fixes the variables (latch outputs, latch inputs, inputs, outputs,
+  // locals) of the netlist.
   void declare_signals(std::list<std::string>& state_names, std::list<std::string>& next_state_names,
                        std::set<std::string>& inputs, std::set<std::string>& outputs,
                        std::set<std::string>& locals);
-  // `.latch next state value`: stores the initial value ("0" or "1") at the
-  // index of the state variable; nothing when that index is not a latch's.
+  // `.latch next state value`: a latch of the netlist, whose initial value is
+  // 0 for "0" and 1 otherwise.
   void define_latch(const std::string& next_state, const std::string& state, const std::string& value);
-  // `.names` block: adds the equation of the last name to the wood.
+  // `.names` block: a cover of the netlist, defining the last name. A row with
+  // more values than names, in a block whose last name is a variable, is
+  // shown in an alert box and ends the run with status 1.
   void define_cover(std::list<std::string>& names, std::list<std::list<int>>& rows);
-  // `.end`: builds the automaton from the declaration and the initial values,
-  // writes "parsing terminated ..." on standard error and clears preparse_ok.
+  // `.end`: builds the circuit of the netlist, writes "parsing terminated
+  // ..." on standard error and clears preparse_ok.
   void end_model();
-  // Releases the automaton and the declaration built so far.
+  // Releases the netlist and the circuit built so far.
   void release_model();
 
-  int preparse_ok;             // 1 when the last pre-parse passed and built the declaration
+  int preparse_ok;             // 1 when the last pre-parse passed and fixed the variables
   int failure_status;          // status of the failure that aborted the last parse; 0 for none
   int debug_mode;              // 1: the grammar writes its rule trace to debug_stream
   std::fstream* debug_stream;  // receives the rule trace; set by parse
   blifFlexLexer* lexer;        // the scanner the grammar reads from; owned by the creator
-  std::unique_ptr<b_autom_dec, blif_model_deleter> declaration;  // built by the pre-parse; null before
-  std::unique_ptr<b_automaton, blif_model_deleter> automaton;    // built at `.end`; null before;
-                                                                 // reads the declaration
-  std::vector<int> initial_values;  // initial value of each latch, by state index (0 or 1)
+  netlist net;                 // what the pre-parse and the grammar read
+  std::unique_ptr<circuit> built;  // built at `.end`; null before
   std::vector<std::string> input_order;   // names of the `.inputs` line as written, each once
   std::vector<std::string> output_order;  // names of the `.outputs` line as written, each once
+
+ private:
+  // The signal named `name`, numbered at its first use.
+  signal_id signal(const std::string& name);
+  std::unordered_map<std::string, signal_id> signal_of_;
+  std::unordered_set<std::string> declared_;  // every name the variables hold
 };
 
 // The current parser object, the one the grammar works on.
@@ -102,16 +102,9 @@ int blifparse();
 // current position) and echoes the characters it does not recognise into
 // `echo`, with the rule trace to `trace` when `debug` is 1. The scanner lives
 // for this call only. Returns what `parse` returns, and ends the run as
-// `parse` does; after 0 the automaton is `parser.automaton`.
+// `parse` does; after 0 the circuit is `parser.built`.
 int read_blif(class_blif_parser& parser, const std::string& file_name, std::istream& input,
               std::ostream& echo, std::fstream& trace, int debug);
-
-// Writes `message` and a line end to standard error and shows it in an alert box.
-void bliferror(const char* message);
-
-// With `debug` 1, writes one trace line to `out`: the number, ",alternative"
-// when the alternative is not 1, " --> ", the text, a line end.
-void blif_debuger_law(int number, int alternative, const char* text, int debug, std::ostream& out);
 
 // One `.names` block: the names of its line and its cover rows.
 class class_equation_blif {
@@ -128,8 +121,22 @@ class class_equation_blif {
   // names is shown in an alert box and ends the run with status 1.
   Bddexpression* bddexpression_convert(Bddexpressionwood* wood);
 
+  // The rows as a netlist cover holds them: one character per name, the
+  // input plane ('0', '1', '-') then '0' for an OFF row and '1' for an ON
+  // row; a row shorter than the line leaves its last inputs free and is an
+  // ON row. A row with more values than names is shown in an alert box and
+  // ends the run with status 1.
+  std::string cover_rows() const;
+
   std::list<std::string> vars;     // names of the `.names` line; the last one is the output
   std::list<std::list<int>> pla;   // cover rows; values 0, 1 and 2 for "-"
 };
+
+// Writes `message` and a line end to standard error and shows it in an alert box.
+void bliferror(const char* message);
+
+// With `debug` 1, writes one trace line to `out`: the number, ",alternative"
+// when the alternative is not 1, " --> ", the text, a line end.
+void blif_debuger_law(int number, int alternative, const char* text, int debug, std::ostream& out);
 
 #endif

@@ -20,6 +20,7 @@
 #include "b_automaton.h"
 #include "b_automaton_classes.h"
 #include "b_automaton_compact.h"
+#include "circuit.h"
 #include "count.h"
 #include "explore.h"
 #include "formspp.h"
@@ -139,14 +140,18 @@ int run_sequence(const command_line& request) {
     return 1;
   }
 
-  class_blif_parser parser;
+  std::unique_ptr<circuit> read;
   if (request.full) {
-    read_full_blif(parser, request.input_name, input, log);
-  } else if (read_blif(parser, request.input_name, input, log, log, 0) != 0) {
-    fl_show_Smessages("parsing error in file " + request.input_name);
-    return 0;
+    read = read_full_blif(request.input_name, input, log);
+  } else {
+    class_blif_parser parser;
+    if (read_blif(parser, request.input_name, input, log, log, 0) != 0 || parser.built == nullptr) {
+      fl_show_Smessages("parsing error in file " + request.input_name);
+      return 0;
+    }
+    read = std::move(parser.built);
   }
-  b_automaton& automaton = *parser.automaton;
+  b_automaton& automaton = *read->automaton;
   automaton.sort();
   bddpp_manager* manager = automaton.manager_associe();
 

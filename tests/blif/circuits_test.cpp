@@ -73,8 +73,8 @@ TEST(Circuits, EveryCircuitParsesWithItsCounts) {
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(run.status, 0) << err;
     EXPECT_EQ(run.echo.str(), "") << "no character of a circuit is left unrecognised";
-    ASSERT_NE(run.parser.automaton, nullptr);
-    const b_automaton& automaton = *run.parser.automaton;
+    ASSERT_NE(run.automaton(), nullptr);
+    const b_automaton& automaton = *run.automaton();
     EXPECT_EQ(automaton.nb_inputs(), c.inputs);
     EXPECT_EQ(automaton.nb_outputs(), c.outputs);
     EXPECT_EQ(automaton.nb_state_vars(), c.latches);

@@ -3,6 +3,7 @@
 #ifndef VORLISK_TESTS_FRONT_END_RUN_H
 #define VORLISK_TESTS_FRONT_END_RUN_H
 
+#include "b_automaton.h"
 #include "parse_blif.h"
 
 #include <fstream>
@@ -21,6 +22,10 @@ struct front_end_run {
   std::fstream trace;       // never opened: the trace is off
   class_blif_parser parser;
   int status = -1;          // what read_blif returned
+
+  // What the parse built: null when it built nothing.
+  b_automaton* automaton() const { return parser.built ? parser.built->automaton.get() : nullptr; }
+  b_autom_dec* declaration() const { return parser.built ? parser.built->declaration.get() : nullptr; }
 };
 
 }  // namespace test_support

@@ -19,8 +19,8 @@ using test_support::front_end_run;
 
 // Right member of the equation of `name`; a null handle when there is none.
 bdd equation_of(const class_blif_parser& parser, const std::string& name) {
-  const long index = parser.declaration->ident_associe(name);
-  Bddexpressionwood* wood = parser.declaration->wood_associee();
+  const long index = parser.built->declaration->ident_associe(name);
+  Bddexpressionwood* wood = parser.built->declaration->wood_associee();
   if (index < 0 || index >= wood->nb_bdd_vars || wood->exp_table[index] == nullptr) return bdd();
   return wood->exp_table[index]->right_member;
 }
@@ -67,10 +67,10 @@ TEST(CoverConversion, FunctionsOfCovers) {
     SCOPED_TRACE(c.label);
     const front_end_run run(test_support::write_blif(".model m\n.inputs a b\n.outputs c\n" + c.block + ".end\n"));
     ASSERT_EQ(run.status, 0);
-    bddpp_manager& m = *run.parser.declaration->manager_associe();
+    bddpp_manager& m = *run.declaration()->manager_associe();
     const bdd expected = c.expected(m, m.Bdd_var_by_name("a"), m.Bdd_var_by_name("b"));
     EXPECT_TRUE(equation_of(run.parser, "c") == expected);
-    EXPECT_EQ(run.parser.declaration->wood_associee()->exp_number(), 1);
+    EXPECT_EQ(run.declaration()->wood_associee()->exp_number(), 1);
   }
 }
 
@@ -110,8 +110,8 @@ TEST(ModelBuilding, MinimalModel) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "parsing terminated ...\n");
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.parser.preparse_ok, 0);
-  ASSERT_NE(run.parser.automaton, nullptr);
-  const b_automaton& automaton = *run.parser.automaton;
+  ASSERT_NE(run.automaton(), nullptr);
+  const b_automaton& automaton = *run.automaton();
   EXPECT_EQ(automaton.nb_inputs(), 1);
   EXPECT_EQ(automaton.nb_outputs(), 1);
   EXPECT_EQ(automaton.nb_state_vars(), 0);
@@ -125,8 +125,8 @@ TEST(ModelBuilding, MinimalModel) {
 TEST(ModelBuilding, ModelWithoutEquations) {
   const front_end_run run(test_support::write_blif(".model m\n.end\n"));
   EXPECT_EQ(run.status, 0);
-  ASSERT_NE(run.parser.automaton, nullptr);
-  EXPECT_EQ(run.parser.declaration->wood_associee()->exp_number(), 0);
+  ASSERT_NE(run.automaton(), nullptr);
+  EXPECT_EQ(run.declaration()->wood_associee()->exp_number(), 0);
 }
 
 TEST(ModelBuilding, VariableOrder) {
@@ -149,7 +149,7 @@ TEST(ModelBuilding, VariableOrder) {
     SCOPED_TRACE(c.label);
     const front_end_run run(test_support::write_blif(c.input));
     ASSERT_EQ(run.status, 0);
-    bddpp_manager& m = *run.parser.declaration->manager_associe();
+    bddpp_manager& m = *run.declaration()->manager_associe();
     ASSERT_EQ(m.nb_vars, static_cast<long>(c.names.size()));
     for (std::size_t k = 0; k < c.names.size(); ++k) EXPECT_EQ(m.Name_var_by_index(static_cast<long>(k)), c.names[k]);
   }
@@ -171,9 +171,8 @@ TEST(ModelBuilding, InitialValuesAtStateIndices) {
     SCOPED_TRACE(c.label);
     const front_end_run run(test_support::write_blif(".model m\n" + c.latches + ".end\n"));
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.parser.initial_values, c.values);
-    ASSERT_NE(run.parser.automaton, nullptr);
-    EXPECT_EQ(run.parser.automaton->initial_values, c.values);
+        ASSERT_NE(run.automaton(), nullptr);
+    EXPECT_EQ(run.automaton()->initial_values, c.values);
   }
 }
 
@@ -186,7 +185,7 @@ TEST(ModelBuilding, TextAfterEnd) {
             "parsing terminated ...\n"
             "syntax error, unexpected TOKEN_NL, expecting $end\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.parser.automaton, nullptr);
+  EXPECT_NE(run.automaton(), nullptr);
   ASSERT_EQ(test_support::shown_messages().size(), 1u);
   EXPECT_EQ(test_support::shown_messages()[0].text, "syntax error, unexpected TOKEN_NL, expecting $end");
 }
@@ -207,11 +206,11 @@ TEST(ModelBuilding, PreparseAgainReplacesTheModel) {
   const std::string first = test_support::write_blif(".model m\n.inputs a b\n.end");
   const std::string second = test_support::write_blif(".model m\n.inputs c\n.end");
   front_end_run run(first);
-  ASSERT_NE(run.parser.automaton, nullptr);
+  ASSERT_NE(run.automaton(), nullptr);
   run.parser.preparse(second.c_str());
-  EXPECT_EQ(run.parser.automaton, nullptr);
-  ASSERT_NE(run.parser.declaration, nullptr);
-  EXPECT_EQ(run.parser.declaration->nb_input, 1);
+  EXPECT_EQ(run.automaton(), nullptr);
+  ASSERT_TRUE(run.parser.net.variables);
+  EXPECT_EQ(run.parser.net.variables->inputs, std::set<std::string>{"c"});
 }
 
 }  // namespace

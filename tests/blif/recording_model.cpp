@@ -42,8 +42,3 @@ void class_blif_parser::define_cover(std::list<std::string>& names, std::list<st
 void class_blif_parser::end_model() { test_support::recorded().actions.push_back("end"); }
 
 void class_blif_parser::release_model() {}
-
-// The recording model builds neither a declaration nor an automaton.
-void blif_model_deleter::operator()(b_autom_dec*) const {}
-
-void blif_model_deleter::operator()(b_automaton*) const {}

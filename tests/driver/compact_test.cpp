@@ -96,7 +96,7 @@ long simulate_in_lockstep(const kiss_machine& kiss, b_automaton& automaton) {
 long designed_states(const std::string& blif) {
   test_support::front_end_run run(blif);
   EXPECT_EQ(run.status, 0);
-  b_automaton& automaton = *run.parser.automaton;
+  b_automaton& automaton = *run.automaton();
   automaton.sort();
   class_reactions classes(automaton);
   collected_machine machine(*automaton.manager_associe());
@@ -153,8 +153,8 @@ TEST(CompactMachine, KissFileSimulatesTheCircuit) {
     const kiss_machine kiss = read_kiss(kiss_text);
     test_support::front_end_run run(dir + "/m.blif");
     ASSERT_EQ(run.status, 0);
-    run.parser.automaton->sort();
-    const long reached = simulate_in_lockstep(kiss, *run.parser.automaton);
+    run.automaton()->sort();
+    const long reached = simulate_in_lockstep(kiss, *run.automaton());
     EXPECT_EQ(reached, kiss.declared_states);
     EXPECT_EQ(reached, designed_states(dir + "/m.blif"));
   }
@@ -181,12 +181,11 @@ TEST(CompactMachine, FullKissFilesOfRealFilesSimulateTheCircuit) {
 
     std::ifstream input(dir + "/m.blif", std::ios::binary);
     std::ostringstream echo;
-    class_blif_parser parser;
     testing::internal::CaptureStderr();
-    read_full_blif(parser, dir + "/m.blif", input, echo);
+    const std::unique_ptr<circuit> read = read_full_blif(dir + "/m.blif", input, echo);
     testing::internal::GetCapturedStderr();
-    parser.automaton->sort();
-    EXPECT_EQ(simulate_in_lockstep(kiss, *parser.automaton), c.states);
+    read->automaton->sort();
+    EXPECT_EQ(simulate_in_lockstep(kiss, *read->automaton), c.states);
   }
 }
 
@@ -200,7 +199,7 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
     write_file(dir + "/r.blif", text);
     test_support::front_end_run run(dir + "/r.blif");
     ASSERT_EQ(run.status, 0);
-    b_automaton& automaton = *run.parser.automaton;
+    b_automaton& automaton = *run.automaton();
     bddpp_manager* manager = automaton.manager_associe();
     automaton.sort();
     class_reactions classes(automaton);
@@ -272,7 +271,7 @@ TEST(CompactMachine, NumbersEveryStateOnceByItsValue) {
   write_file(dir + "/s.blif", blif);
   test_support::front_end_run run(dir + "/s.blif");
   ASSERT_EQ(run.status, 0);
-  b_automaton& automaton = *run.parser.automaton;
+  b_automaton& automaton = *run.automaton();
   automaton.sort();
   ASSERT_TRUE(compact_reactions::applies_to(automaton));
   compact_reactions reactions(automaton);
@@ -303,7 +302,7 @@ TEST(CompactMachine, ConditionsOfDisjointInputsComeAsTheirFactors) {
              ".names a b o\n10 1\n01 1\n.names c d p\n11 1\n00 1\n.end\n");
   test_support::front_end_run run(dir + "/f.blif");
   ASSERT_EQ(run.status, 0);
-  b_automaton& automaton = *run.parser.automaton;
+  b_automaton& automaton = *run.automaton();
   bddpp_manager* manager = automaton.manager_associe();
   automaton.sort();
   ASSERT_TRUE(compact_reactions::applies_to(automaton));

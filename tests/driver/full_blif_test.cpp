@@ -399,13 +399,12 @@ TEST(FullBlif, AFileRemovedOnceOpenedIsReadFromItsStream) {
   std::ifstream input(path, std::ios::binary);
   ASSERT_EQ(std::remove(path.c_str()), 0);
   std::ostringstream echo;
-  class_blif_parser parser;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(read_full_blif(parser, path, input, echo), 0);
+  const std::unique_ptr<circuit> read = read_full_blif(path, input, echo);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "preparsing file ...\nparsing terminated ...\n");
-  ASSERT_NE(parser.automaton, nullptr);
-  EXPECT_EQ(parser.automaton->nb_inputs(), 1);
-  EXPECT_EQ(parser.automaton->nb_outputs(), 1);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->automaton->nb_inputs(), 1);
+  EXPECT_EQ(read->automaton->nb_outputs(), 1);
 }
 
 TEST(FullBlif, AByteOrderMarkIsSkippedInEveryFile) {

@@ -47,7 +47,7 @@ struct circuit_read {
       std::ifstream input(path, std::ios::binary);
       std::ostringstream echo;
       testing::internal::CaptureStderr();
-      read_full_blif(parser, path, input, echo);
+      read = read_full_blif(path, input, echo);
       testing::internal::GetCapturedStderr();
     } else {
       front = std::make_unique<test_support::front_end_run>(path);
@@ -55,12 +55,12 @@ struct circuit_read {
     }
   }
   b_automaton& automaton() {
-    b_automaton& a = front ? *front->parser.automaton : *parser.automaton;
+    b_automaton& a = front ? *front->automaton() : *read->automaton;
     a.sort();
     return a;
   }
   std::unique_ptr<test_support::front_end_run> front;
-  class_blif_parser parser;
+  std::unique_ptr<circuit> read;
 };
 
 // Runs `-kiss` and `-kiss -minimize` on the circuit (with "-full" when
