@@ -155,6 +155,26 @@ TEST(ModelBuilding, VariableOrder) {
   }
 }
 
+// The netlist the parse fills: each cover's rows one character a name (a
+// short row completed with free inputs and the ON value, "-" as output an
+// ON row), each latch with its initial value; a block whose output the
+// pre-parse did not see defines nothing.
+TEST(ModelBuilding, TheNetlistHoldsTheCoversAndLatchesAsRead) {
+  front_end_run run(test_support::write_blif(
+      ".model m\n.inputs a b\n.outputs o\n.latch d q 1\n.names a b q o\n1\n01- -\n110 0\n.names q d\n0 1\n.end"));
+  ASSERT_EQ(run.status, 0);
+  const netlist& net = run.parser.net;
+  ASSERT_EQ(net.covers.size(), 2u);
+  const netlist_cover& o = net.covers[0];
+  EXPECT_EQ(o.inputs, 3u);
+  EXPECT_EQ(std::string(o.values, 4 * o.rows), "1--1" "01-1" "1100");
+  EXPECT_EQ(net.names[net.cover_signals[o.first_signal + 3]], "o");
+  ASSERT_EQ(net.latches.size(), 1u);
+  EXPECT_EQ(net.names[net.latches[0].input], "d");
+  EXPECT_EQ(net.names[net.latches[0].output], "q");
+  EXPECT_EQ(net.latches[0].initial, 1);
+}
+
 TEST(ModelBuilding, InitialValuesAtStateIndices) {
   struct latch_case {
     const char* label;
