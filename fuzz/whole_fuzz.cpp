@@ -166,11 +166,24 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
-// Drops the states handed to it: the minimiser's count is what is checked.
-class dropping_sink : public compact_state_sink {
+// Drops the machine handed to it: the minimiser's count is what is checked.
+class dropping_sink : public machine_sink {
  public:
-  void add_state(int, const std::string&, const std::vector<compact_edge>&) override {}
+  void state_begins(int, const state_value&) override {}
+  void transition(int, const reaction&) override {}
+  void state_ends() override {}
+  void exploration_ends() override {}
 };
+
+// The state whose name in the compact files is `name` ('-' for a free
+// latch, "s" without latches).
+state_value value_named(const std::string& name) {
+  std::vector<int> values;
+  if (name != "s") {
+    for (const char c : name) values.push_back(c == '1' ? 1 : c == '0' ? 0 : 2);
+  }
+  return state_value(values.data(), static_cast<int>(values.size()), static_cast<int>(values.size()));
+}
 
 // The number of states of the minimal machine of the KISS2 machine `kiss`
 // (as the compact writer writes it: header lines, then rows state by state
@@ -196,12 +209,17 @@ std::size_t minimised_states(const std::string& kiss) {
     const std::string& state = w.at(nb_inputs > 0 ? 1 : 0);
     if (number.emplace(state, static_cast<int>(names.size()) + 1).second) names.push_back(state);
   }
-  compact_minimizer minimizer(&manager);
-  std::vector<compact_edge> edges;
+  dropping_sink dropped;
+  minimizing_sink minimizer(manager, dropped);
+  reaction r;
+  r.actions = manager.Bdd_zero();
   for (std::size_t k = 0; k < rows.size();) {
     const std::size_t at = nb_inputs > 0 ? 1 : 0;
     const std::string state = rows[k].at(at);
-    edges.clear();
+    minimizer.state_begins(number.at(state), value_named(state));
+    // The rows of one transition come together: (successor, outputs).
+    bool open = false;
+    std::string open_next;
     for (; k < rows.size() && rows[k].at(at) == state; ++k) {
       const std::vector<std::string>& w = rows[k];
       bdd cube = manager.Bdd_one();
@@ -211,24 +229,23 @@ std::size_t minimised_states(const std::string& kiss) {
       }
       const std::string& next = w.at(at + 1);
       const std::string outputs = w.size() > at + 2 ? w[at + 2] : "";
-      const auto found = number.find(next);
-      if (found == number.end()) fault("whole_fuzz: the minimal machine goes to a state without rows");
-      if (!edges.empty() && edges.back().target_name == next && edges.back().outputs == outputs) {
-        edges.back().condition = manager.Bdd_or(edges.back().condition, cube);
-      } else {
-        compact_edge edge;
-        edge.target = found->second;
-        edge.target_name = next;
-        edge.outputs = outputs;
-        edge.condition = cube;
-        edge.actions = manager.Bdd_zero();
-        edges.push_back(edge);
+      if (number.find(next) == number.end()) fault("whole_fuzz: the minimal machine goes to a state without rows");
+      if (open && open_next == next && r.columns == outputs) {
+        r.condition = manager.Bdd_or(r.condition, cube);
+        continue;
       }
+      if (open) minimizer.transition(number.at(open_next), r);
+      open = true;
+      open_next = next;
+      r.next = value_named(next);
+      r.columns = outputs;
+      r.condition = cube;
     }
-    minimizer.add_state(number.at(state), state, edges);
+    if (open) minimizer.transition(number.at(open_next), r);
+    minimizer.state_ends();
   }
-  dropping_sink dropped;
-  return minimizer.minimize(dropped);
+  minimizer.exploration_ends();
+  return minimizer.states_after();
 }
 
 // The minimal machine of `minimal`, against the compact machine of `direct`:

@@ -203,6 +203,10 @@ class b_automaton {
   bdd actions_of(const bdd_literal_list& emitted) const;
   // Drops the actions emitted_outputs keeps by the outputs they emit.
   void forget_kept_actions() const { actions_by_outputs_.clear(); }
+  // The variables of the outputs by column of the machine's files: the
+  // `.outputs` order (output_order), or the automaton's own when the circuit
+  // gives none; -1 for a name without variable.
+  std::vector<long> output_columns() const;
   // Indexes, ascending, of the variables that the conditions of the
   // machine may read besides the inputs: the free signals. Such a signal is
   // read by an equation, is no input, and either no equation defines it or

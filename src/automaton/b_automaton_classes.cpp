@@ -11,15 +11,27 @@ class_reactions::class_reactions(b_automaton& automaton)
       nb_state_(automaton.nb_state_vars()),
       current_(automaton.value_vector_size(), 2),
       next_(automaton.value_vector_size(), 2),
-      latches_(static_cast<std::size_t>(std::max(nb_state_, 0)), 2) {}
+      latches_(static_cast<std::size_t>(std::max(nb_state_, 0)), 2),
+      output_columns_(automaton.output_columns()) {}
 
-void class_reactions::forget_kept() { automaton_.forget_kept_actions(); }
+void class_reactions::forget_kept() {
+  automaton_.forget_kept_actions();
+  columns_of_.clear();
+}
 
 void class_reactions::hand(const bdd& input_class, const bdd_literal_list* literals, reaction_sink& sink) {
   record_.next.assign(next_.data(), nb_state_, automaton_.known_latches());
   record_.actions = automaton_.emitted_outputs(current_.data(), next_.data());
   record_.condition = input_class;
   record_.literals = literals;
+  if (columns_wanted_) {
+    // Few sets of outputs are emitted: the columns of each are made once.
+    auto columns = columns_of_.find(record_.actions);
+    if (columns == columns_of_.end()) {
+      columns = columns_of_.emplace(record_.actions, emitted_columns(*automaton_.manager_associe(), output_columns_, record_.actions)).first;
+    }
+    record_.columns = columns->second;
+  }
   sink.take(record_);
 }
 

@@ -10,6 +10,8 @@
 #include "reaction.h"
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class b_automaton;
@@ -17,6 +19,10 @@ class b_automaton;
 class class_reactions : public reaction_producer {
  public:
   explicit class_reactions(b_automaton& automaton);
+
+  // Whether each reaction comes with its emitted columns (reaction::columns,
+  // by b_automaton::output_columns); not by default.
+  void build_columns(bool build) { columns_wanted_ = build; }
 
   // A class that is a product comes with its literals, and its condition
   // may then be an empty handle; the first classes are handed over while
@@ -37,6 +43,9 @@ class class_reactions : public reaction_producer {
   std::vector<int> latches_;  // the latch values of the state analysed
   std::vector<std::optional<bdd_literal_list>> products_;  // by class: its literals, when a product
   reaction record_;           // handed to the sink, its room kept
+  bool columns_wanted_ = false;
+  std::vector<long> output_columns_;  // the automaton's output_columns()
+  std::unordered_map<bdd, std::string, bdd_hash> columns_of_;  // of each actions met
 };
 
 #endif

@@ -49,8 +49,7 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
   }
   substitute_.resize(count);
   substituted_.assign(count, 0);
-  const std::vector<std::string> names = automaton.output_order.empty() ? automaton.output_names : automaton.output_order;
-  for (const std::string& name : names) output_columns_.push_back(m_->Index_var_by_name(name));
+  output_columns_ = automaton.output_columns();
   columns_of_output_.resize(output_vars_.size());
   for (std::size_t c = 0; c < output_columns_.size(); ++c) {
     const auto at = std::find(output_vars_.begin(), output_vars_.end(), output_columns_[c]);
@@ -161,6 +160,7 @@ bool compact_reactions::reactions_of(const state_value& state, reaction_sink& si
     record_.actions = std::move(actions[i]);
     record_.condition = std::move(r.condition);
     record_.factors = std::move(r.factors);
+    record_.columns = std::move(columns[i]);
     sink.take(record_);
   }
   found_.clear();
@@ -368,13 +368,17 @@ void compact_reactions::stream_reactions(reaction_sink& sink) {
     auto actions = actions_of_emitted_.find(emitted_key_);
     if (actions == actions_of_emitted_.end()) {
       emitted_literals.clear();
+      std::string columns(output_columns_.size(), '0');
       for (std::size_t o = 0; o < output_vars_.size(); ++o) {
-        if (emitted_key_[o] == '1') emitted_literals.emplace_back(output_vars_[o], 1);
+        if (emitted_key_[o] != '1') continue;
+        emitted_literals.emplace_back(output_vars_[o], 1);
+        for (const std::size_t c : columns_of_output_[o]) columns[c] = '1';
       }
       if (actions_of_emitted_.size() > (std::size_t{1} << 16)) actions_of_emitted_.clear();
-      actions = actions_of_emitted_.emplace(emitted_key_, automaton_.actions_of(emitted_literals)).first;
+      actions = actions_of_emitted_.emplace(emitted_key_, emitted{automaton_.actions_of(emitted_literals), columns}).first;
     }
-    record_.actions = actions->second;
+    record_.actions = actions->second.actions;
+    record_.columns = actions->second.columns;
     record_.factors.clear();
     if (factors.size() == 1) {
       record_.condition = factors.front();

@@ -197,7 +197,12 @@ class compact_reactions : public reaction_producer {
   bdd_factor_maker factor_maker_;         // the factors of the blocks
   std::vector<char> read_by_splitter_;   // by variable id: 1 when the splitter at hand reads it
   std::string emitted_key_;              // by output variable: '1' when emitted, '0' otherwise
-  std::unordered_map<std::string, bdd> actions_of_emitted_;  // the product of the outputs of each key met
+  // Of each key met: the product of the outputs it emits, and their columns.
+  struct emitted {
+    bdd actions;
+    std::string columns;
+  };
+  std::unordered_map<std::string, emitted> actions_of_emitted_;
   std::vector<int> next_values_;         // the latch values of one reaction, by latch
   reaction record_;                      // handed to the sink, its room kept
   // Partitions by lists of functions (positive sign), with their number of blocks in all.

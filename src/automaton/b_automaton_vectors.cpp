@@ -149,6 +149,13 @@ std::vector<long> b_automaton::free_variables() const {
   return free;
 }
 
+std::vector<long> b_automaton::output_columns() const {
+  const std::vector<std::string>& names = output_order.empty() ? output_names : output_order;
+  std::vector<long> columns;
+  for (const std::string& name : names) columns.push_back(wood->manager->Index_var_by_name(name));
+  return columns;
+}
+
 int b_automaton::known_latches() const {
   return std::min<int>(nb_state, static_cast<int>(wood->manager->nb_vars));
 }

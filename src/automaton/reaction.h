@@ -56,6 +56,10 @@ struct reaction {
   const bdd_literal_list* literals = nullptr;  // when not null: the condition is the product of these
   std::vector<bdd> factors;  // when not empty: the condition is the product of these functions
                              // of pairwise disjoint inputs
+  // The emitted outputs by column of the `.outputs` order, '1' or '0'
+  // (emitted_columns of the actions), for the compact machine's sinks;
+  // empty when the producer is not asked for them.
+  std::string columns;
 };
 
 // The condition of `r` as a function: its handle, or the product of its

@@ -122,14 +122,6 @@ std::vector<std::string> ports(const std::vector<std::string>& order, int count,
   return names;
 }
 
-// The variables of the outputs by column, as emitted_columns reads them; -1
-// for a name without one.
-std::vector<long> output_columns(bddpp_manager& manager, const std::vector<std::string>& outputs) {
-  std::vector<long> columns;
-  for (const std::string& name : outputs) columns.push_back(manager.Index_var_by_name(name));
-  return columns;
-}
-
 }  // namespace
 
 int run_sequence(const command_line& request) {
@@ -196,7 +188,7 @@ int run_sequence(const command_line& request) {
   if (request.minimize) {
     if (compact_writer) minimal.add(*compact_writer);
     if (designed && request.compact) minimal.add(*designed);
-    minimizer = std::make_unique<minimizing_sink>(*manager, output_columns(*manager, outputs), minimal);
+    minimizer = std::make_unique<minimizing_sink>(*manager, minimal);
     compact_sink = minimizer.get();
   }
   if (designed && !(request.minimize && request.compact)) stream.add(*designed);
@@ -204,7 +196,7 @@ int run_sequence(const command_line& request) {
     if (compact) {
       stream.add(*compact_sink);
     } else {
-      merger = std::make_unique<compact_merger>(*manager, output_columns(*manager, outputs), *compact_sink);
+      merger = std::make_unique<compact_merger>(*manager, *compact_sink);
       stream.add(*merger);
     }
   }
@@ -217,7 +209,10 @@ int run_sequence(const command_line& request) {
     reactions->build_conditions(designed_formats && !request.minimize);
     producer = std::move(reactions);
   } else {
-    producer = std::make_unique<class_reactions>(automaton);
+    auto reactions = std::make_unique<class_reactions>(automaton);
+    // The merger and its sinks read the emitted outputs by column.
+    reactions->build_columns(merger != nullptr);
+    producer = std::move(reactions);
   }
   exploration_cut cut;
   if (!explore(automaton, *producer, stream, request.max_states, &cut)) return 1;

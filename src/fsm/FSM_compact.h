@@ -118,7 +118,6 @@ class compact_machine_writer : public machine_sink {
   std::vector<std::string> outputs_;
   std::vector<int> column_of_index_;  // by variable index: column in `inputs_`, -1 for none
   std::vector<long> output_columns_;  // by column of `outputs_`: its variable, -1 for none
-  std::unordered_map<bdd, std::string, bdd_hash> columns_of_;  // of each actions met: emitted_columns
   int state_ = 0;                     // the state being taken
   std::string state_name_;            // and its name
   int open_target_ = 0;               // successor of the digraph edge being labelled; 0 for none

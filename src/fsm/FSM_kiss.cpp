@@ -112,7 +112,6 @@ std::size_t compact_machine_writer::products_of(const compact_edge& edge, std::v
 }
 
 void compact_machine_writer::forget_covers() {
-  columns_of_.clear();
   covers_of_.clear();
   cover_of_factor_.clear();
   factor_maker_.forget();
@@ -203,11 +202,7 @@ void compact_machine_writer::transition(int target, const reaction& r) {
   // A state may have millions of transitions: the covers kept go past a
   // bound within it too (a transition's products are copies).
   if (covers_of_.size() > (std::size_t{1} << 16)) forget_covers();
-  auto columns = columns_of_.find(r.actions);
-  if (columns == columns_of_.end()) {
-    columns = columns_of_.emplace(r.actions, emitted_columns(*manager_, output_columns_, r.actions)).first;
-  }
-  edge.outputs = columns->second;
+  edge.outputs = r.columns;
   edge.factors = r.factors;
   edge.condition = r.factors.empty() ? condition_of(*manager_, r) : r.condition;
   edge.actions = r.actions;

@@ -33,12 +33,12 @@
 // come, in chunks that never move; those by successor are made once the
 // split by output behaviour, which reads only the others, is done.
 //
-// On the machine stream, `minimizing_sink` takes the compact machine as the
-// exploration or the merger hands it down and hands the minimal machine on.
+// The minimiser is a sink of the machine stream: `minimizing_sink` takes the
+// compact machine as the exploration or the merger hands it down and hands
+// the minimal machine on.
 #ifndef VORLISK_FSM_MINIMIZE_H
 #define VORLISK_FSM_MINIMIZE_H
 
-#include "FSM_compact.h"
 #include "bddpp.h"
 #include "machine_stream.h"
 #include "reaction.h"
@@ -51,47 +51,36 @@
 #include <utility>
 #include <vector>
 
-// Takes the states of a compact machine one at a time, in their final order:
-// the minimiser, or whatever takes the minimal machine from it.
-class compact_state_sink {
+// The minimiser on the machine stream: it takes the compact machine as the
+// exploration (or the merger) hands it down, each transition with its
+// emitted columns, minimises it once the exploration ends, and hands the
+// minimal machine to `out` in the compact machine's order, followed by the
+// end of the exploration. Each minimal state carries the latch values of
+// the state it is named after, each transition its condition built (no
+// factors), its successor's value, its actions and columns.
+class minimizing_sink : public machine_sink {
  public:
-  virtual ~compact_state_sink() = default;
-  // The next state, numbered 1, 2, ... in the order of the calls (the first
-  // one is the start state), with its transitions ordered by successor name,
-  // then outputs. A successor may be a state not handed over yet.
-  virtual void add_state(int number, const std::string& name, const std::vector<compact_edge>& edges) = 0;
-};
+  // `manager` and `out` are borrowed.
+  minimizing_sink(bddpp_manager& manager, machine_sink& out);
+  minimizing_sink(const minimizing_sink&) = delete;
+  minimizing_sink& operator=(const minimizing_sink&) = delete;
 
-class compact_minimizer : public compact_state_sink {
- public:
-  explicit compact_minimizer(bddpp_manager* manager);
-  compact_minimizer(const compact_minimizer&) = delete;
-  compact_minimizer& operator=(const compact_minimizer&) = delete;
+  // States come numbered 1, 2, ... in order, the start state first; a
+  // condition given as factors or literals is built from them; a transition
+  // whose condition is FALSE is left out.
+  void state_begins(int number, const state_value& value) override;
+  void transition(int target, const reaction& r) override;
+  void state_ends() override;
+  // Minimises the machine taken (once), hands it to `out` and ends `out`'s
+  // exploration. States the start state does not reach are left out (an
+  // explored machine has none). A transition to a state never taken is a
+  // fault of the caller and ends the run (vorlisk::fatal).
+  void exploration_ends() override;
 
-  // Keeps the next state of the compact machine. States come numbered 1, 2,
-  // ... in the order of the calls, the start state first; a condition given
-  // as factors is built from them; a transition whose condition is FALSE is
-  // left out.
-  void add_state(int number, const std::string& name, const std::vector<compact_edge>& edges) override;
-
-  // Number of states kept so far.
-  std::size_t states() const { return names_.size(); }
-
-  // Computes, once, the minimal machine of the states kept and hands its
-  // states to `sink` in their order, numbered 1, 2, ...; each transition
-  // has its condition built (no factors), its successor's number and name,
-  // its outputs and actions. States the start state does not reach are left
-  // out (an explored machine has none). Returns the number of states handed
-  // over (0 when no state was kept). A transition to a state never kept is
-  // a fault of the caller and ends the run (vorlisk::fatal).
-  std::size_t minimize(compact_state_sink& sink);
-
-  // While `minimize` hands its states over: the state kept (numbered from
-  // 0 in the order kept) that names the minimal state `number`, for every
-  // number handed over so far, as a state or as a successor.
-  std::size_t member_of(int number) const {
-    return first_member_[order_[static_cast<std::size_t>(number - 1)]];
-  }
+  // The states of the machine taken, and of its minimal machine (0 until
+  // the exploration ends).
+  std::size_t states_before() const { return values_.size(); }
+  std::size_t states_after() const { return after_; }
 
  private:
   // One transition seen from one end: `state` is the successor in the
@@ -113,23 +102,32 @@ class compact_minimizer : public compact_state_sink {
     std::uint32_t end;
   };
 
-  std::uint32_t letter_of(const compact_edge& edge);
+  // Interning (FSM_minimize_intern.cpp): each outputs value, condition and
+  // disjunction of conditions once.
+  std::uint32_t letter_of(const std::string& columns, const bdd& actions);
   std::uint32_t condition_of(const bdd& condition);
   std::uint32_t condition_of(const std::vector<bdd>& factors);
   bdd join(std::vector<bdd>& functions);
   const bdd& joined(const std::vector<std::uint32_t>& numbers);
   void forget_joins();
+  // Refinement (FSM_minimize_refine.cpp): the blocks of equivalent states.
   using letter_condition = std::pair<std::uint32_t, std::uint32_t>;  // (outputs value, condition)
+  void refine();
   void add_signature(std::uint32_t s, letter_condition* first, letter_condition* last);
   void split_by(std::uint32_t splitter);
   void gather_entering(block_range range, std::uint32_t mark);
   void split_block(std::uint32_t block, std::size_t first, std::size_t last);
   bool signature_less(std::uint32_t a, std::uint32_t b) const;
   bool signature_equal(std::uint32_t a, std::uint32_t b) const;
-  std::size_t hand_over(compact_state_sink& sink);
+  // The minimal machine down the stream (FSM_minimize.cpp); returns its
+  // number of states.
+  std::size_t hand_over();
 
   bddpp_manager* m_;
-  std::vector<std::string> names_;           // by state number - 1
+  machine_sink& out_;
+  std::vector<state_value> values_;          // by state number - 1
+  std::vector<std::string> names_;           // their names
+  std::size_t after_ = 0;
   std::vector<std::size_t> first_edge_{0};   // by state number - 1: its first transition in edges_, then the end
   // Records in chunks of a fixed size: growing never moves them, so that
   // the transitions are held once, never twice while their table grows.
@@ -205,44 +203,6 @@ class compact_minimizer : public compact_state_sink {
   std::unordered_map<std::vector<std::uint32_t>, bdd, numbers_hash> joins_;
   std::size_t joined_numbers_ = 0;           // numbers in the keys of joins_
   std::uint32_t splitters_ = 0;              // splitters taken from the worklist so far
-
-  // The hand-over.
-  std::vector<std::uint32_t> first_member_;  // by block: its first state
-  std::vector<std::uint32_t> order_;         // by minimal state number - 1: its block
-};
-
-// The minimiser on the machine stream: it takes the compact machine as the
-// exploration (or the merger) hands it down, minimises it once the
-// exploration ends, and hands the minimal machine to `out` in the compact
-// machine's order, followed by the end of the exploration. Each minimal
-// state carries the latch values of the state it is named after.
-class minimizing_sink : public machine_sink {
- public:
-  // `columns` are the variables of the outputs by column, as
-  // emitted_columns reads them. `manager` and `out` are borrowed.
-  minimizing_sink(bddpp_manager& manager, std::vector<long> columns, machine_sink& out);
-
-  void state_begins(int number, const state_value& value) override;
-  void transition(int target, const reaction& r) override;
-  void state_ends() override;
-  void exploration_ends() override;
-
-  // The states of the machine taken, and of its minimal machine (0 until
-  // the exploration ends).
-  std::size_t states_before() const { return values_.size(); }
-  std::size_t states_after() const { return after_; }
-
- private:
-  class replay;
-
-  bddpp_manager& manager_;
-  std::vector<long> columns_;
-  machine_sink& out_;
-  compact_minimizer minimizer_;
-  std::vector<state_value> values_;                            // by state number - 1
-  std::unordered_map<bdd, std::string, bdd_hash> columns_of_;  // of each actions met: emitted_columns
-  std::vector<compact_edge> edges_;                            // of the state being taken
-  std::size_t after_ = 0;
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include "machine_stream.h"
 
 #include <algorithm>
-#include <deque>
 
 void machine_stream::state_begins(int number, const state_value& value) {
   for (machine_sink* sink : sinks_) sink->state_begins(number, value);
@@ -29,8 +28,26 @@ void machine_stream::forget_kept() {
   for (machine_sink* sink : sinks_) sink->forget_kept();
 }
 
-compact_merger::compact_merger(bddpp_manager& manager, std::vector<long> columns, machine_sink& out)
-    : manager_(manager), columns_(std::move(columns)), out_(out) {}
+breadth_first_order::breadth_first_order(std::size_t states, std::size_t start) : number_(states, 0) {
+  if (start < states) number_of(start);
+}
+
+int breadth_first_order::number_of(std::size_t state) {
+  int& number = number_[state];
+  if (number == 0) {
+    order_.push_back(state);
+    number = static_cast<int>(order_.size());
+  }
+  return number;
+}
+
+bool breadth_first_order::next(std::size_t& state) {
+  if (taken_ == order_.size()) return false;
+  state = order_[taken_++];
+  return true;
+}
+
+compact_merger::compact_merger(bddpp_manager& manager, machine_sink& out) : manager_(manager), out_(out) {}
 
 void compact_merger::state_begins(int number, const state_value& value) {
   const std::size_t at = static_cast<std::size_t>(number - 1);
@@ -48,7 +65,7 @@ void compact_merger::transition(int target, const reaction& r) {
   std::vector<merged>& out = merged_.back();
   const auto [where, fresh] = position_.emplace(std::make_pair(target, r.actions.node()), out.size());
   if (fresh) {
-    out.push_back({target, r.actions, condition_of(manager_, r), emitted_columns(manager_, columns_, r.actions)});
+    out.push_back({target, r.actions, condition_of(manager_, r), r.columns});
   } else {
     merged& m = out[where->second];
     m.condition = manager_.Bdd_or(m.condition, condition_of(manager_, r));
@@ -65,33 +82,22 @@ void compact_merger::machine_cut(std::size_t found, std::size_t left) {
 
 void compact_merger::exploration_ends() {
   // The successors found in ascending name order get the next numbers.
-  std::vector<int> number(values_.size() + 1, 0);
-  std::deque<int> queue;
-  int numbered = 0;
-  if (!values_.empty()) {
-    number[1] = ++numbered;
-    queue.push_back(1);
-  }
+  breadth_first_order numbers(values_.size(), 0);
   reaction r;
-  while (!queue.empty()) {
-    const int from = queue.front();
-    queue.pop_front();
-    std::vector<merged>& edges = merged_[static_cast<std::size_t>(from - 1)];
+  for (std::size_t from = 0; numbers.next(from);) {
+    std::vector<merged>& edges = merged_[from];
     std::sort(edges.begin(), edges.end(), [&](const merged& a, const merged& b) {
       return compact_precedes(names_[static_cast<std::size_t>(a.target - 1)], a.columns,
                               names_[static_cast<std::size_t>(b.target - 1)], b.columns);
     });
-    out_.state_begins(number[static_cast<std::size_t>(from)], values_[static_cast<std::size_t>(from - 1)]);
+    out_.state_begins(numbers.number_of(from), values_[from]);
     for (merged& e : edges) {
-      int& target = number[static_cast<std::size_t>(e.target)];
-      if (target == 0) {
-        target = ++numbered;
-        queue.push_back(e.target);
-      }
-      r.next = values_[static_cast<std::size_t>(e.target - 1)];
+      const std::size_t target = static_cast<std::size_t>(e.target - 1);
+      r.next = values_[target];
       r.actions = e.actions;
       r.condition = e.condition;
-      out_.transition(target, r);
+      r.columns = e.columns;
+      out_.transition(numbers.number_of(target), r);
     }
     out_.state_ends();
     // Its diagrams may go.

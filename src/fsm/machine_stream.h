@@ -64,6 +64,27 @@ class machine_stream : public machine_sink {
   std::vector<machine_sink*> sinks_;
 };
 
+// The numbers of the states of a machine handed down again, breadth first
+// from its start state: a state is numbered 1, 2, ... when it is first met
+// as a successor (the start state first), and taken in number order; the
+// successors of each state are met in the order its transitions are handed
+// down. States are those of the machine read, counted from 0.
+class breadth_first_order {
+ public:
+  // `start` is numbered 1.
+  breadth_first_order(std::size_t states, std::size_t start);
+  // The number of `state`, given at its first call.
+  int number_of(std::size_t state);
+  // The next state numbered and not taken yet; false once every one is taken.
+  bool next(std::size_t& state);
+  std::size_t numbered() const { return order_.size(); }
+
+ private:
+  std::vector<int> number_;          // by state: 0 until numbered
+  std::vector<std::size_t> order_;   // by number - 1: the state
+  std::size_t taken_ = 0;
+};
+
 // Merges the transitions of each state with the same successor and the
 // same emitted outputs into one, whose condition is the disjunction of
 // theirs, and hands the merged machine to `out` once the exploration ends,
@@ -74,9 +95,9 @@ class machine_stream : public machine_sink {
 // machine it reads.
 class compact_merger : public machine_sink {
  public:
-  // `columns` are the variables of the outputs by column, as
-  // emitted_columns reads them. `manager` and `out` are borrowed.
-  compact_merger(bddpp_manager& manager, std::vector<long> columns, machine_sink& out);
+  // `manager` and `out` are borrowed; each transition comes with its
+  // emitted columns.
+  compact_merger(bddpp_manager& manager, machine_sink& out);
 
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;
@@ -99,7 +120,6 @@ class compact_merger : public machine_sink {
   };
 
   bddpp_manager& manager_;
-  std::vector<long> columns_;
   machine_sink& out_;
   std::vector<state_value> values_;             // by state number - 1
   std::vector<std::string> names_;              // their names, by state number - 1

@@ -19,34 +19,77 @@
 
 namespace {
 
-// A compact machine as the minimiser receives and gives it.
+// A compact machine as the minimiser receives and gives it: states named
+// by latch values, each transition with its successor, emitted columns,
+// condition (or factors) and actions.
+struct recorded_edge {
+  int target;
+  std::string target_name;
+  std::string outputs;
+  bdd condition;
+  std::vector<bdd> factors;
+  bdd actions;
+};
 struct recorded_state {
   std::string name;
-  std::vector<compact_edge> edges;
+  std::vector<recorded_edge> edges;
 };
 
-class recording_sink : public compact_state_sink {
+state_value value_named(const std::string& name) {
+  std::vector<int> values;
+  for (const char c : name) values.push_back(c == '1' ? 1 : 0);
+  return state_value(values.data(), static_cast<int>(values.size()), static_cast<int>(values.size()));
+}
+
+// The machine a sink of the stream receives, and whether the exploration
+// ended after its last state.
+class recording_sink : public machine_sink {
  public:
-  void add_state(int number, const std::string& name, const std::vector<compact_edge>& edges) override {
+  void state_begins(int number, const state_value& value) override {
     EXPECT_EQ(number, static_cast<int>(states.size()) + 1);
-    states.push_back({name, edges});
+    EXPECT_FALSE(ended);
+    states.push_back({value.name(), {}});
   }
+  void transition(int target, const reaction& r) override {
+    EXPECT_TRUE(r.factors.empty());
+    EXPECT_EQ(r.literals, nullptr);
+    states.back().edges.push_back({target, r.next.name(), r.columns, r.condition, {}, r.actions});
+  }
+  void state_ends() override {}
+  void exploration_ends() override { ended = true; }
   std::vector<recorded_state> states;
+  bool ended = false;
 };
 
-// Hands `machine` to `sink` state by state.
-void replay(const std::vector<recorded_state>& machine, compact_state_sink& sink) {
-  for (std::size_t s = 0; s < machine.size(); ++s) sink.add_state(static_cast<int>(s) + 1, machine[s].name, machine[s].edges);
+// Hands `machine` down the stream to `sink` state by state, without the end
+// of the exploration.
+void replay(const std::vector<recorded_state>& machine, machine_sink& sink) {
+  reaction r;
+  for (std::size_t s = 0; s < machine.size(); ++s) {
+    sink.state_begins(static_cast<int>(s) + 1, value_named(machine[s].name));
+    for (const recorded_edge& e : machine[s].edges) {
+      r.next = value_named(e.target_name);
+      r.columns = e.outputs;
+      r.condition = e.condition;
+      r.factors = e.factors;
+      r.actions = e.actions;
+      sink.transition(e.target, r);
+    }
+    sink.state_ends();
+  }
 }
 
 // The minimal machine of `machine`.
 std::vector<recorded_state> minimal_machine(bddpp_manager& m, const std::vector<recorded_state>& machine) {
-  compact_minimizer minimizer(&m);
+  recording_sink out;
+  minimizing_sink minimizer(m, out);
   replay(machine, minimizer);
-  recording_sink sink;
-  const std::size_t count = minimizer.minimize(sink);
-  EXPECT_EQ(count, sink.states.size());
-  return sink.states;
+  EXPECT_FALSE(out.ended);
+  minimizer.exploration_ends();
+  EXPECT_TRUE(out.ended);
+  EXPECT_EQ(minimizer.states_before(), machine.size());
+  EXPECT_EQ(minimizer.states_after(), out.states.size());
+  return out.states;
 }
 
 // A machine written as text: per state its name and its transitions, each
@@ -75,7 +118,7 @@ std::vector<recorded_state> machine_of(bddpp_manager& m, const std::vector<state
   for (const state_text& s : text) {
     recorded_state state{s.name, {}};
     for (const edge_text& e : s.edges) {
-      compact_edge edge;
+      recorded_edge edge;
       edge.target = e.target;
       edge.target_name = text[static_cast<std::size_t>(e.target - 1)].name;
       edge.outputs = e.outputs;
@@ -95,8 +138,8 @@ void expect_same_machine(const std::vector<recorded_state>& expected, const std:
     EXPECT_EQ(got[s].name, expected[s].name);
     ASSERT_EQ(got[s].edges.size(), expected[s].edges.size());
     for (std::size_t e = 0; e < got[s].edges.size(); ++e) {
-      const compact_edge& g = got[s].edges[e];
-      const compact_edge& x = expected[s].edges[e];
+      const recorded_edge& g = got[s].edges[e];
+      const recorded_edge& x = expected[s].edges[e];
       EXPECT_EQ(g.target, x.target) << "edge " << e;
       EXPECT_EQ(g.target_name, x.target_name) << "edge " << e;
       EXPECT_EQ(g.outputs, x.outputs) << "edge " << e;
@@ -156,7 +199,7 @@ TEST(Minimizer, ConditionsGivenAsFactors) {
                                         {"10", {{1, "1", "1"}}}};
   std::vector<recorded_state> factored = machine_of(m, text);
   // !a.b as the product of its two literals, without the condition.
-  compact_edge& edge = factored[0].edges[0];
+  recorded_edge& edge = factored[0].edges[0];
   edge.factors = {m.Bdd_not(m.Bdd_var_by_name("a")), m.Bdd_var_by_name("b")};
   edge.condition = bdd();
   expect_same_machine(minimal_machine(m, machine_of(m, text)), minimal_machine(m, factored));
@@ -164,24 +207,14 @@ TEST(Minimizer, ConditionsGivenAsFactors) {
 
 TEST(Minimizer, NoStateAndAnUnknownSuccessor) {
   bddpp_manager& m = inputs_ab();
-  {
-    compact_minimizer minimizer(&m);
-    recording_sink sink;
-    EXPECT_EQ(minimizer.minimize(sink), 0u);
-    EXPECT_TRUE(sink.states.empty());
-  }
-  compact_minimizer minimizer(&m);
-  replay(machine_of(m, {{"0", {{1, "0", "!a"}}}}), minimizer);
-  compact_edge stray;
-  stray.target = 7;
-  stray.target_name = "7";
-  stray.outputs = "0";
-  stray.condition = m.Bdd_var_by_name("a");
-  stray.actions = m.Bdd_zero();
-  minimizer.add_state(2, "1", {stray});
-  recording_sink sink;
+  EXPECT_TRUE(minimal_machine(m, {}).empty());
+  std::vector<recorded_state> machine = machine_of(m, {{"0", {{1, "0", "!a"}}}});
+  machine.push_back({"1", {{7, "111", "0", m.Bdd_var_by_name("a"), {}, m.Bdd_zero()}}});
+  recording_sink out;
+  minimizing_sink minimizer(m, out);
+  replay(machine, minimizer);
   testing::internal::CaptureStderr();
-  EXPECT_THROW(minimizer.minimize(sink), vorlisk::run_failure);
+  EXPECT_THROW(minimizer.exploration_ends(), vorlisk::run_failure);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("a transition goes to a state it does not have"),
             std::string::npos);
 }
@@ -200,7 +233,7 @@ test_support::machine_step step_of(bddpp_manager& m, const std::vector<recorded_
     }
     for (const recorded_state& s : machine) {
       if (s.name != state) continue;
-      for (const compact_edge& e : s.edges) {
+      for (const recorded_edge& e : s.edges) {
         if (m.Bdd_eval_for_literal(e.condition, values.data()) == 1) reactions.push_back({e.target_name, e.outputs});
       }
     }
@@ -212,9 +245,9 @@ test_support::machine_step step_of(bddpp_manager& m, const std::vector<recorded_
 // order. Some base states are copied, each copy going to copies of the
 // base's successors, so that many states have equivalent ones; now and then
 // a copy emits other outputs under one input vector.
-// With `latch_names`, states are named by five latch values.
+// States are named by five latch values, in an order of their own.
 std::vector<recorded_state> random_machine(std::mt19937& random, bddpp_manager& m,
-                                           const std::vector<std::string>& inputs, bool latch_names = false) {
+                                           const std::vector<std::string>& inputs) {
   const std::size_t vectors = std::size_t{1} << inputs.size();
   const std::size_t bases = 1 + random() % 8;
   const std::vector<std::string> letters = {"00", "01", "10"};
@@ -237,13 +270,9 @@ std::vector<recorded_state> random_machine(std::mt19937& random, bddpp_manager& 
   // Names in an order of their own, so that renaming shows.
   std::vector<std::string> names;
   for (std::size_t s = 0; s < base_of.size(); ++s) {
-    if (latch_names) {
-      std::string name;
-      for (std::size_t bit = 0, v = s * 7 % 32; bit < 5; ++bit) name += "01"[(v >> bit) & 1u];
-      names.push_back(name);
-    } else {
-      names.push_back("q" + std::to_string(s * 7 % 11) + "_" + std::to_string(s));
-    }
+    std::string name;
+    for (std::size_t bit = 0, v = s * 7 % 32; bit < 5; ++bit) name += "01"[(v >> bit) & 1u];
+    names.push_back(name);
   }
   std::vector<std::map<std::pair<std::size_t, std::string>, bdd>> conditions(base_of.size());
   for (std::size_t s = 0; s < base_of.size(); ++s) {
@@ -279,7 +308,7 @@ std::vector<recorded_state> random_machine(std::mt19937& random, bddpp_manager& 
         order.push_back(target);
         number[target] = static_cast<int>(order.size());
       }
-      compact_edge edge;
+      recorded_edge edge;
       edge.target = number[target];
       edge.target_name = target_name;
       edge.outputs = outputs;
@@ -299,7 +328,7 @@ bool in_compact_order(const std::vector<recorded_state>& machine) {
   int next = 2;
   for (const recorded_state& s : machine) {
     for (std::size_t e = 0; e < s.edges.size(); ++e) {
-      const compact_edge& edge = s.edges[e];
+      const recorded_edge& edge = s.edges[e];
       if (e > 0 && std::tie(s.edges[e - 1].target_name, s.edges[e - 1].outputs) >= std::tie(edge.target_name, edge.outputs)) {
         return false;
       }
@@ -344,98 +373,35 @@ TEST(Minimizer, RandomMachinesAgainstARefinementOverInputVectors) {
   }
 }
 
-// --- on the machine stream -----------------------------------------------------------
-
-// The machine a sink of the stream receives: its states with their values,
-// their transitions with their successors' values, and whether the
-// exploration ended after the last state.
-struct streamed_machine : machine_sink {
-  void state_begins(int number, const state_value& value) override {
-    EXPECT_EQ(number, static_cast<int>(names.size()) + 1);
-    EXPECT_FALSE(ended);
-    names.push_back(value.name());
-    edges.emplace_back();
-  }
-  void transition(int target, const reaction& r) override {
-    EXPECT_TRUE(r.factors.empty());
-    EXPECT_EQ(r.literals, nullptr);
-    edges.back().push_back({target, r.next.name(), r.actions, r.condition});
-  }
-  void state_ends() override {}
-  void exploration_ends() override { ended = true; }
-
-  struct edge {
-    int target;
-    std::string target_name;
-    bdd actions;
-    bdd condition;
-  };
-  std::vector<std::string> names;
-  std::vector<std::vector<edge>> edges;
-  bool ended = false;
-};
-
-state_value value_named(const std::string& name) {
-  std::vector<int> values;
-  for (const char c : name) values.push_back(c == '1' ? 1 : 0);
-  return state_value(values.data(), static_cast<int>(values.size()), static_cast<int>(values.size()));
-}
-
-// The minimiser on the stream gives the minimiser's machine, each state and
-// successor with the latch values of the state that names it; a condition
-// may come as factors, the outputs are read from the actions.
-TEST(Minimizer, OnTheMachineStream) {
+// Conditions given as factors or as the constant true, and actions that
+// are products of outputs: the minimal machine is the same, and every
+// successor carries the value of the state that names it.
+TEST(Minimizer, FactorsAndActionsOnTheStream) {
   std::mt19937 random(2029);
   bddpp_manager m;
   const std::vector<std::string> inputs = {"i0", "i1"};
   for (const std::string& name : inputs) m.New_var_last(name);
   const bdd o0 = m.New_var_last("o0");
   const bdd o1 = m.New_var_last("o1");
-  const std::vector<long> columns = {m.Index_var_by_name("o0"), m.Index_var_by_name("o1")};
   for (int trial = 0; trial < 60; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    std::vector<recorded_state> machine = random_machine(random, m, inputs, true);
+    std::vector<recorded_state> machine = random_machine(random, m, inputs);
     for (recorded_state& state : machine) {
-      for (compact_edge& e : state.edges) {
-        e.actions = e.outputs == "00" ? m.Bdd_zero() : e.outputs == "10" ? o0 : o1;
-      }
+      for (recorded_edge& e : state.edges) e.actions = e.outputs == "00" ? m.Bdd_zero() : e.outputs == "10" ? o0 : o1;
     }
     const std::vector<recorded_state> minimal = minimal_machine(m, machine);
-
-    streamed_machine out;
-    minimizing_sink sink(m, columns, out);
-    reaction r;
-    for (std::size_t s = 0; s < machine.size(); ++s) {
-      sink.state_begins(static_cast<int>(s) + 1, value_named(machine[s].name));
-      for (const compact_edge& e : machine[s].edges) {
-        r.next = value_named(e.target_name);
-        r.actions = e.actions;
-        r.factors.clear();
-        r.condition = bdd();
+    std::vector<recorded_state> factored = machine;
+    for (recorded_state& state : factored) {
+      for (recorded_edge& e : state.edges) {
         if (e.condition == m.Bdd_one()) {
-          r.factors = {m.Bdd_one()};
-        } else {
-          r.condition = e.condition;
+          e.factors = {m.Bdd_one()};
+          e.condition = bdd();
         }
-        sink.transition(e.target, r);
       }
-      sink.state_ends();
     }
-    EXPECT_FALSE(out.ended);
-    sink.exploration_ends();
-    EXPECT_TRUE(out.ended);
-    EXPECT_EQ(sink.states_before(), machine.size());
-    EXPECT_EQ(sink.states_after(), minimal.size());
-    ASSERT_EQ(out.names.size(), minimal.size());
-    for (std::size_t s = 0; s < minimal.size(); ++s) {
-      EXPECT_EQ(out.names[s], minimal[s].name);
-      ASSERT_EQ(out.edges[s].size(), minimal[s].edges.size());
-      for (std::size_t e = 0; e < minimal[s].edges.size(); ++e) {
-        EXPECT_EQ(out.edges[s][e].target, minimal[s].edges[e].target);
-        EXPECT_EQ(out.edges[s][e].target_name, minimal[s].edges[e].target_name);
-        EXPECT_EQ(out.edges[s][e].actions, minimal[s].edges[e].actions);
-        EXPECT_EQ(out.edges[s][e].condition, minimal[s].edges[e].condition);
-      }
+    expect_same_machine(minimal, minimal_machine(m, factored));
+    for (const recorded_state& s : minimal) {
+      for (const recorded_edge& e : s.edges) EXPECT_EQ(e.target_name, minimal[static_cast<std::size_t>(e.target - 1)].name);
     }
     m.Bdd_safe_point();
   }
