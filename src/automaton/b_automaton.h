@@ -16,6 +16,7 @@
 #include "Bddexpression.h"
 #include "bddpp.h"
 #include "reaction.h"
+#include "tuning.h"
 
 #include <array>
 #include <cstddef>
@@ -143,13 +144,13 @@ class b_automaton {
   // (one per varying equation and class that is a product). A state with
   // more classes keeps the values of the first ones; the reactions of the
   // others are evaluated again from their literals, to the same values.
-  std::size_t kept_values_bytes = std::size_t{64} << 20;
+  std::size_t kept_values_bytes = tuning_bounds{}.kept_values_bytes;
   // Bytes of the searches of input classes kept from state to state: a
   // state whose varying equations restrict to the same functions as those
   // of a state searched before takes that search's classes and values
   // instead of searching again (0: every state is searched). Not used
   // while the search is traced.
-  std::size_t kept_searches_bytes = std::size_t{24} << 20;
+  std::size_t kept_searches_bytes = tuning_bounds{}.kept_searches_bytes;
 
   // --- states, classes and value vectors, for the exploration ---------------
 

@@ -27,6 +27,7 @@
 #include "bddpp_compose.h"
 #include "bddpp_factors.h"
 #include "reaction.h"
+#include "tuning.h"
 
 #include <functional>
 #include <string>
@@ -48,17 +49,12 @@ struct compact_reaction {
 
 class compact_reactions : public reaction_producer {
  public:
-  // Nodes that the functions of the equations over the latches and inputs
-  // may make in all (a node and its share of the tables take about a
-  // hundred bytes).
-  static constexpr std::size_t global_nodes_bound = std::size_t{1} << 21;
-
   // The automaton must have been dated by sort(), and its latches must be
   // the first variables (applies_to). The equations are composed into
   // functions of the latches and inputs once, unless that makes more than
   // `global_nodes` nodes: each state then composes them under its latch
   // values (by_state). The reactions are the same either way.
-  explicit compact_reactions(b_automaton& automaton, std::size_t global_nodes = global_nodes_bound);
+  explicit compact_reactions(b_automaton& automaton, std::size_t global_nodes = tuning_bounds{}.compact_global_nodes);
   bool by_state() const { return by_state_; }
 
   // Whether the reactions of the automaton's states can be computed this
@@ -192,7 +188,7 @@ class compact_reactions : public reaction_producer {
   // every output variable has a column (streamable_).
   std::vector<std::size_t> sorted_values_;
   bool streamable_ = true;
-  std::size_t walk_above_ = 16;
+  std::size_t walk_above_ = tuning_bounds{}.compact_walk_above;
   std::vector<compact_reaction> found_;  // the reactions of the state at hand
   bdd_factor_maker factor_maker_;         // the factors of the blocks
   std::vector<char> read_by_splitter_;   // by variable id: 1 when the splitter at hand reads it

@@ -4,9 +4,9 @@
 // A well-formed circuit is counted on diagrams (b_automaton_reach.h). Any
 // other one (a combinational cycle, a signal read but never defined, a latch
 // without initial value, a latch output named on two `.latch` lines) is
-// explored state by state, as the compact machine is, so that a reaction
-// without value ends the run with the exploration's own message, exactly
-// where the exploration would.
+// explored state by state by the exploration itself, with the compact
+// machine's reactions, so that a reaction without value ends the run with
+// the exploration's own message, exactly where the exploration would.
 #include "count.h"
 
 #include "b_automaton.h"
@@ -14,46 +14,55 @@
 #include "b_automaton_compact.h"
 #include "b_automaton_reach.h"
 #include "diagnostics.h"
+#include "explore.h"
+#include "machine_stream.h"
 #include "reaction.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace vorlisk {
 
 namespace {
 
-// Nodes of the store above which what the producer keeps from state to state
-// is dropped, as the exploration does.
-constexpr std::size_t kept_nodes_bound = std::size_t{1} << 22;
-
 void write_count_progress(std::size_t steps) {
   output_text("COUNTING STATES: IMAGE STEP " + std::to_string(steps) + "   \r");
   flush_if_due();
 }
 
-// Collects the successors of a state that are not known yet.
-class new_successors : public reaction_sink {
+// Counts the states of the machine handed down and their distance from
+// the start state: a state is first found from a state one step closer. A
+// progress line comes each time a state one step further is found.
+class counting_sink : public machine_sink {
  public:
-  new_successors(std::unordered_set<state_value, state_value::hash>& known, std::vector<state_value>& layer)
-      : known_(known), layer_(layer) {}
-  void take(const reaction& r) override {
-    if (known_.insert(r.next).second) layer_.push_back(r.next);
+  void state_begins(int number, const state_value&) override {
+    if (depth_.empty()) depth_.push_back(0);
+    source_ = static_cast<std::size_t>(number - 1);
   }
+  void transition(int target, const reaction&) override {
+    if (static_cast<std::size_t>(target) <= depth_.size()) return;
+    const std::size_t depth = depth_[source_] + 1;
+    depth_.push_back(depth);
+    if (depth > steps_) write_count_progress(steps_ = depth);
+  }
+  void state_ends() override {}
+  void exploration_ends() override {}
+
+  std::size_t states() const { return std::max<std::size_t>(depth_.size(), 1); }
+  std::size_t steps() const { return steps_; }
 
  private:
-  std::unordered_set<state_value, state_value::hash>& known_;
-  std::vector<state_value>& layer_;
+  std::vector<std::size_t> depth_;  // by state number - 1: image steps from the start state
+  std::size_t source_ = 0;
+  std::size_t steps_ = 0;
 };
 
-// The count by explicit exploration, breadth first, one layer per image
-// step, with the reactions the exploration itself would take. A state whose
-// reaction cannot be evaluated ends the run (status 1) after the evaluation
-// has shown why.
+// The count by explicit exploration, breadth first, with the reactions the
+// exploration itself would take. A state whose reaction cannot be
+// evaluated ends the run (status 1) after the evaluation has shown why.
 reach_count count_explicitly(b_automaton& automaton) {
-  bddpp_manager* manager = automaton.manager_associe();
   std::unique_ptr<reaction_producer> producer;
   if (compact_reactions::applies_to(automaton)) {
     auto reactions = std::make_unique<compact_reactions>(automaton);
@@ -64,23 +73,13 @@ reach_count count_explicitly(b_automaton& automaton) {
   }
   // The trace of the input classes belongs to the machine's run.
   quiet_diagnostics quiet;
+  counting_sink counted;
+  exploration_options options;
+  options.progress = false;
+  if (!explore(automaton, *producer, counted, options)) stop_run(1);
   reach_count count;
-  std::unordered_set<state_value, state_value::hash> known{automaton.initial_state()};
-  std::vector<state_value> layer{automaton.initial_state()};
-  std::vector<state_value> next_layer;
-  new_successors successors(known, next_layer);
-  while (!layer.empty()) {
-    next_layer.clear();
-    for (const state_value& state : layer) {
-      if (manager->unique_table.size() > kept_nodes_bound) producer->forget_kept();
-      manager->Bdd_safe_point();
-      if (!producer->reactions_of(state, successors)) stop_run(1);
-      flush_if_due();
-    }
-    if (!next_layer.empty()) write_count_progress(++count.image_steps);
-    layer.swap(next_layer);
-  }
-  count.states = std::to_string(known.size());
+  count.states = std::to_string(counted.states());
+  count.image_steps = counted.steps();
   return count;
 }
 

@@ -20,11 +20,6 @@ namespace vorlisk {
 
 namespace {
 
-// Nodes of the store above which what the producer and the sinks keep from
-// state to state is dropped (a node and its share of the tables take about
-// a hundred bytes).
-constexpr std::size_t kept_nodes_bound = std::size_t{1} << 22;
-
 // The states found so far, numbered from 1 in the order they are found and
 // found again by their values without a scan. A value is kept packed, two
 // bits a latch, and the table of numbers is open: a state costs a few dozen
@@ -132,8 +127,9 @@ class numbering_sink : public reaction_sink {
 
 }  // namespace
 
-bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& sink, std::size_t max_states,
-             exploration_cut* cut) {
+bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& sink,
+             const exploration_options& options, exploration_cut* cut) {
+  const std::size_t max_states = options.max_states;
   bddpp_manager* manager = automaton.manager_associe();
   state_numbering numbering;
   numbering.number_of(automaton.initial_state());
@@ -142,12 +138,12 @@ bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& 
     if (max_states > 0 && numbering.size() > max_states) break;
     // What is kept for later states holds diagrams: past a few million
     // nodes it goes, so that memory follows the state at hand.
-    if (manager->unique_table.size() > kept_nodes_bound) {
+    if (manager->unique_table.size() > options.bounds.kept_nodes) {
       producer.forget_kept();
       sink.forget_kept();
     }
     manager->Bdd_safe_point();
-    write_progress(numbering.size(), numbering.remaining());
+    if (options.progress) write_progress(numbering.size(), numbering.remaining());
     const int source = numbering.take();
     const state_value& value = numbering.value(source);
     sink.state_begins(source, value);
@@ -167,7 +163,7 @@ bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& 
     sink.machine_cut(found, left);
     if (cut != nullptr) *cut = {true, found, left};
   }
-  write_exploration_end();
+  if (options.progress) write_exploration_end();
   sink.exploration_ends();
   return true;
 }

@@ -8,6 +8,8 @@
 #ifndef VORLISK_EXPLORE_H
 #define VORLISK_EXPLORE_H
 
+#include "tuning.h"
+
 #include <cstddef>
 #include <list>
 #include <string>
@@ -19,6 +21,14 @@ class machine_sink;
 class reaction_producer;
 
 namespace vorlisk {
+
+// How an exploration runs: its budget of states, whether it writes its
+// progress on standard output, and the bounds it tunes its memory with.
+struct exploration_options {
+  std::size_t max_states = 0;  // 0: no budget
+  bool progress = true;        // the progress lines and the end line
+  tuning_bounds bounds;
+};
 
 // How far an exploration went: when it stopped at its budget, the states
 // numbered and those of them left unexplored.
@@ -32,20 +42,20 @@ struct exploration_cut {
 // the automaton (dated by sort()). States are numbered from 1 in the order
 // they are found and taken in number order; each is handed to `sink` with
 // the transitions `producer` gives for it, in the producer's order. Writes
-// the progress lines on standard output and makes a safe point of the
-// manager before each state. Returns false, once the evaluation has shown
+// the progress lines on standard output (unless `options` says not to) and
+// makes a safe point of the manager before each state. Returns false, once the evaluation has shown
 // why, when a reaction cannot be evaluated; the sink then stops in the
 // middle of a state.
 //
-// With a budget (`max_states` > 0), states are taken while no more than
-// `max_states` are numbered: a machine of that many states is explored to
+// With a budget (`options.max_states` > 0), states are taken while no more
+// than `max_states` are numbered: a machine of that many states is explored to
 // its end, and a larger one is cut after the state whose successors pass the
 // budget. That state is finished, so every successor of an explored state is
 // numbered. The states still queued then go to the sink in number order
 // without transitions, the sink hears of the cut (machine_cut) and `cut`,
 // when given, says how many states were found and left.
-bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& sink, std::size_t max_states = 0,
-             exploration_cut* cut = nullptr);
+bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& sink,
+             const exploration_options& options = {}, exploration_cut* cut = nullptr);
 
 // The progress line of an exploration (found states, states still queued,
 // the one about to be taken counted), ended by a carriage return so that the

@@ -215,7 +215,9 @@ int run_sequence(const command_line& request) {
     producer = std::move(reactions);
   }
   exploration_cut cut;
-  if (!explore(automaton, *producer, stream, request.max_states, &cut)) return 1;
+  exploration_options options;
+  options.max_states = request.max_states;
+  if (!explore(automaton, *producer, stream, options, &cut)) return 1;
 
   bool all_written = true;
   {
