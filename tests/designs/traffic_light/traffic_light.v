@@ -1,7 +1,8 @@
 // Traffic light controller for a main road (north-south) and a side road (east-west)
 // with a car sensor on the side road. Six states are declared; the pedestrian phase is
 // disabled by the parameter PED_ENABLE = 0, so PED_WALK and ALL_RED (entered only from
-// PED_WALK) are never reached: 4 of the 6 declared states are reachable.
+// PED_WALK) are never reached: 4 of the 6 declared states are reachable. For the same
+// reason the register walk_done (a pulse after the pedestrian phase) stays 0.
 // Synchronous active-high reset. Controller: state (binary), beside the phase timer.
 module traffic_light
   #(parameter PED_ENABLE = 0,
@@ -16,7 +17,8 @@ module traffic_light
    input        ped_req,
    output [2:0] light_ns,   // {red, yellow, green}
    output [2:0] light_ew,
-   output       walk
+   output       walk,
+   output reg   walk_done
    );
 
   localparam NS_GREEN  = 3'd0;
@@ -30,6 +32,12 @@ module traffic_light
   reg [5:0] timer;
 
   wire expired = (timer == 0);
+
+  always @(posedge clk)
+    if (rst)
+      walk_done <= 1'b0;
+    else
+      walk_done <= (state == ALL_RED) && expired;
 
   always @(posedge clk)
     if (rst)
