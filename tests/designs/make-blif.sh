@@ -1,7 +1,8 @@
 #!/bin/sh
-# Regenerates tests/designs/NAME/NAME.blif from NAME/*.v (top module NAME) with the flat,
-# name-keeping Yosys recipe: registers keep their names (those with an asynchronous reset
-# as NAME_reg[i]_ff_Q), state registers keep the designer's encoding.
+# Regenerates tests/designs/NAME/NAME.blif from NAME/*.v (top module NAME; a file NAME/sources
+# may name more .v files, one a line, relative to NAME/) with the flat,
+# name-keeping Yosys recipe: registers keep their names (a register with an asynchronous reset
+# as NAME[i]_ff_Q, NAME_ff_Q for one bit), state registers keep the designer's encoding.
 # Usage: tests/designs/make-blif.sh [NAME ...]   (no name: every design)
 # Needs yosys on the PATH (made with Yosys 0.23); the tests only read the committed .blif.
 set -eu
@@ -21,7 +22,7 @@ fi
 for name in "$@"; do
   dir=$here/$name
   [ -f "$dir/$name.v" ] || { echo "make-blif.sh: no $name/$name.v" >&2; exit 1; }
-  files=$(cd "$dir" && ls *.v | tr '\n' ' ')
+  files=$(cd "$dir" && { ls *.v; [ ! -f sources ] || cat sources; } | tr '\n' ' ')
   script=$(mktemp)
   cat >"$script" <<EOS
 read_verilog -sv $files
