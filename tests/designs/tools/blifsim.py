@@ -193,18 +193,20 @@ class Circuit:
                 pattern.append(p)
         S = [mask if (state >> j) & 1 else 0 for j in range(len(self.latches))]
         nexts, _ = self.code(S, pattern, mask)
-        parts = [(mask, 0)]
+        # Split the lanes by the next value of each latch in turn: each class left is one
+        # successor, with the lanes (input combinations) that lead to it.
+        classes = [(mask, 0)]
         for j, value in enumerate(nexts):
             new = []
-            for m, s in parts:
+            for m, s in classes:
                 a = m & value
                 if a:
                     new.append((a, s | (1 << j)))
                 b = m ^ a
                 if b:
                     new.append((b, s))
-            parts = new
-        return [s for _, s in parts]
+            classes = new
+        return [s for _, s in classes]
 
     def step_one(self, state, inputs):
         S = [(state >> j) & 1 for j in range(len(self.latches))]
@@ -216,10 +218,10 @@ class Circuit:
         return nxt, outs
 
 
-def parse_groups(circuit, specs):
+def parse_groups(circuit, group_args):
     groups = []
-    for spec in specs:
-        name, _, prefixes = spec.partition("=")
+    for arg in group_args:
+        name, _, prefixes = arg.partition("=")
         prefixes = prefixes.split(",")
         idx = [j for j, q in enumerate(circuit.latch_names)
                if any(q in (p, p + "_ff_Q") or q.startswith(p + "[") for p in prefixes)]
