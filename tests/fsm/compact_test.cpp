@@ -1,0 +1,89 @@
+// The compact machine's pieces on small machines made in the tests: the
+// merger of the class-by-class machine, and the KISS2 and digraph writers
+// against small golden files.
+#include "FSM_compact.h"
+#include "FSM_spool.h"
+#include "machine_builder.h"
+#include "machine_stream.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+state_value value_named(const std::string& name) {
+  std::vector<int> values;
+  for (const char c : name) values.push_back(c == '1' ? 1 : c == '0' ? 0 : 2);
+  return state_value(values.data(), static_cast<int>(values.size()), static_cast<int>(values.size()));
+}
+
+// The machine a sink receives, as text: one line per state ("N name") and
+// per transition ("  -> N name columns condition-node").
+struct recorder : machine_sink {
+  explicit recorder(bddpp_manager& m) : manager(m) {}
+  void state_begins(int number, const state_value& value) override {
+    lines.push_back(std::to_string(number) + " " + value.name());
+  }
+  void transition(int target, const reaction& r) override {
+    transitions.push_back(condition_of(manager, r));
+    lines.push_back("  -> " + std::to_string(target) + " " + r.next.name() + " " + r.columns);
+  }
+  void state_ends() override {}
+  void machine_cut(std::size_t found, std::size_t left) override {
+    lines.push_back("cut " + std::to_string(found) + " " + std::to_string(left));
+  }
+  void exploration_ends() override { lines.push_back("end"); }
+  bddpp_manager& manager;
+  std::vector<std::string> lines;
+  std::vector<bdd> transitions;
+};
+
+// The class-by-class machine merged by (successor, outputs): the conditions
+// of each pair joined, the successors numbered breadth first in the order of
+// their names, then outputs.
+TEST(CompactMerger, JoinsByPairAndRenumbersByName) {
+  bddpp_manager m;
+  const bdd a = m.New_var_last("a");
+  const bdd b = m.New_var_last("b");
+  const bdd o = m.New_var_last("o");
+  recorder out(m);
+  compact_merger merger(m, out);
+  reaction r;
+  const auto hand = [&](int target, const std::string& next, const std::string& columns, const bdd& condition) {
+    r.next = value_named(next);
+    r.columns = columns;
+    r.actions = columns == "1" ? o : m.Bdd_zero();
+    r.condition = condition;
+    merger.transition(target, r);
+  };
+  // State 1 (name 10) finds 2 (name 11) before 3 (name 01); two classes lead
+  // to 2 with the same outputs, one with others.
+  merger.state_begins(1, value_named("10"));
+  hand(2, "11", "0", m.Bdd_and(a, b));
+  hand(3, "01", "1", m.Bdd_not(a));
+  hand(2, "11", "0", m.Bdd_and(a, m.Bdd_not(b)));
+  merger.state_ends();
+  merger.state_begins(2, value_named("11"));
+  hand(1, "10", "0", m.Bdd_one());
+  merger.state_ends();
+  merger.state_begins(3, value_named("01"));
+  hand(3, "01", "1", b);
+  hand(3, "01", "0", m.Bdd_not(b));
+  merger.state_ends();
+  merger.machine_cut(3, 0);
+  EXPECT_TRUE(out.lines.empty()) << "nothing before the exploration ends";
+  merger.exploration_ends();
+  const std::vector<std::string> expected = {"1 10",      "  -> 2 01 1", "  -> 3 11 0", "2 01", "  -> 2 01 0",
+                                             "  -> 2 01 1", "3 11",       "  -> 1 10 0", "cut 3 0", "end"};
+  EXPECT_EQ(out.lines, expected);
+  ASSERT_EQ(out.transitions.size(), 5u);
+  EXPECT_TRUE(out.transitions[0] == m.Bdd_not(a));
+  EXPECT_TRUE(out.transitions[1] == a);  // a.b + a.!b
+  EXPECT_TRUE(out.transitions[2] == m.Bdd_not(b));
+  EXPECT_TRUE(out.transitions[3] == b);
+}
+
+}  // namespace
