@@ -3,14 +3,17 @@
 // The run owns every stream it writes, and one rule holds for all of them:
 // the writers end their lines with '\n' and never flush; the owner of a
 // stream decides when its bytes go out.
-// - Output files go to the disk by the megabyte and when they are closed.
-//   The parts of a streamed machine wait in spools, kept in memory or in
-//   unnamed temporary files beside the outputs, until their file is written.
+// - Output files go to the disk by the megabyte and when they are closed,
+//   each under a temporary name until it is whole (FSM_file). The parts of a
+//   streamed machine wait in spools, kept in memory or in unnamed temporary
+//   files beside the outputs, until their file is written.
 // - The log is closed when the run ends, however it ends, so the characters
 //   the scanner echoed are all there.
-// - Standard output is flushed at each progress line and after the end line,
-//   so that it keeps its place among the lines of standard error (the trace
-//   and the diagnostics), which is unbuffered.
+// - Standard output and standard error (the progress, the trace and the
+//   diagnostics) are kept by the diagnostics while the run lasts and written
+//   in large blocks, a tenth of a second apart at most, in the order that
+//   keeps each line of standard error before the progress written after it
+//   (diagnostics.h); whatever is kept is written before the run returns.
 #include "vorlisk.h"
 
 #include "FSM.h"
