@@ -41,9 +41,10 @@ using bdd_support = std::vector<long>;
 using bdd_literal_list = std::vector<std::pair<long, int>>;
 
 // The support set of a node, read like a pointer to it (`*n->support`,
-// `n->support->size()`). It is computed from the children's sets the first
-// time it is read and kept: nodes never change, and most intermediate nodes
-// of an operation are never asked for theirs.
+// `n->support->size()`). It is computed the first time it is read, from the
+// nodes below (those whose set is known give it), and kept: nodes never
+// change. Only the nodes asked for keep a set, so a diagram costs the sets
+// of the functions asked about, not one per node below them.
 class bdd_support_ref {
  public:
   const bdd_support* get() const { return set_ != nullptr ? set_ : compute(); }

@@ -12,6 +12,7 @@
 
 #include "bddpp.h"
 
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -27,13 +28,29 @@ class bdd_factor_maker {
   // of the sub-diagrams met are kept for the next calls (up to a bound).
   std::vector<bdd> factors(const bdd& f);
   // Drops the decompositions kept, so that their diagrams can be collected.
-  void forget() { memo_.clear(); }
+  void forget() {
+    memo_.clear();
+    cells_.clear();
+  }
 
  private:
-  const std::vector<bdd>& factors_rec(const bdd& f);
+  // A list of factors in increasing order of their top variables. Lists
+  // share their tails: the factors of x.g are the literal x in front of the
+  // list of g, so a product of n literals takes n cells, not n^2 / 2.
+  struct cell {
+    bdd factor;
+    long top;           // index of the factor's top variable
+    const cell* next;   // the factors after it; null at the end
+  };
+  const cell* push(const bdd& factor, long top, const cell* next);
+  // The list of f, neither TRUE nor FALSE, and of every sub-diagram below.
+  const cell* list_of(const bdd& f);
+  // The list of f, neither TRUE nor FALSE, from those of its cofactors.
+  const cell* combined(const bdd& f);
 
   bddpp_manager& m_;
-  std::unordered_map<bdd, std::vector<bdd>, bdd_hash> memo_;
+  std::deque<cell> cells_;  // every cell of the kept lists (addresses never move)
+  std::unordered_map<bdd, const cell*, bdd_hash> memo_;
 };
 
 #endif

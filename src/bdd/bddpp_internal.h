@@ -153,31 +153,31 @@ class bdd_node_arena {
 
 // ---------------------------------------------------------------------------
 // Support sets: each distinct sorted set of variable ids is stored once; nodes
-// point at their set. Unions are remembered by their operands.
+// point at their set. Only the nodes whose set was asked for hold one: the
+// sets of all the nodes of a diagram would take the square of its depth (a
+// product of n literals has n nodes and sets of n, n - 1, ..., 1 ids).
 
 class bdd_support_pool {
  public:
   const bdd_support* empty();
-  // The interned set a ∪ b ∪ {var}.
-  const bdd_support* with(long var, const bdd_support* a, const bdd_support* b);
+  // The interned set of `ids`, sorted and without repeats.
+  const bdd_support* intern(bdd_support&& ids);
+
+  // Traversals of the nodes below one node, each node met once: begin_pass
+  // starts one, first_visit tells whether it meets the node for the first
+  // time. Nodes outside a manager's arena are remembered in a hash set.
+  void begin_pass();
+  bool first_visit(const bdd_node* node);
 
  private:
   struct set_hash {
     std::size_t operator()(const bdd_support& s) const;
   };
-  struct union_key {
-    long var;
-    const bdd_support* a;
-    const bdd_support* b;
-    bool operator==(const union_key& o) const { return var == o.var && a == o.a && b == o.b; }
-  };
-  struct union_hash {
-    std::size_t operator()(const union_key& k) const;
-  };
-  const bdd_support* intern(bdd_support&& set);
 
   std::unordered_set<bdd_support, set_hash> sets_;  // node-based: element addresses are stable
-  std::unordered_map<union_key, const bdd_support*, union_hash> unions_;
+  std::uint32_t pass_ = 0;
+  std::vector<std::uint32_t> visited_;  // by arena slot: the pass that last met the node
+  std::unordered_set<const bdd_node*> visited_loose_;  // nodes without a slot met by this pass
 };
 
 // ---------------------------------------------------------------------------

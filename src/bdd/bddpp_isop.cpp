@@ -68,6 +68,19 @@ struct bdd_isop_maker::builder {
     return index;
   }
 
+  // cover(f, f) for a product f: its rest below each literal is a product
+  // too, and is not walked again to tell.
+  std::size_t cube_cover(const bdd& f) {
+    if (m_.Bdd_is_zero_tautologic(f)) return empty_cover;
+    if (m_.Bdd_is_one_tautologic(f)) return full_cover;
+    const interval_key key{f, f};
+    const auto found = memo_.find(key);
+    if (found != memo_.end()) return found->second;
+    const std::size_t index = cube_rec(f);
+    memo_.emplace(key, index);
+    return index;
+  }
+
   // Appends the cubes of part `index`, each with the literals of `prefix`.
   void cubes_of(std::size_t index, bdd_isop_cube& prefix, std::vector<bdd_isop_cube>& out) const {
     if (index == empty_cover) return;
@@ -101,9 +114,9 @@ struct bdd_isop_maker::builder {
     p.top = m_.Bdd_if_index(f);
     const bdd positive = m_.Bdd_then(f);
     if (m_.Bdd_is_zero_tautologic(positive)) {
-      p.negative = cover(m_.Bdd_else(f), m_.Bdd_else(f));
+      p.negative = cube_cover(m_.Bdd_else(f));
     } else {
-      p.positive = cover(positive, positive);
+      p.positive = cube_cover(positive);
     }
     parts_.push_back(std::move(p));
     return parts_.size() - 1;
@@ -132,6 +145,11 @@ struct bdd_isop_maker::builder {
     const bdd rest = m_.Bdd_or(m_.Bdd_and(lower0, m_.Bdd_not(cover0)),
                                m_.Bdd_and(lower1, m_.Bdd_not(cover1)));
     p.both = cover(rest, m_.Bdd_and(upper0, upper1));
+    // A part without cubes of its own gives the cubes of its variable-free
+    // part, and is that part: reading the cubes does not walk through it
+    // (an upper bound reading many variables that the lower one does not
+    // would make a long chain of them, walked again for every cube below).
+    if (p.negative == empty_cover && p.positive == empty_cover) return p.both;
     const bdd literal = m_.Bdd_var_by_index(top);
     p.cover = m_.Bdd_or(
         m_.Bdd_or(m_.Bdd_and(m_.Bdd_not(literal), cover0), m_.Bdd_and(literal, cover1)),

@@ -63,34 +63,27 @@ std::size_t bdd_support_pool::set_hash::operator()(const bdd_support& s) const {
   return static_cast<std::size_t>(h);
 }
 
-std::size_t bdd_support_pool::union_hash::operator()(const union_key& k) const {
-  std::uint64_t h = static_cast<std::uint64_t>(k.var);
-  h = h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(k.a);
-  h = h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(k.b);
-  return static_cast<std::size_t>(mix(h));
-}
-
-const bdd_support* bdd_support_pool::intern(bdd_support&& set) {
-  return &*sets_.insert(std::move(set)).first;
+const bdd_support* bdd_support_pool::intern(bdd_support&& ids) {
+  return &*sets_.insert(std::move(ids)).first;
 }
 
 const bdd_support* bdd_support_pool::empty() { return intern(bdd_support{}); }
 
-const bdd_support* bdd_support_pool::with(long var, const bdd_support* a, const bdd_support* b) {
-  if (a == nullptr) a = empty();
-  if (b == nullptr) b = empty();
-  if (b < a) std::swap(a, b);
-  const union_key key{var, a, b};
-  const auto found = unions_.find(key);
-  if (found != unions_.end()) return found->second;
-  bdd_support merged;
-  merged.reserve(a->size() + b->size() + 1);
-  std::set_union(a->begin(), a->end(), b->begin(), b->end(), std::back_inserter(merged));
-  const auto at = std::lower_bound(merged.begin(), merged.end(), var);
-  if (at == merged.end() || *at != var) merged.insert(at, var);
-  const bdd_support* interned = intern(std::move(merged));
-  unions_.emplace(key, interned);
-  return interned;
+void bdd_support_pool::begin_pass() {
+  if (++pass_ == 0) {
+    std::fill(visited_.begin(), visited_.end(), 0u);
+    pass_ = 1;
+  }
+  if (!visited_loose_.empty()) visited_loose_.clear();
+}
+
+bool bdd_support_pool::first_visit(const bdd_node* node) {
+  const std::size_t slot = node->arena_slot;
+  if (node->arena_slot == bdd_node::no_slot) return visited_loose_.insert(node).second;
+  if (slot >= visited_.size()) visited_.resize(std::max<std::size_t>(slot + 1, 2 * visited_.size()), 0u);
+  if (visited_[slot] == pass_) return false;
+  visited_[slot] = pass_;
+  return true;
 }
 
 bdd_computed_table::bdd_computed_table() { resize(initial_entries); }
@@ -284,41 +277,37 @@ const bdd_node* holder_of(const bdd_support_ref* support) {
 }  // namespace
 
 const bdd_support* bdd_support_ref::compute() const {
-  const auto missing = [](const bdd_node* n) { return n != nullptr && n->support.set_ == nullptr; };
-  // The set of a node whose children have theirs.
-  const auto fill = [](const bdd_node* node) {
-    bdd_support_pool& pool =
-        node->manager != nullptr ? node->manager->internals->supports : loose_support_pool();
-    if (node->var_id < 0) {
-      node->support.set_ = pool.empty();
-    } else {
-      node->support.set_ =
-          pool.with(node->var_id, node->then_node != nullptr ? node->then_node->support.set_ : nullptr,
-                    node->else_node != nullptr ? node->else_node->support.set_ : nullptr);
-    }
-  };
   const bdd_node* holder = holder_of(this);
-  if (holder->var_id < 0 || (!missing(holder->then_node) && !missing(holder->else_node))) {
-    fill(holder);
+  bdd_support_pool& pool =
+      holder->manager != nullptr ? holder->manager->internals->supports : loose_support_pool();
+  if (holder->var_id < 0) {
+    set_ = pool.empty();
     return set_;
   }
-  // Every node below without a set gets one, children before parents; a
-  // vector of pending nodes stands for the recursion, since a diagram may be
-  // thousands of variables deep.
+  // The variables of the nodes below, each node met once; a node whose set
+  // is known lends it instead of being walked. A vector of pending nodes
+  // stands for the recursion, since a diagram may be thousands of variables
+  // deep.
+  bdd_support ids;
+  pool.begin_pass();
+  pool.first_visit(holder);
   std::vector<const bdd_node*> pending{holder};
   while (!pending.empty()) {
     const bdd_node* node = pending.back();
-    if (node->var_id >= 0 && missing(node->then_node)) {
-      pending.push_back(node->then_node);
-      continue;
-    }
-    if (node->var_id >= 0 && missing(node->else_node)) {
-      pending.push_back(node->else_node);
-      continue;
-    }
     pending.pop_back();
-    if (node->support.set_ == nullptr) fill(node);
+    if (node->var_id < 0) continue;
+    if (node != holder && node->support.set_ != nullptr) {
+      ids.insert(ids.end(), node->support.set_->begin(), node->support.set_->end());
+      continue;
+    }
+    ids.push_back(node->var_id);
+    for (const bdd_node* child : {node->then_node, node->else_node}) {
+      if (child != nullptr && pool.first_visit(child)) pending.push_back(child);
+    }
   }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  set_ = pool.intern(std::move(ids));
   return set_;
 }
 

@@ -29,6 +29,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One transition of the compact machine.
@@ -89,11 +90,15 @@ class compact_machine_writer : public machine_sink {
 
  private:
   // One product of a condition's cover: its KISS2 input cube, and its
-  // literals by increasing variable index when the digraph is written.
+  // literals by increasing variable index when the digraph is written. The
+  // cube is kept as its literals' columns: a row is as wide as the inputs,
+  // and one transition may have as many products as there are inputs.
   struct product {
-    std::string row;
+    std::vector<std::pair<int, char>> cells;  // (column, '0' or '1') by increasing column; '-' elsewhere
     bdd_isop_cube literals;
   };
+  // Whether the KISS2 row of a comes before that of b.
+  static bool row_precedes(const product& a, const product& b);
   // Writes the products over the first entries of `out` (never shrunk) and
   // returns their number.
   std::size_t products_of(const compact_edge& edge, std::vector<product>& out);
@@ -123,7 +128,8 @@ class compact_machine_writer : public machine_sink {
   int open_target_ = 0;               // successor of the digraph edge being labelled; 0 for none
   compact_edge edge_;                 // the transition being written, its room kept
   std::vector<product> products_;     // of the transition being written, their room kept
-  std::vector<const std::string*> sorted_rows_;  // its KISS2 input cubes in order
+  std::vector<const product*> sorted_rows_;  // its products in the order of their KISS2 rows
+  std::string row_;                         // one KISS2 input cube, all '-' between two rows
   std::vector<const factor_cover*> covers_at_;   // the covers of its factors, by top variable
   std::vector<std::size_t> chosen_;              // by cover: the cube of the product being made
   std::string kiss_text_;             // rows not spooled yet

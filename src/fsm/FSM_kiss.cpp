@@ -91,15 +91,16 @@ std::size_t compact_machine_writer::products_of(const compact_edge& edge, std::v
   for (;;) {
     if (count == out.size()) out.emplace_back();
     product& p = out[count++];
-    p.row.assign(inputs_.size(), '-');
+    p.cells.clear();
     p.literals.clear();
     for (std::size_t f = 0; f < covers.size(); ++f) {
       for (const bdd_isop_literal& literal : covers[f]->cubes[chosen[f]]) {
         const int column = column_of_index_[static_cast<std::size_t>(literal.index)];
-        if (column >= 0) p.row[static_cast<std::size_t>(column)] = literal.value == 1 ? '1' : '0';
+        if (column >= 0) p.cells.emplace_back(column, literal.value == 1 ? '1' : '0');
         if (dot_) p.literals.push_back(literal);
       }
     }
+    if (!std::is_sorted(p.cells.begin(), p.cells.end())) std::sort(p.cells.begin(), p.cells.end());
     if (dot_ && covers.size() > 1) {
       std::sort(p.literals.begin(), p.literals.end(),
                 [](const bdd_isop_literal& a, const bdd_isop_literal& b) { return a.index < b.index; });
@@ -109,6 +110,18 @@ std::size_t compact_machine_writer::products_of(const compact_edge& edge, std::v
     if (f == 0) break;
   }
   return count;
+}
+
+bool compact_machine_writer::row_precedes(const product& a, const product& b) {
+  // The rows differ first at the first column where their cells differ; a
+  // column without a cell holds '-', which comes before '0' and '1'.
+  auto i = a.cells.begin();
+  auto j = b.cells.begin();
+  for (; i != a.cells.end() && j != b.cells.end(); ++i, ++j) {
+    if (i->first != j->first) return i->first > j->first;
+    if (i->second != j->second) return i->second < j->second;
+  }
+  return i == a.cells.end() && j != b.cells.end();
 }
 
 void compact_machine_writer::forget_covers() {
@@ -149,13 +162,16 @@ void compact_machine_writer::put_edge(const compact_edge& edge) {
   const std::size_t count = products_of(edge, products_);
   if (kiss_) {
     sorted_rows_.clear();
-    for (std::size_t p = 0; p < count; ++p) sorted_rows_.push_back(&products_[p].row);
+    for (std::size_t p = 0; p < count; ++p) sorted_rows_.push_back(&products_[p]);
     std::sort(sorted_rows_.begin(), sorted_rows_.end(),
-              [](const std::string* a, const std::string* b) { return *a < *b; });
-    for (const std::string* row : sorted_rows_) {
-      if (!row->empty()) {
-        kiss_text_ += *row;
+              [](const product* a, const product* b) { return row_precedes(*a, *b); });
+    row_.resize(inputs_.size(), '-');
+    for (const product* p : sorted_rows_) {
+      if (!row_.empty()) {
+        for (const auto& [column, value] : p->cells) row_[static_cast<std::size_t>(column)] = value;
+        kiss_text_ += row_;
         kiss_text_ += ' ';
+        for (const auto& cell : p->cells) row_[static_cast<std::size_t>(cell.first)] = '-';
       }
       kiss_text_ += state_name_;
       kiss_text_ += ' ';
@@ -166,9 +182,10 @@ void compact_machine_writer::put_edge(const compact_edge& edge) {
       }
       kiss_text_ += '\n';
       ++rows_;
+      // A state may have hundreds of thousands of rows, and a transition as
+      // many as there are inputs: they go by pieces.
+      if (kiss_text_.size() >= text_piece_bytes) put_text(*kiss_rows_, kiss_text_);
     }
-    // A state may have hundreds of thousands of rows: they go by pieces.
-    if (kiss_text_.size() >= text_piece_bytes) put_text(*kiss_rows_, kiss_text_);
   }
   if (dot_) {
     if (open_target_ != edge.target) {
