@@ -32,17 +32,6 @@
 #include <utility>
 #include <vector>
 
-// One transition of the compact machine.
-struct compact_edge {
-  int target;               // state number of the successor
-  std::string target_name;  // its name (latch values)
-  std::string outputs;      // '1' or '0' per output, in the order of the writer's output names
-  bdd condition;            // the input values that lead there, over the inputs only
-  // When not empty, the condition is the product of these functions of
-  // pairwise disjoint inputs, and `condition` itself may be left null.
-  std::vector<bdd> factors;
-  bdd actions;              // product of the emitted outputs; FALSE when none is
-};
 
 // The writer is a machine sink: it takes the states of the compact machine
 // in number order, each with its transitions in the compact machine's order
@@ -57,13 +46,8 @@ class compact_machine_writer : public machine_sink {
   compact_machine_writer(const compact_machine_writer&) = delete;
   compact_machine_writer& operator=(const compact_machine_writer&) = delete;
 
-  // The next state, numbered 1, 2, ... in the order of the calls (the first
-  // one is the start state), with its transitions ordered by successor name,
-  // then outputs.
-  void add_state(int number, const std::string& name, const std::vector<compact_edge>& edges);
-
-  // The same, a transition at a time; a condition held as factors is read
-  // from them.
+  // A condition held as factors is read from them; the emitted outputs are
+  // the reaction's columns.
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;
   void state_ends() override;
@@ -101,7 +85,8 @@ class compact_machine_writer : public machine_sink {
   static bool row_precedes(const product& a, const product& b);
   // Writes the products over the first entries of `out` (never shrunk) and
   // returns their number.
-  std::size_t products_of(const compact_edge& edge, std::vector<product>& out);
+  // The condition is `condition`, or the product of `factors` when they are given.
+  std::size_t products_of(const bdd& condition, const std::vector<bdd>& factors, std::vector<product>& out);
   // The cover of one factor of a condition, with the factor's top variable.
   struct factor_cover {
     long top;
@@ -112,7 +97,7 @@ class compact_machine_writer : public machine_sink {
   std::string condition_text(const std::vector<product>& products, std::size_t count) const;
   // The rows of a state: its name, then each transition as it comes, then its end.
   void begin_rows(int number, const std::string& name);
-  void put_edge(const compact_edge& edge);
+  void put_transition(int target, const reaction& r);
   void end_rows();
   std::string actions_text(const bdd& actions);
   void make_labels();
@@ -126,7 +111,8 @@ class compact_machine_writer : public machine_sink {
   int state_ = 0;                     // the state being taken
   std::string state_name_;            // and its name
   int open_target_ = 0;               // successor of the digraph edge being labelled; 0 for none
-  compact_edge edge_;                 // the transition being written, its room kept
+  int target_ = 0;                    // the successor of the transition written last
+  std::string target_name_;           // and its name
   std::vector<product> products_;     // of the transition being written, their room kept
   std::vector<const product*> sorted_rows_;  // its products in the order of their KISS2 rows
   std::string row_;                         // one KISS2 input cube, all '-' between two rows

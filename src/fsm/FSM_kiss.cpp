@@ -66,17 +66,18 @@ const compact_machine_writer::factor_covers& compact_machine_writer::covers_of(c
   return covers_of_.emplace(g, std::move(covers)).first->second;
 }
 
-// The products of the edge's condition: each combines one cube of the cover
+// The products of a transition's condition: each combines one cube of the cover
 // of every factor of the condition, the factors taken by their top variable
 // and the cube of the first one varying slowest.
-std::size_t compact_machine_writer::products_of(const compact_edge& edge, std::vector<product>& out) {
+std::size_t compact_machine_writer::products_of(const bdd& condition, const std::vector<bdd>& factors,
+                                                std::vector<product>& out) {
   std::size_t count = 0;
   std::vector<const factor_cover*>& covers = covers_at_;
   covers.clear();
-  if (edge.factors.empty()) {
-    for (const auto& cover : covers_of(edge.condition)) covers.push_back(cover.get());
+  if (factors.empty()) {
+    for (const auto& cover : covers_of(condition)) covers.push_back(cover.get());
   } else {
-    for (const bdd& g : edge.factors) {
+    for (const bdd& g : factors) {
       for (const auto& cover : covers_of(g)) covers.push_back(cover.get());
     }
     std::sort(covers.begin(), covers.end(), [](const factor_cover* a, const factor_cover* b) { return a->top < b->top; });
@@ -130,13 +131,6 @@ void compact_machine_writer::forget_covers() {
   factor_maker_.forget();
 }
 
-void compact_machine_writer::add_state(int number, const std::string& name,
-                                       const std::vector<compact_edge>& edges) {
-  begin_rows(number, name);
-  for (const compact_edge& edge : edges) put_edge(edge);
-  end_rows();
-}
-
 void compact_machine_writer::begin_rows(int number, const std::string& name) {
   // The KISS2 head only counts the states and names the first; the digraph
   // names every state.
@@ -158,8 +152,13 @@ void compact_machine_writer::begin_rows(int number, const std::string& name) {
 // The rows of one transition are written as soon as it comes: nothing of a
 // state's transitions is kept but the successor of the digraph's edge being
 // labelled (the transitions to one successor come together).
-void compact_machine_writer::put_edge(const compact_edge& edge) {
-  const std::size_t count = products_of(edge, products_);
+void compact_machine_writer::put_transition(int target, const reaction& r) {
+  // The transitions to one successor come together: its name is made once.
+  if (target_ != target || target_name_.empty()) target_name_ = r.next.name();
+  target_ = target;
+  const std::size_t count =
+      r.factors.empty() ? products_of(condition_of(*manager_, r), r.factors, products_)
+                        : products_of(r.condition, r.factors, products_);
   if (kiss_) {
     sorted_rows_.clear();
     for (std::size_t p = 0; p < count; ++p) sorted_rows_.push_back(&products_[p]);
@@ -175,10 +174,10 @@ void compact_machine_writer::put_edge(const compact_edge& edge) {
       }
       kiss_text_ += state_name_;
       kiss_text_ += ' ';
-      kiss_text_ += edge.target_name;
-      if (!edge.outputs.empty()) {
+      kiss_text_ += target_name_;
+      if (!r.columns.empty()) {
         kiss_text_ += ' ';
-        kiss_text_ += edge.outputs;
+        kiss_text_ += r.columns;
       }
       kiss_text_ += '\n';
       ++rows_;
@@ -188,12 +187,12 @@ void compact_machine_writer::put_edge(const compact_edge& edge) {
     }
   }
   if (dot_) {
-    if (open_target_ != edge.target) {
+    if (open_target_ != target) {
       if (open_target_ != 0) dot_text_ += "\"];\n";
-      dot_text_ += "  s" + std::to_string(state_) + " -> s" + std::to_string(edge.target) + " [label=\"";
-      open_target_ = edge.target;
+      dot_text_ += "  s" + std::to_string(state_) + " -> s" + std::to_string(target) + " [label=\"";
+      open_target_ = target;
     }
-    dot_text_ += condition_text(products_, count) + " / " + actions_text(edge.actions) + "\\l";
+    dot_text_ += condition_text(products_, count) + " / " + actions_text(r.actions) + "\\l";
     if (dot_text_.size() >= text_piece_bytes) put_text(*dot_edges_, dot_text_);
   }
 }
@@ -212,24 +211,16 @@ void compact_machine_writer::state_begins(int number, const state_value& value) 
 }
 
 void compact_machine_writer::transition(int target, const reaction& r) {
-  compact_edge& edge = edge_;
-  // The transitions to one successor come together: its name is made once.
-  if (edge.target != target || edge.target_name.empty()) edge.target_name = r.next.name();
-  edge.target = target;
   // A state may have millions of transitions: the covers kept go past a
   // bound within it too (a transition's products are copies).
   if (covers_of_.size() > (std::size_t{1} << 16)) forget_covers();
-  edge.outputs = r.columns;
-  edge.factors = r.factors;
-  edge.condition = r.factors.empty() ? condition_of(*manager_, r) : r.condition;
-  edge.actions = r.actions;
-  put_edge(edge);
+  put_transition(target, r);
 }
 
 void compact_machine_writer::state_ends() {
   end_rows();
-  // Its diagrams may go at the next safe point.
-  edge_ = compact_edge{};
+  target_ = 0;
+  target_name_.clear();
 }
 
 void compact_machine_writer::machine_cut(std::size_t found, std::size_t left) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,67 @@ TEST(CompactMerger, JoinsByPairAndRenumbersByName) {
   EXPECT_TRUE(out.transitions[1] == a);  // a.b + a.!b
   EXPECT_TRUE(out.transitions[2] == m.Bdd_not(b));
   EXPECT_TRUE(out.transitions[3] == b);
+}
+
+// The two files of a small machine: a condition as a bdd, one as the
+// product of factors of disjoint inputs, a constant one, outputs of
+// several columns (one without variable), names the digraph quotes, and a
+// cut machine's comment and label.
+TEST(CompactWriter, FilesOfASmallMachineMatchTheirGoldenFiles) {
+  bddpp_manager m;
+  const bdd a = m.New_var_last("a");
+  const bdd b = m.New_var_last("b.1");
+  const bdd c = m.New_var_last("c");
+  const bdd o = m.New_var_last("o");
+  const bdd p = m.New_var_last("p");
+  compact_machine_writer writer(&m, {"a", "b.1", "c"}, {"o", "unknown", "p"}, true, true);
+  reaction r;
+  const auto hand = [&](int target, const std::string& next, const std::string& columns, const bdd& actions) {
+    r.next = value_named(next);
+    r.columns = columns;
+    r.actions = actions;
+    writer.transition(target, r);
+  };
+  writer.state_begins(1, value_named("0-"));
+  r.condition = m.Bdd_or(m.Bdd_and(a, b), m.Bdd_not(c));
+  hand(2, "10", "100", o);
+  r.condition = bdd();
+  r.factors = {m.Bdd_or(a, m.Bdd_not(b)), c};
+  hand(2, "10", "001", p);
+  r.factors.clear();
+  r.condition = m.Bdd_and(m.Bdd_not(a), m.Bdd_and(b, c));
+  hand(1, "0-", "000", m.Bdd_zero());
+  writer.state_ends();
+  writer.state_begins(2, value_named("10"));
+  r.condition = m.Bdd_one();
+  hand(3, "11", "101", m.Bdd_and(o, p));
+  writer.state_ends();
+  writer.state_begins(3, value_named("11"));
+  writer.state_ends();
+  writer.machine_cut(3, 1);
+  writer.exploration_ends();
+
+  const std::string dir = test_support::make_temp_dir();
+  const bool update = std::getenv("VORLISK_UPDATE_GOLDEN") != nullptr;
+  const struct {
+    const char* extension;
+    void (*write)(compact_machine_writer&, FSM_file&);
+  } files[] = {{".kiss2", [](compact_machine_writer& w, FSM_file& f) { w.write_kiss(f); }},
+               {".dot", [](compact_machine_writer& w, FSM_file& f) { w.write_dot(f, "small"); }}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.extension);
+    const std::string path = dir + "/small" + file.extension;
+    FSM_file out;
+    ASSERT_TRUE(out.open(path));
+    file.write(writer, out);
+    ASSERT_TRUE(out.close());
+    const std::string golden = std::string(FSM_GOLDEN_DIR) + "/compact_small" + file.extension;
+    if (update) {
+      std::ofstream(golden, std::ios::binary) << test_support::read_file(path);
+    } else {
+      EXPECT_EQ(test_support::read_file(path), test_support::read_file(golden));
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,6 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 cmake --build "$build" -j2 --target fsm_tests
-VORLISK_UPDATE_GOLDEN=1 "$build/tests/fsm/fsm_tests" --gtest_filter='Golden.WritersMatchExpectedFiles'
+VORLISK_UPDATE_GOLDEN=1 "$build/tests/fsm/fsm_tests" --gtest_filter='Golden.WritersMatchExpectedFiles:CompactWriter.*'
 git -C "$here" status --short -- .
 git -C "$here" diff --stat -- .
