@@ -407,4 +407,15 @@ struct bddpp_internals {
   static constexpr std::size_t collect_floor = std::size_t{1} << 19;
 };
 
+// A 64-bit mix of `h` whose bits all depend on every bit of it, for the
+// hashes of the tables.
+inline std::uint64_t bdd_mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
 #endif

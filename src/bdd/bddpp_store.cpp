@@ -28,14 +28,6 @@ bdd_support_pool& loose_support_pool() {
   return pool;
 }
 
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
-}
 
 }  // namespace
 
@@ -219,7 +211,7 @@ std::size_t bdd_hash::operator()(const bdd& f) const {
   std::uint64_t h = reinterpret_cast<std::uintptr_t>(f.node());
   h = h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(f.manager_ref());
   h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(f.link_type());
-  return static_cast<std::size_t>(mix(h));
+  return static_cast<std::size_t>(bdd_mix(h));
 }
 
 // ---------------------------------------------------------------------------

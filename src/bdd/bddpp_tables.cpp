@@ -7,19 +7,6 @@
 #include "bddpp.h"
 #include "bddpp_internal.h"
 
-namespace {
-
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Storage
 
@@ -40,7 +27,7 @@ void bdd_node_arena::destroy_all() {
 
 std::size_t bdd_support_pool::set_hash::operator()(const bdd_support& s) const {
   std::uint64_t h = s.size();
-  for (long id : s) h = mix(h ^ static_cast<std::uint64_t>(id));
+  for (long id : s) h = bdd_mix(h ^ static_cast<std::uint64_t>(id));
   return static_cast<std::size_t>(h);
 }
 
@@ -99,7 +86,7 @@ std::uint64_t bdd_unique_table::hash_of(long var_id, int else_link_type, const b
   h ^= reinterpret_cast<std::uintptr_t>(then_node) * 0xC2B2AE3D27D4EB4Full;
   h ^= reinterpret_cast<std::uintptr_t>(else_node) * 0x165667B19E3779F9ull;
   h ^= static_cast<std::uint64_t>(else_link_type == 1);
-  return mix(h);
+  return bdd_mix(h);
 }
 
 bool bdd_unique_table::holds(const bdd_node* node, long var_id, int else_link_type,
