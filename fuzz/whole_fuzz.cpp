@@ -370,11 +370,15 @@ int main(int argc, char** argv) {
   const int null_device = open("/dev/null", O_WRONLY);
   if (null_device < 0 || dup2(null_device, 1) < 0) fault("whole_fuzz: no null device");
   close(null_device);
+  // The streams get their buffers back before `nothing` goes: they are
+  // flushed once more when the process ends.
   null_buffer nothing;
-  std::cout.rdbuf(&nothing);
-  std::cerr.rdbuf(&nothing);
+  std::streambuf* const output = std::cout.rdbuf(&nothing);
+  std::streambuf* const error = std::cerr.rdbuf(&nothing);
   __AFL_INIT();
   run_whole(input, folder);
+  std::cout.rdbuf(output);
+  std::cerr.rdbuf(error);
   return 0;
 #else
   const run_result result = run_whole(input, folder);
