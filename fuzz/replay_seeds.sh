@@ -1,29 +1,42 @@
 #!/usr/bin/env bash
-# Replays a harness built with a plain compiler on every .blif file of the
-# given folders, as fuzz/README.md replays a finding: each run must end in a
-# designed way (status 0, 1 or 2), never by a signal, a sanitizer report or
-# one of the harness's own checks.
+# Replays a harness built with a plain compiler on files, as fuzz/README.md
+# replays a finding: each run must end in a designed way (status 0, 1 or 2),
+# never by a signal, a sanitizer report or one of the harness's own checks.
 #
-#   fuzz/replay_seeds.sh HARNESS FOLDER...
+#   fuzz/replay_seeds.sh HARNESS FILE_OR_FOLDER...
+#
+# A folder stands for its .blif files and the files afl-fuzz writes (id:*),
+# so that a findings folder (build-fuzz/findings-<harness>/default/crashes)
+# replays whole.
 set -u
+# A sanitizer's report ends a run with status 1 by default, one of the designed
+# ends: with the sanitizers on, a report aborts the run instead.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}abort_on_error=1"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 harness=$1
 shift
 passed=0
 failed=0
-for folder in "$@"; do
-  for seed in "$folder"/*.blif; do
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+for place in "$@"; do
+  if [ -d "$place" ]; then
+    seeds=("$place"/*.blif "$place"/id:*)
+  else
+    seeds=("$place")
+  fi
+  for seed in "${seeds[@]}"; do
     [ -f "$seed" ] || continue
-    "$harness" "$seed" >/dev/null 2>"${TMPDIR:-/tmp}/replay_seeds.$$"
+    "$harness" "$seed" >/dev/null 2>"$log"
     status=$?
     if [ "$status" -le 2 ]; then
       passed=$((passed + 1))
     else
       failed=$((failed + 1))
       echo "$seed: status $status" >&2
-      tail -5 "${TMPDIR:-/tmp}/replay_seeds.$$" >&2
+      tail -5 "$log" >&2
     fi
   done
 done
-rm -f "${TMPDIR:-/tmp}/replay_seeds.$$"
 echo "$(basename "$harness"): $passed seeds ended as designed, $failed did not"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

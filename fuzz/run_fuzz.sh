@@ -6,14 +6,20 @@
 # blif: the BLIF front end (blif_fuzz); whole: the whole run, from the front
 # end to every writer (whole_fuzz); full_blif: the reader of -full
 # (full_blif_fuzz), seeded with the real files of tests/fixtures/full too.
-# Builds the harnesses with AFL++'s compiler and the address and
-# undefined-behaviour sanitizers in build-fuzz/, without the executable (so
-# without FLTK and X11), seeds the corpus with the test
-# fixtures and the smallest real circuits, and runs one afl-fuzz instance.
-# Findings are in build-fuzz/findings-<harness>/default/{crashes,hangs}.
 #
-# The real circuits are looked for in $VORLISK_BENCHMARKS, then in
-# shared/benchmarks one and two levels above the source tree.
+# Each harness has folders of its own, so that campaigns of different
+# harnesses can run at the same time and none touches another's data:
+#   build-fuzz/<harness>/           the build (AFL++'s compiler, the address and
+#                                   undefined-behaviour sanitizers, no executable,
+#                                   so neither FLTK nor X11), its seeds in seeds/
+#                                   and the temporary folder of its runs in tmp/
+#   build-fuzz/findings-<harness>/  what afl-fuzz finds: default/{crashes,hangs},
+#                                   and the corpus a second run resumes from
+#
+# The seeds: the test fixtures, fuzz/seeds/ and two small real circuits, lion
+# and s27, looked for in $VORLISK_BENCHMARKS (its mcnc/ and iscas89/ folders
+# or the folder itself), then in shared/benchmarks one and two levels above the
+# checkout; without them the real circuits of tests/fixtures/full/ stand in.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
@@ -23,7 +29,8 @@ case "$harness" in
   *) echo "usage: $0 [seconds] [blif|whole|full_blif]" >&2; exit 64 ;;
 esac
 target=${harness}_fuzz
-build="$top/build-fuzz"
+build="$top/build-fuzz/$harness"
+findings="$top/build-fuzz/findings-$harness"
 
 command -v afl-fuzz >/dev/null || { echo "afl-fuzz missing: apt-get install -y afl++ clang" >&2; exit 1; }
 
@@ -32,27 +39,31 @@ CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$top" -B "$build" -DCMAKE_BUILD
   >/dev/null
 cmake --build "$build" -j2 --target "$target"
 
+# The seeds of this harness only, made again at each run.
 seeds="$build/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds"
-cp "$top"/tests/fixtures/*.blif "$seeds"/ 2>/dev/null || true
+cp "$top"/tests/fixtures/*.blif "$top"/fuzz/seeds/*.blif "$seeds"/
 if [ "$harness" = full_blif ]; then
   for f in "$top"/tests/fixtures/full/*.blif; do cp "$f" "$seeds/full_$(basename "$f")"; done
-  printf '.model top\n.inputs clk a\n.outputs o\n.subckt cell x=a y=o c=clk\n.end\n.model cell\n.inputs x c\n.outputs y\n.latch n y re c 2\n.names x y n\n10 0\n.conn n m\n.end\n' \
-    > "$seeds/hierarchy.blif"
 fi
-found=0
+found=""
 for dir in ${VORLISK_BENCHMARKS:+"$VORLISK_BENCHMARKS"} "$top/../shared/benchmarks" "$top/../../shared/benchmarks"; do
   for circuit in "$dir"/mcnc/lion.blif "$dir"/iscas89/s27.blif "$dir"/lion.blif "$dir"/s27.blif; do
     if [ -f "$circuit" ]; then
       cp "$circuit" "$seeds"/
-      found=1
+      found=$dir
     fi
   done
-  [ "$found" = 1 ] && break
+  [ -n "$found" ] && break
 done
-[ "$found" = 1 ] || echo "run_fuzz.sh: no real circuit found (set VORLISK_BENCHMARKS); seeding with the fixtures" >&2
-cp "$top"/fuzz/seeds/*.blif "$seeds"/
+if [ -n "$found" ]; then
+  echo "run_fuzz.sh: real circuits from $found"
+else
+  [ -n "${VORLISK_BENCHMARKS:-}" ] && echo "run_fuzz.sh: neither lion nor s27 in $VORLISK_BENCHMARKS" >&2
+  echo "run_fuzz.sh: real circuits from tests/fixtures/full (set VORLISK_BENCHMARKS for lion and s27)"
+  cp "$top"/tests/fixtures/full/s27.blif "$top"/tests/fixtures/full/bbara.blif "$seeds"/
+fi
 
 # Designed exits (1, 2) are not faults; the sanitizers abort on a finding. An
 # allocation too large for the sanitizer's allocator throws std::bad_alloc,
@@ -60,7 +71,10 @@ cp "$top"/fuzz/seeds/*.blif "$seeds"/
 export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1
-findings="$build/findings-$harness"
+# The private folders of the runs (and the spools of the machine) stay in the
+# build folder of the harness.
+mkdir -p "$build/tmp"
+export TMPDIR="$build/tmp"
 resume_or_seeds="-i $seeds"
 [ -d "$findings/default/queue" ] && resume_or_seeds="-i -"
 # shellcheck disable=SC2086

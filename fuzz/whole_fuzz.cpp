@@ -6,8 +6,7 @@
 // -compact and the OC5 file; then its minimal machine (-minimize), explored
 // directly and merged, as a KISS2 file; then, when the reader of -full takes
 // the file, three times more with -full: every format, the compact files
-// alone, and the minimal machine. Outputs go to files in a private temporary
-// folder, emptied again at the end.
+// alone, and the minimal machine.
 //
 // Designed ends: the statuses 0, 1 and 2 of `vorlisk` (a reported syntax
 // error, a failed name check, an over-long cover row, a scanner that cannot
@@ -22,10 +21,30 @@
 // of them; and no run may leave a parser current or the diagnostics silenced
 // for the next one.
 //
-// Built with AFL++'s compiler, the harness runs many inputs per process (the
-// fuzzer rewrites the file between two runs), with standard output and
-// standard error dropped; built with a plain compiler it runs its one file,
-// writes the outputs' sizes and returns the status of the first run.
+// The runs work in a private folder, whole_fuzz.<process id> in $TMPDIR (or
+// /tmp), made when the harness starts; the harness works in it, so that the
+// runs name their files "f.blif", "f.kiss2", ... wherever the folder is.
+// Before each input the folder is emptied and the input copied into it as
+// f.blif: every run reads that copy, and a `.search` line finds only what this
+// input put there (an input that holds `.search` and a '/', which could name a
+// file elsewhere, is not given to the reader of -full). A harness that returns
+// removes its folder; one that a signal ends (the fuzzer kills its fork
+// server at the end of a campaign) leaves it, and the next harness started
+// with the same $TMPDIR removes the folders of processes that no longer exist.
+//
+// Built with AFL++'s compiler, the harness starts the fuzzer's fork server once
+// its folder is made, and each input runs in a child of it: every input starts
+// from the same memory, so nothing a run leaves behind changes the path of the
+// next (the tables of the diagrams hash nodes by their address, and where an
+// earlier run left free memory changes the searches in them and what a lossy
+// table still remembers). A child that a finding ends leaves its files, which
+// the next one removes. Standard output goes to a null device of its own, and
+// standard error stays the fuzzer's null device: the runs then write their
+// progress at once and drop their trace, and no write waits on the clock
+// (kept lines go out after a tenth of a second at the most), which would make
+// the path depend on the time a run takes. Built with a plain compiler the
+// harness runs its one file, writes the outputs' sizes and returns the status
+// of the first run.
 #include "FSM_minimize.h"
 #include "b_automaton.h"
 #include "bddpp.h"
@@ -34,9 +53,13 @@
 #include "parse_blif.h"
 #include "vorlisk.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -67,29 +90,67 @@ class null_buffer : public std::streambuf {
   std::abort();
 }
 
-// The private folder of the runs and the base name of the circuit in it.
+constexpr const char* folder_prefix = "whole_fuzz.";
+
+// The names in `folder`, without "." and "..".
+std::vector<std::string> entries_of(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* const dir = opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// Removes the files of `folder`, then the folder.
+void remove_folder(const std::string& folder) {
+  for (const std::string& name : entries_of(folder)) std::remove((folder + "/" + name).c_str());
+  rmdir(folder.c_str());
+}
+
+// The private folder of the runs, the working folder of the process while it
+// lives; the circuit in it is f.blif, the outputs f.log, f.doc, and so on.
 class work_folder {
  public:
   work_folder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/whole_fuzz.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) fault("whole_fuzz: no temporary folder");
-    folder_ = pattern;
+    const std::string place = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    remove_stale(place);
+    folder_ = place + "/" + folder_prefix + std::to_string(getpid());
+    remove_folder(folder_);
+    if (mkdir(folder_.c_str(), 0700) != 0 || chdir(folder_.c_str()) != 0) fault("whole_fuzz: no private folder");
   }
   work_folder(const work_folder&) = delete;
   work_folder& operator=(const work_folder&) = delete;
   ~work_folder() {
-    remove_outputs();
-    std::remove((base() + ".blif").c_str());
-    rmdir(folder_.c_str());
+    if (getpid() == owner_) remove_folder(folder_);
   }
-  std::string base() const { return folder_ + "/f"; }
-  void remove_outputs() const {
+  // Empties the folder for the next input.
+  void empty() const {
+    for (const std::string& name : entries_of(".")) std::remove(name.c_str());
+  }
+  static std::string base() { return "f"; }
+  static void remove_outputs() {
     for (const char* ext : {".log", ".doc", ".oc", ".tsl", ".kiss2", ".dot"}) std::remove((base() + ext).c_str());
   }
 
  private:
+  // Removes the folders of harnesses whose process no longer exists.
+  static void remove_stale(const std::string& place) {
+    const std::string prefix = folder_prefix;
+    for (const std::string& name : entries_of(place)) {
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string number = name.substr(prefix.size());
+      if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (kill(static_cast<pid_t>(std::stol(number)), 0) != 0 && errno == ESRCH) remove_folder(place + "/" + name);
+    }
+  }
+
   std::string folder_;
+  pid_t owner_ = getpid();  // the fork server's children use its folder and leave it to it
 };
 
 std::string read_all(const std::string& path) {
@@ -97,11 +158,10 @@ std::string read_all(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Whether the circuit is small enough for one execution: it is read (by the
-// reader of -full when `full` is set), and its inputs and latches are few.
-bool small_enough(const char* path, bool full) {
-  struct stat file_status;
-  if (stat(path, &file_status) != 0 || file_status.st_size > max_file_bytes) return false;
+// Whether the circuit `path` is small enough for one execution: it is read
+// (by the reader of -full when `full` is set), and its inputs and latches are
+// few.
+bool small_enough(const std::string& path, bool full) {
   std::ifstream input(path, std::ios::binary);
   std::ostream echo(nullptr);  // a stream without a buffer drops what it is given
   std::fstream trace;
@@ -260,18 +320,28 @@ void check_minimal(const run_result& direct, const run_result& minimal) {
   }
 }
 
-// The runs on one file: the three of the subset's reader, then two with
-// -full; the first run's result (a skipped input gives status 0 and nothing
-// written).
-run_result run_whole(const char* path, const work_folder& folder) {
-  const bool subset = small_enough(path, false);
-  const bool full = small_enough(path, true);
-  if (!subset && !full) return {};
+// Whether the reader of -full could read, for this text, a file outside the
+// private folder: a `.search` line may name any path.
+bool may_search_outside(const std::string& text) {
+  return text.find(".search") != std::string::npos && text.find('/') != std::string::npos;
+}
+
+// The runs on the file `path`, copied into the emptied private folder: the
+// three of the subset's reader, then three with -full; the first run's
+// result (a skipped input gives status 0 and nothing written).
+run_result run_whole(const std::string& path, const work_folder& folder) {
+  folder.empty();
+  struct stat file_status;
+  if (stat(path.c_str(), &file_status) != 0 || file_status.st_size > max_file_bytes) return {};
+  const std::string text = read_all(path);
+  const std::string circuit = folder.base() + ".blif";
   {
-    std::ifstream from(path, std::ios::binary);
-    std::ofstream to(folder.base() + ".blif", std::ios::binary | std::ios::trunc);
-    to << from.rdbuf();
+    std::ofstream to(circuit, std::ios::binary | std::ios::trunc);
+    to << text;
   }
+  const bool subset = small_enough(circuit, false);
+  const bool full = !may_search_outside(text) && small_enough(circuit, true);
+  if (!subset && !full) return {};
   run_result first;
   if (subset) {
     const run_result merged = run_vorlisk(folder, {"-doc", "-oc", "-tessel", "-kiss", "-dot"});
@@ -311,15 +381,27 @@ int main(int argc, char** argv) {
     std::cerr << "usage: whole_fuzz <file.blif>" << std::endl;
     return 64;
   }
+  // The input keeps its place once the process works in its folder.
+  char* const resolved = realpath(argv[1], nullptr);
+  const std::string input = resolved != nullptr ? resolved : argv[1];
+  std::free(resolved);
   const work_folder folder;
-#ifdef __AFL_LOOP
+#ifdef __AFL_INIT
+  const int null_device = open("/dev/null", O_WRONLY);
+  if (null_device < 0 || dup2(null_device, 1) < 0) fault("whole_fuzz: no null device");
+  close(null_device);
+  // The streams get their buffers back before `nothing` goes: they are
+  // flushed once more when the process ends.
   null_buffer nothing;
-  std::cout.rdbuf(&nothing);
-  std::cerr.rdbuf(&nothing);
-  while (__AFL_LOOP(1000)) run_whole(argv[1], folder);
+  std::streambuf* const output = std::cout.rdbuf(&nothing);
+  std::streambuf* const error = std::cerr.rdbuf(&nothing);
+  __AFL_INIT();
+  run_whole(input, folder);
+  std::cout.rdbuf(output);
+  std::cerr.rdbuf(error);
   return 0;
 #else
-  const run_result result = run_whole(argv[1], folder);
+  const run_result result = run_whole(input, folder);
   std::cerr << "\nstatus " << result.status;
   const char* const names[] = {"doc", "oc", "tessel", "kiss2", "dot"};
   for (std::size_t k = 0; k < result.sizes.size(); ++k) std::cerr << ", " << names[k] << ' ' << result.sizes[k];
