@@ -26,6 +26,7 @@
 #include "bddpp.h"
 #include "bddpp_compose.h"
 #include "bddpp_factors.h"
+#include "bddpp_partition.h"
 #include "reaction.h"
 #include "tuning.h"
 
@@ -93,8 +94,7 @@ class compact_reactions : public reaction_producer {
   // Drops the partitions kept for later states, so that their diagrams can
   // be collected.
   void forget_partitions() {
-    partitions_.clear();
-    kept_blocks_ = 0;
+    partition_.forget();
     actions_of_emitted_.clear();
     factor_maker_.forget();
   }
@@ -119,12 +119,6 @@ class compact_reactions : public reaction_producer {
     int constant;  // -1 when the value is the function
     bdd function;
   };
-  // A block of the input space: the product of its factors, functions of
-  // pairwise disjoint inputs, and the value of each splitter over it.
-  struct crossing {
-    std::vector<bdd> factors;
-    std::vector<char> bits;  // by splitter position: 1 when the splitter (positive sign) holds
-  };
   // Restricts every equation to the state (state_literals_) into
   // substitute_; false when one of them still reads something other than
   // an input.
@@ -136,30 +130,6 @@ class compact_reactions : public reaction_producer {
   // split alike), and by value the position of its function among them.
   void distinct_splitters(const std::vector<value_of>& values, std::vector<bdd>& splitters,
                           std::vector<std::size_t>& value_position) const;
-  // The partition of the input space by the splitters, as the products of
-  // the blocks of the groups of splitters that share inputs.
-  std::vector<crossing> crossed_blocks(const std::vector<bdd>& splitters);
-  // By splitter: its group, the splitters linked to it by shared inputs;
-  // groups are numbered from 0 in the order of their roots. Returns the number
-  // of groups.
-  std::size_t group_of_splitters(const std::vector<bdd>& splitters, std::vector<std::size_t>& group) const;
-  // The blocks of one group (positions in `splitters`), each a single factor.
-  std::vector<crossing> group_partition(const std::vector<bdd>& splitters, std::vector<std::size_t> members);
-
-  // The partition of the input space by the values of some functions of the
-  // inputs: its non-empty blocks, each with the value of every function.
-  struct kept_partition {
-    std::vector<bdd_block> blocks;
-  };
-  struct function_list_hash {
-    std::size_t operator()(const std::vector<bdd>& functions) const {
-      std::size_t h = functions.size();
-      for (const bdd& f : functions) h = h * 0x9E3779B97F4A7C15ull ^ bdd_hash()(f);
-      return h;
-    }
-  };
-  const kept_partition& partition_of(const std::vector<bdd>& members);
-
   b_automaton& automaton_;
   bddpp_manager* m_;
   int nb_state_;
@@ -201,9 +171,7 @@ class compact_reactions : public reaction_producer {
   std::unordered_map<std::string, emitted> actions_of_emitted_;
   std::vector<int> next_values_;         // the latch values of one reaction, by latch
   reaction record_;                      // handed to the sink, its room kept
-  // Partitions by lists of functions (positive sign), with their number of blocks in all.
-  std::unordered_map<std::vector<bdd>, kept_partition, function_list_hash> partitions_;
-  std::size_t kept_blocks_ = 0;
+  bdd_crossed_partition partition_;      // the partitions of the groups of splitters, kept
 };
 
 #endif
