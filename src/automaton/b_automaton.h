@@ -31,6 +31,9 @@
 #include <utility>
 #include <vector>
 
+struct class_search_result;  // b_automaton_class_search.h
+struct kept_search;          // b_automaton_kept_classes.h
+
 class b_autom_dec {
  public:
   // Inputs, outputs and locals are created in ascending name order.
@@ -64,6 +67,33 @@ class b_autom_dec {
   std::unique_ptr<Bddexpressionwood> wood;  // the equations, over the wood's own manager
 };
 
+// One input class of a state and the outcome of the reaction under it, as
+// b_automaton::class_outcomes hands it over: complete when it is handed,
+// valid during the call only.
+struct class_outcome {
+  // The class as a function; an empty handle when `literals` stand for it.
+  const bdd* function = nullptr;
+  // The literals of the class when it is a product (pairs of a variable
+  // index, ascending, and its value); null when it is none.
+  const bdd_literal_list* literals = nullptr;
+  // The latch values after the clock edge, entries 0 to the number of
+  // latches - 1: 1, 0, or 2 for a latch left without value.
+  const int* next_latches = nullptr;
+  // The emitted outputs, as b_automaton::emitted_outputs gives them; the
+  // sink may take them (move them out).
+  bdd actions;
+  // The reaction cannot be evaluated (the evaluation has shown why); the
+  // members above are not set then.
+  bool failed = false;
+};
+
+// Takes the records b_automaton::class_outcomes hands over, one by one.
+class class_outcome_sink {
+ public:
+  virtual ~class_outcome_sink() = default;
+  virtual void take(class_outcome& outcome) = 0;
+};
+
 class b_automaton {
  public:
   // `init` holds one initial value per latch, by state index (1, 0, or other:
@@ -92,42 +122,20 @@ class b_automaton {
   // Evaluates one reaction from src into dst; with report set, a failure is
   // shown in a message box. Returns 1 on success, 0 on failure.
   int evaluation_etat_suivant(int* src, int report, int* dst);
-  // The reaction of class k (0-based, in the order old_sensibilite_entrees
-  // gave the classes of the state it analysed last) from src, the vector
-  // fill_reaction_vector wrote for that class and state: the same answer
-  // and vector as evaluation_etat_suivant(src, report, dst). The values the
-  // analysis found for a class that is a product are taken as they are.
-  int evaluation_of_class(std::size_t k, int* src, int report, int* dst);
   // The input classes of a state, in the order they are found.
   std::list<bdd> old_sensibilite_entrees(bdd state);
-  // The same classes and trace for the state whose latch values are
-  // `latches` (entries 0 to nb_state_vars() - 1; a value other than 0 or 1
-  // leaves the latch free), the state state_cube(latches) stands for. With
-  // `products`, also the literals of each class that is a product, by class
-  // (none for the others), and such a class may come back as an empty
-  // handle: its literals stand for it. `products` is left empty when the
-  // analysis does not give them (every class is then a function).
-  std::list<bdd> input_classes_of(const int* latches,
-                                  std::vector<std::optional<bdd_literal_list>>* products = nullptr);
-  // A class handed over as soon as the analysis finds it: its function (an
-  // empty handle when its literals stand for it) and its literals.
-  using class_taker = std::function<void(const bdd&, const bdd_literal_list&)>;
-  // The same, handing over the first classes as they are found: while every
-  // class found is a product whose reaction the analysis gives, each goes to
-  // `take` at once, and the trace of the analysis goes on after it; the
-  // classes from the first other one on are returned, with their products,
-  // as above (evaluation_of_class counts them from 0). Within `take`,
-  // evaluation_of_taken_class gives the reaction of the class handed over;
-  // `take` writes nothing on standard output or standard error.
-  std::list<bdd> input_classes_of(const int* latches, std::vector<std::optional<bdd_literal_list>>* products,
-                                  const class_taker& take);
-  // Within a class_taker: evaluation_of_class of the class handed over.
-  int evaluation_of_taken_class(int* src, int report, int* dst);
-  // The same, when only the outcome of the reaction is read: the latch
-  // values after the clock edge (entries 0 to nb_state_vars() - 1) and the
-  // outputs past them are those evaluation_of_taken_class writes; the other
-  // entries of dst may be left as they were.
-  int outcome_of_taken_class(int* src, int report, int* dst);
+  // The input classes of the state whose latch values are `latches`
+  // (entries 0 to nb_state_vars() - 1; a value other than 0 or 1 leaves the
+  // latch free), each handed to `sink` with the outcome of its reaction:
+  // the classes old_sensibilite_entrees(state_cube(latches)) gives, in the
+  // same order and with the same trace, and the outcomes
+  // evaluation_etat_suivant gives from fill_reaction_vector of each class
+  // (whose warnings about a class that is no product follow the trace).
+  // Records may be handed while the analysis goes on, its trace going on
+  // after them: `sink` writes nothing on standard output or standard error.
+  // A reaction that cannot be evaluated is shown in a message box and
+  // handed as a failure, the last record of the state.
+  void class_outcomes(const int* latches, class_outcome_sink& sink);
   // The same classes and trace, found on a copy of the whole wood reduced
   // under the state. The analysis above restricts each equation on its own
   // and takes this path only for a wood holding equations it does not handle
@@ -268,16 +276,12 @@ class b_automaton {
   // What the analysis of the last state found, for the reactions from that
   // state: its latch values, the values of the equations it makes constant,
   // and the other equations restricted to it, both in early order.
-  // For each class that is a product, the values the analysis found for the
-  // varying equations, in late-date order, are kept too.
   struct analysed_state {
     bool valid = false;
     std::vector<int> latches;
     std::vector<std::pair<int, int>> constants;  // (slot, value)
     std::vector<std::pair<int, bdd>> varying;    // (slot, restricted right member)
     std::vector<int> examined_slots;             // the varying slots, late-date order
-    std::vector<std::size_t> class_values;       // by class: start of its values, or npos
-    std::vector<char> values;                    // values of the classes, one run each
     // The start of every reaction from a class: by variable, the value of a
     // constant, varying_mark for a varying equation (its value is the class's)
     // and source_mark for the others, which keep the value of the source
@@ -297,18 +301,36 @@ class b_automaton {
   // Makes last_state_.base, from_source and outcome from its constants and
   // examined slots, for a manager of `count` variables.
   void make_reaction_base(std::size_t count);
+  // A class handed over by the class search, with the values over it by
+  // variable (class_taker_with_values).
+  using taker_with_values = std::function<void(const bdd&, const bdd_literal_list&, const int*)>;
   // The input classes under the literal vector `values` of a state that is a
   // product (or TRUE), for plain orders: old_sensibilite_entrees past the
-  // state's literals; with `products` (empty), the literals of the classes
-  // too, as input_classes_of gives them.
-  std::list<bdd> classes_under(std::vector<int> values,
-                               std::vector<std::optional<bdd_literal_list>>* products = nullptr,
-                               const class_taker* take = nullptr);
-  // What classes_under gives with `take` and `products`, from a search kept:
-  // each class it handed over is handed to `take` again, with the values
-  // over it by variable, and the rest is given back as it gave it.
-  std::list<bdd> taken_again(const struct kept_search& kept, std::vector<std::optional<bdd_literal_list>>* products,
-                             const std::function<void(const bdd&, const bdd_literal_list&, const int*)>& take);
+  // state's literals. With `take`, as class_outcomes needs them: each class
+  // that is a product comes with its literals, and when the orders are
+  // layered the first classes, while they are products, are handed to
+  // `take` instead, and the others that are products keep their values
+  // (within kept_values_bytes).
+  class_search_result classes_under(std::vector<int> values, const taker_with_values* take);
+  // What classes_under gives with `take`, from a search kept: each class it
+  // handed over is handed to `take` again, with the values over it by
+  // variable, and the rest is given back as it gave it.
+  class_search_result taken_again(const kept_search& kept, const taker_with_values& take);
+  // The reaction of class k of what classes_under gave for the state
+  // analysed last (src: fill_reaction_vector of the class), as
+  // evaluation_etat_suivant(src, 1, dst) gives it: from the values the
+  // search kept of the class when it kept them.
+  int reaction_of_returned_class(const class_search_result& found, std::size_t k, int* src, int* dst);
+  // The reaction of a class handed over by the search of the state analysed
+  // last, from src (the state's latches and the class's literals) and the
+  // values over the class by variable: as evaluation_etat_suivant(src, 1,
+  // dst) gives it.
+  int reaction_of_taken_class(int* src, const int* values, int* dst);
+  // The same, when only the outcome of the reaction is read: the latch
+  // values after the clock edge (entries 0 to nb_state - 1) and the outputs
+  // past them are those reaction_of_taken_class writes; the other entries
+  // of dst may be left as they were.
+  int outcome_of_taken_class(int* src, const int* values, int* dst);
   // dst as the full evaluation from src writes it, from the values of the
   // varying equations over a class of the analysed state (late-date order),
   // when src holds that state; false, writing nothing, otherwise.
@@ -316,13 +338,17 @@ class b_automaton {
   // Whether a reaction from src may start from what the analysis of its
   // state found: src holds the state analysed last.
   bool from_analysed_state(const int* src) const;
+  // emitted_outputs(current, next), written over `actions`.
+  void put_emitted_outputs(const int* current, const int* next, bdd& actions) const;
   // Writes the latch values 0 and 1 of `latches` into `values` (entries 0
   // to nb_state - 1), as the literals of the state's cube; other entries
   // are left alone.
   void put_latches(const int* latches, int* values) const;
   // The orders of the wood as it stands now.
   const wood_orders& current_orders();
-  bool orders_match_wood() const;
+  // Whether the orders were made for the wood as it stands now
+  // (b_automaton_internal.h).
+  inline bool orders_match_wood() const;
   // Indexes, ascending, of the variables named like an output.
   std::vector<long> find_output_vars() const;
 
@@ -337,15 +363,17 @@ class b_automaton {
   // Working storage of the per-state analysis, kept from state to state:
   // the restricted right members by slot (empty between analyses).
   std::vector<bdd> restricted_members_;
-  // While a class is handed over: the values over it by variable, as the
-  // class search hands them over.
-  const int* taken_values_ = nullptr;
   // The searches kept (kept_searches_bytes), made at the first search, and
   // the room of the values by variable they hand over.
   std::shared_ptr<class kept_classes> kept_searches_;
   std::vector<int> kept_taken_values_;
   bdd_literal_list kept_taken_literals_;
   std::vector<int> next_latches_;  // clock_edge's room for the next latch values
+  // class_outcomes' room, kept from state to state: the source vector of a
+  // reaction (the state's latches, the class's literals, 2 elsewhere) and its
+  // result.
+  std::vector<int> outcome_source_;
+  std::vector<int> outcome_next_;
   // The texts of the literals in the trace of the class search, once made.
   std::optional<bdd_literal_texts> class_texts_;
   std::vector<long> output_vars_;  // find_output_vars() at construction

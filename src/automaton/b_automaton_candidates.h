@@ -1,8 +1,12 @@
 // The candidate classes of the class search and the context they are
-// examined under; nothing outside src/automaton includes this header.
+// examined under; nothing outside src/automaton and its tests includes this
+// header. What the search does at every candidate, cut and equation stays
+// inline here; the making of a candidate from a function, which builds its
+// literals and text, is in b_automaton_candidates.cpp.
 #ifndef VORLISK_B_AUTOMATON_CANDIDATES_H
 #define VORLISK_B_AUTOMATON_CANDIDATES_H
 
+#include "b_automaton_class_search.h"
 #include "bddpp.h"
 
 #include <cstdint>
@@ -120,24 +124,12 @@ class shared_earlier {
 // again, and their halves need only the literals.
 struct candidate {
   // Without `traced` the text is left empty: the trace is not written.
-  candidate(bddpp_manager* manager, bdd f, bool traced) : cls(std::move(f)) {
-    product = manager->Bdd_cube_literal_list(cls, literals);
-    if (!product) literals.clear();
-    if (traced) text = manager->Print_sop_to_String("+", ".", "!", "", cls, 2);
-  }
+  candidate(bddpp_manager* manager, bdd f, bool traced);
   // No candidate yet: room for the candidates taken from the queue.
   candidate() = default;
-  // The product of `cube`, literals in index order without repetition, at
-  // least one, its text made from `texts`.
-  candidate(literal_list cube, const bdd_literal_texts& texts, bool traced)
-      : product(true), literals(std::move(cube)) {
-    if (traced) texts.put(text, literals);
-  }
-  // The class as a function.
-  const bdd& function(bddpp_manager* manager) {
-    if (cls.node() == nullptr) cls = manager->Bdd_cube_from_literals(literals);
-    return cls;
-  }
+  // The class as a function, made from the literals the first time it is
+  // asked for.
+  const bdd& function(bddpp_manager* manager);
   bdd cls;  // empty for a product whose function is not made yet
   bool product = false;
   literal_list literals;
@@ -165,7 +157,8 @@ struct queued_candidate {
 };
 
 // The literals of both products, in index order; false when two of them are
-// complementary (the product is FALSE).
+// complementary (the product is FALSE). Inline, as is all the search
+// calls at every cut.
 inline bool merge_literals(const literal_list& a, const literal_list& b, literal_list& merged) {
   merged.clear();
   merged.reserve(a.size() + b.size());

@@ -30,7 +30,7 @@ class class_search {
   // `texts` are the texts of the literals of the manager's variables, as
   // the trace writes them ("." and "!").
   class_search(bddpp_manager* manager, std::vector<examined_equation> order, const bdd_literal_texts& texts,
-               bool resume = false)
+               bool resume)
       : manager_(manager), order_(std::move(order)), texts_(texts), resume_(resume),
         traced_(vorlisk::trace_wanted()) {
     context_.values.assign(static_cast<std::size_t>(manager_->nb_vars), 2);
@@ -40,23 +40,11 @@ class class_search {
     if (resume_) find_inputs();
   }
 
-  // The classes; with `products` (empty), for each class its literals when
-  // it is a product, and a product's function only when it was made on the
-  // way (an empty handle otherwise: its literals stand for it); with
-  // `found`, for each class that is a product, where its values start in
-  // found->values (else npos): the value of each equation of the order over
-  // the class, in that order. `found` grows to at most `found_bytes`; the
-  // classes past it get npos.
-  //
-  // With `take`, the classes found first are handed to it instead, with
-  // their values by variable, as long as each is a product; the classes
-  // from the first other one on are given as above.
-  using class_taker = class_taker_with_values;
-  std::list<bdd> run(std::vector<std::optional<literal_list>>* products = nullptr,
-                     std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr,
-                     std::size_t found_bytes = static_cast<std::size_t>(-1), const class_taker* take = nullptr) {
+  // The classes and what is kept of each, as search_classes gives them.
+  class_search_result run(const class_search_options& options) {
+    const class_taker_with_values* const take = options.take;
     bool taking = take != nullptr;
-    std::list<bdd> classes;
+    class_search_result result;
     std::deque<queued_candidate> queue;
     queue_literals_.clear();
     queue_texts_.clear();
@@ -76,23 +64,23 @@ class class_search {
           continue;
         }
         taking = false;
-        classes.push_back(products != nullptr && m.product ? m.cls : m.function(manager_));
-        if (starts != nullptr) {
-          // Over a product every equation has the value its context holds.
-          const bool kept = m.product && found->size() + order_.size() <= found_bytes;
-          starts->push_back(kept ? found->size() : std::string::npos);
-          if (kept) {
-            const std::size_t start = found->size();
-            found->resize(start + order_.size());
-            put_values(found->data() + start);
-          }
+        result.classes.push_back(options.products && m.product ? m.cls : m.function(manager_));
+        // Over a product every equation has the value its context holds.
+        std::vector<char>& found = result.values;
+        const bool kept = m.product && order_.size() <= options.values_bytes &&
+                          found.size() <= options.values_bytes - order_.size();
+        result.starts.push_back(kept ? found.size() : std::string::npos);
+        if (kept) {
+          const std::size_t start = found.size();
+          found.resize(start + order_.size());
+          put_values(found.data() + start);
         }
-        if (products != nullptr) {
-          products->push_back(m.product ? std::optional<literal_list>(std::move(m.literals)) : std::nullopt);
+        if (options.products) {
+          result.products.push_back(m.product ? std::optional<literal_list>(std::move(m.literals)) : std::nullopt);
         }
       }
     }
-    return classes;
+    return result;
   }
 
  private:
@@ -498,11 +486,8 @@ class class_search {
 
 }  // namespace
 
-std::list<bdd> search_classes(bddpp_manager* manager, std::vector<examined_equation> order,
-                              const bdd_literal_texts& texts, bool resume,
-                              std::vector<std::optional<bdd_literal_list>>* products,
-                              std::vector<std::size_t>* starts, std::vector<char>* found, std::size_t found_bytes,
-                              const class_taker_with_values* take) {
-  class_search search(manager, std::move(order), texts, resume);
-  return search.run(products, starts, found, found_bytes, take);
+class_search_result search_classes(bddpp_manager* manager, std::vector<examined_equation> order,
+                                   const bdd_literal_texts& texts, const class_search_options& options) {
+  class_search search(manager, std::move(order), texts, options.resume);
+  return search.run(options);
 }

@@ -1,6 +1,6 @@
 // The search for the input classes of a state, shared by the per-state
 // analysis and the analysis on a copy of the wood; nothing outside
-// src/automaton includes this header.
+// src/automaton and its tests includes this header.
 #ifndef VORLISK_B_AUTOMATON_CLASS_SEARCH_H
 #define VORLISK_B_AUTOMATON_CLASS_SEARCH_H
 
@@ -19,7 +19,9 @@ struct examined_equation {
 };
 
 // f restricted by the literals of `values` (the cofactor by the cube they
-// stand for); f itself when it reads none of them.
+// stand for); f itself when it reads none of them. Inline: the analysis of
+// a state restricts each varying equation, and the search each equation
+// at every cut.
 inline bdd restricted(bddpp_manager* manager, const bdd& f, const std::vector<int>& values) {
   if (f.node() == manager->one_node) return f;
   bool shared = false;
@@ -43,23 +45,44 @@ inline bdd restricted(bddpp_manager* manager, const bdd& f, const std::vector<in
 // defines holds the equation's value (valid during the call).
 using class_taker_with_values = std::function<void(const bdd&, const bdd_literal_list&, const int*)>;
 
+// How a search runs and what it keeps besides its classes.
+struct class_search_options {
+  // A candidate cut from a product resumes at the equation that cut it,
+  // from the values found before it, rather than at the first equation.
+  bool resume = false;
+  // Each class that is a product comes with its literals, and its function
+  // only when it was made on the way (otherwise every class is a function).
+  bool products = false;
+  // The values of the classes that are products are kept within so many
+  // bytes, one per equation of the order and class; 0: none are kept.
+  std::size_t values_bytes = 0;
+  // When not null, the classes found first are handed to it instead of
+  // being given back, as long as each is a product.
+  const class_taker_with_values* take = nullptr;
+};
+
+// What a search gives back: the classes it did not hand over, in the order
+// they were found, and what it kept of each.
+struct class_search_result {
+  std::list<bdd> classes;  // a product's is an empty handle when its literals stand for it
+  // By class, with options.products: its literals when it is a product;
+  // empty without options.products.
+  std::vector<std::optional<bdd_literal_list>> products;
+  // By class: where its values start in `values`, or npos when they are not
+  // kept (it is no product, or they passed options.values_bytes).
+  std::vector<std::size_t> starts;
+  // The values of the classes kept, one run each: the value of each
+  // equation of the order over the class, in that order.
+  std::vector<char> values;
+};
+
 // The input classes under which every equation of `order` (in late-date
 // order, restricted to the state) has one value, breadth first, with the
 // trace of the search. `texts` are the texts of the literals of the
-// manager's variables as the trace writes them ("." and "!"); with `resume`
-// a candidate cut from a product resumes at the equation that cut it.
-// With `products` (empty), for each class its literals when it is a
-// product, and a product's function only when it was made on the way (an
-// empty handle otherwise); with `found`, for each class that is a product,
-// where its values start in `found` (else npos), `found` growing to at most
-// `found_bytes`. With `take`, the classes found first are handed to it
-// instead, as long as each is a product; the classes from the first other
-// one on are returned as above.
-std::list<bdd> search_classes(bddpp_manager* manager, std::vector<examined_equation> order,
-                              const bdd_literal_texts& texts, bool resume = false,
-                              std::vector<std::optional<bdd_literal_list>>* products = nullptr,
-                              std::vector<std::size_t>* starts = nullptr, std::vector<char>* found = nullptr,
-                              std::size_t found_bytes = static_cast<std::size_t>(-1),
-                              const class_taker_with_values* take = nullptr);
+// manager's variables as the trace writes them ("." and "!"). The classes
+// handed to options.take are not in the result; the classes from the first
+// one that is no product on are.
+class_search_result search_classes(bddpp_manager* manager, std::vector<examined_equation> order,
+                                   const bdd_literal_texts& texts, const class_search_options& options);
 
 #endif

@@ -3,20 +3,19 @@
 // of the state finds the classes, with its trace on standard error.
 //
 // The producer borrows the automaton, which must have been dated by sort(),
-// and keeps only working vectors from state to state.
+// and keeps only the latch values of the state and the record it hands over
+// from state to state.
 #ifndef VORLISK_B_AUTOMATON_CLASSES_H
 #define VORLISK_B_AUTOMATON_CLASSES_H
 
+#include "b_automaton.h"
 #include "reaction.h"
 
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-class b_automaton;
-
-class class_reactions : public reaction_producer {
+class class_reactions : public reaction_producer, private class_outcome_sink {
  public:
   explicit class_reactions(b_automaton& automaton);
 
@@ -32,20 +31,22 @@ class class_reactions : public reaction_producer {
   void forget_kept() override;
 
  private:
-  // Hands over the reaction that ends in `next_` from `current_`: the latch
-  // values of `next_` and its outputs past them (its outcome) are read.
-  void hand(const bdd& input_class, const bdd_literal_list* literals, reaction_sink& sink);
+  // Makes the record of one class a reaction and hands it to the sink of
+  // the state; a failure ends the state.
+  void take(class_outcome& outcome) override;
 
   b_automaton& automaton_;
   int nb_state_;
-  std::vector<int> current_;  // the reaction's source vector
-  std::vector<int> next_;     // and its result
   std::vector<int> latches_;  // the latch values of the state analysed
-  std::vector<std::optional<bdd_literal_list>> products_;  // by class: its literals, when a product
   reaction record_;           // handed to the sink, its room kept
   bool columns_wanted_ = false;
   std::vector<long> output_columns_;  // the automaton's output_columns()
   std::unordered_map<bdd, std::string, bdd_hash> columns_of_;  // of each actions met
+  // While the reactions of a state are made: their sink, the latches whose
+  // values tell states apart, and whether a reaction could not be evaluated.
+  reaction_sink* sink_ = nullptr;
+  int known_latches_ = 0;
+  bool failed_ = false;
 };
 
 #endif

@@ -4,7 +4,9 @@
 #define VORLISK_B_AUTOMATON_INTERNAL_H
 
 #include "Bddexpression.h"
+#include "b_automaton.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,18 @@ inline long automaton_next_source(bddpp_manager* manager, const std::vector<std:
   }
   if (source < 0 || source >= manager->nb_vars) source = nb_state + k < manager->nb_vars ? nb_state + k : -1;
   return source;
+}
+
+// What the orders of the automaton are computed from: the wood's number of
+// dates, slots, variables and equations.
+inline std::array<int, 4> automaton_orders_key(const Bddexpressionwood& wood) {
+  return {wood.nb_level, wood.nb_bdd_vars, static_cast<int>(wood.manager->nb_vars),
+          static_cast<int>(wood.exp_indices.size())};
+}
+
+// Inline: every reaction from an analysed state asks it.
+inline bool b_automaton::orders_match_wood() const {
+  return orders_.built && orders_.key == automaton_orders_key(*wood);
 }
 
 #endif

@@ -109,9 +109,9 @@ void kept_classes::keep(bddpp_manager* manager, kept_search record) {
   record.changes.shrink_to_fit();
   record.change_counts.shrink_to_fit();
   record.functions.shrink_to_fit();
-  record.products.shrink_to_fit();
-  record.starts.shrink_to_fit();
-  record.found.shrink_to_fit();
+  record.result.products.shrink_to_fit();
+  record.result.starts.shrink_to_fit();
+  record.result.values.shrink_to_fit();
   // Each block also costs the allocator a few words.
   constexpr std::size_t block = 4 * sizeof(void*);
   std::size_t bytes = sizeof(kept_search) + 2 * 4 * sizeof(void*) + 10 * block +
@@ -120,9 +120,9 @@ void kept_classes::keep(bddpp_manager* manager, kept_search record) {
                        record.change_counts.size()) *
                           sizeof(std::uint16_t) +
                       record.functions.size() * sizeof(record.functions[0]) +
-                      record.classes.size() * (sizeof(bdd) + 2 * sizeof(void*) + block) +
-                      record.starts.size() * sizeof(std::size_t) + record.found.size();
-  for (const auto& product : record.products) {
+                      record.result.classes.size() * (sizeof(bdd) + 2 * sizeof(void*) + block) +
+                      record.result.starts.size() * sizeof(std::size_t) + record.result.values.size();
+  for (const auto& product : record.result.products) {
     bytes += sizeof(product) + (product ? block + product->size() * sizeof((*product)[0]) : 0);
   }
   if (bytes > bound_ / 4) return;

@@ -4,7 +4,7 @@
 // the variable order of the manager), so such a state has the same classes,
 // found in the same order, with the same values over each. A chain of states
 // that differ in a few latches meets the same restricted equations again and
-// again. Nothing outside src/automaton includes this header.
+// again. Nothing outside src/automaton and its tests includes this header.
 #ifndef VORLISK_B_AUTOMATON_KEPT_CLASSES_H
 #define VORLISK_B_AUTOMATON_KEPT_CLASSES_H
 
@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-// What one search found, as search_classes gives it with `take`, `products`
-// and `found`.
+// What one search found, as search_classes gives it with a taker, the
+// products and their values.
 struct kept_search {
   std::vector<examined_equation> order;  // what it was found for (holds the functions)
   bool resume = false;
@@ -37,11 +37,7 @@ struct kept_search {
   std::vector<std::uint16_t> changes;
   std::vector<std::uint16_t> change_counts;
   std::vector<std::pair<std::uint32_t, bdd>> functions;
-  // What the search gave back once over.
-  std::list<bdd> classes;
-  std::vector<std::optional<bdd_literal_list>> products;
-  std::vector<std::size_t> starts;
-  std::vector<char> found;
+  class_search_result result;  // what the search gave back once over
   std::size_t bytes = 0;  // about the memory it holds
   // While it is recorded: the values by variable handed over last, and
   // the literals of the class they came with.

@@ -27,24 +27,14 @@ std::string reaction_sop(bddpp_manager* manager, const bdd& f) {
   return written_text(manager->Print_sop_to_String_pref_suff("+", ".", "!", "", f, "", "", 1));
 }
 
-// What the cached orders were computed from.
-std::array<int, 4> wood_orders_key(const Bddexpressionwood& wood) {
-  return {wood.nb_level, wood.nb_bdd_vars, static_cast<int>(wood.manager->nb_vars),
-          static_cast<int>(wood.exp_indices.size())};
-}
-
 }  // namespace
-
-bool b_automaton::orders_match_wood() const {
-  return orders_.built && orders_.key == wood_orders_key(*wood);
-}
 
 const b_automaton::wood_orders& b_automaton::current_orders() {
   if (orders_match_wood()) return orders_;
 
   wood_orders fresh;
   fresh.built = true;
-  fresh.key = wood_orders_key(*wood);
+  fresh.key = automaton_orders_key(*wood);
   fresh.earliest = wood->earliest_sort();
   const std::list<int> latest = wood->latest_sort();
   fresh.latest.assign(latest.begin(), latest.end());
@@ -146,88 +136,6 @@ void b_automaton::clock_edge(int* dst) {
     else next[k] = dst[k];
   }
   for (int k = 0; k < nb_state; ++k) dst[k] = next[k];
-}
-
-int b_automaton::evaluation_of_class(std::size_t k, int* src, int report, int* dst) {
-  const analysed_state& state = last_state_;
-  const bool known = k < state.class_values.size() && state.class_values[k] != std::string::npos &&
-                     reaction_from_class_values(src, state.values.data() + state.class_values[k], dst);
-  return known ? 1 : evaluation_etat_suivant(src, report, dst);
-}
-
-int b_automaton::evaluation_of_taken_class(int* src, int report, int* dst) {
-  if (taken_values_ == nullptr || !from_analysed_state(src)) return evaluation_etat_suivant(src, report, dst);
-  const analysed_state& state = last_state_;
-  std::copy(state.base.begin(), state.base.end(), dst);  // the constants; the other entries are written next
-  for (const int index : state.from_source) dst[index] = src[index];
-  for (const int slot : state.examined_slots) dst[slot] = taken_values_[slot];
-  clock_edge(dst);
-  return 1;
-}
-
-int b_automaton::outcome_of_taken_class(int* src, int report, int* dst) {
-  const analysed_state& state = last_state_;
-  if (taken_values_ == nullptr || state.outcome.empty() || !from_analysed_state(src)) {
-    return evaluation_of_taken_class(src, report, dst);
-  }
-  for (const analysed_state::outcome_entry& e : state.outcome) {
-    const std::size_t variable = static_cast<std::size_t>(e.variable);
-    const int known = state.base[variable];
-    dst[e.entry] = known == analysed_state::varying_mark ? taken_values_[variable]
-                   : known == analysed_state::source_mark ? src[variable] : known;
-  }
-  return 1;
-}
-
-bool b_automaton::from_analysed_state(const int* src) const {
-  const analysed_state& state = last_state_;
-  return state.valid && orders_match_wood() && !orders_.earliest.empty() &&
-         std::equal(state.latches.begin(), state.latches.end(), src);
-}
-
-bool b_automaton::reaction_from_class_values(const int* src, const char* values, int* dst) {
-  if (!from_analysed_state(src)) return false;
-  // Most variables are equations the state makes constant: the base holds
-  // their values, and only the others are copied or written one by one.
-  const analysed_state& state = last_state_;
-  std::copy(state.base.begin(), state.base.end(), dst);
-  for (const int index : state.from_source) dst[index] = src[index];
-  for (std::size_t i = 0; i < state.examined_slots.size(); ++i) dst[state.examined_slots[i]] = values[i];
-  clock_edge(dst);
-  return true;
-}
-
-void b_automaton::make_reaction_base(std::size_t count) {
-  // One byte by variable: the value of a constant (0 or 1), varying_mark for a
-  // varying equation, source_mark for the others.
-  analysed_state& state = last_state_;
-  state.base.assign(count, analysed_state::source_mark);
-  for (const auto& [slot, value] : state.constants) state.base[static_cast<std::size_t>(slot)] = static_cast<signed char>(value);
-  for (const int slot : state.examined_slots) state.base[static_cast<std::size_t>(slot)] = analysed_state::varying_mark;
-  state.from_source.clear();
-  for (std::size_t index = 0; index < count; ++index) {
-    if (state.base[index] == analysed_state::source_mark) state.from_source.push_back(static_cast<int>(index));
-  }
-
-  // The outcome: each latch takes the value its next-state variable has
-  // before the clock edge (clock_edge), and each output past the latches
-  // keeps its own. Left empty, so that the whole reaction is written, when
-  // one of those variables lies past the manager's.
-  state.outcome.clear();
-  const std::vector<long>& source = orders_.next_source;
-  bool within = true;
-  const auto add = [&](int entry, long variable) {
-    if (variable < 0 || static_cast<std::size_t>(variable) >= count) {
-      within = false;
-      return;
-    }
-    state.outcome.push_back({entry, static_cast<int>(variable)});
-  };
-  for (int k = 0; k < nb_state; ++k) add(k, source[static_cast<std::size_t>(k)] >= 0 ? source[static_cast<std::size_t>(k)] : k);
-  for (const long i : output_vars_) {
-    if (i >= nb_state) add(static_cast<int>(i), i);
-  }
-  if (!within) state.outcome.clear();
 }
 
 int b_automaton::evaluation_etat_suivant(int* src, int report, int* dst) {

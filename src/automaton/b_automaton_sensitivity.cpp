@@ -79,29 +79,10 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   } else if (!orders.plain) {
     return sensitivity_by_wood_copy(state);
   }
-  return classes_under(std::move(values));
+  return classes_under(std::move(values), nullptr).classes;
 }
 
-std::list<bdd> b_automaton::input_classes_of(const int* latches,
-                                             std::vector<std::optional<bdd_literal_list>>* products) {
-  return input_classes_of(latches, products, nullptr);
-}
-
-std::list<bdd> b_automaton::input_classes_of(const int* latches,
-                                             std::vector<std::optional<bdd_literal_list>>* products,
-                                             const class_taker& take) {
-  bddpp_manager* manager = wood->manager;
-  if (products != nullptr) products->clear();
-  if (!latch_values_suffice() || !current_orders().plain) return old_sensibilite_entrees(state_cube(latches));
-  last_state_.valid = false;
-  std::vector<int> values(static_cast<std::size_t>(manager->nb_vars), 2);
-  put_latches(latches, values.data());
-  return classes_under(std::move(values), products, take ? &take : nullptr);
-}
-
-std::list<bdd> b_automaton::classes_under(std::vector<int> values,
-                                          std::vector<std::optional<bdd_literal_list>>* products,
-                                          const class_taker* take) {
+class_search_result b_automaton::classes_under(std::vector<int> values, const taker_with_values* take) {
   bddpp_manager* manager = wood->manager;
   const wood_orders& orders = current_orders();
   trace_line("call sensibilite_entrees()");
@@ -137,11 +118,12 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
   if (all_constant) {
     // One class, TRUE, with no equation left to value.
     last_state_.examined_slots.clear();
-    last_state_.class_values.assign(1, 0);
-    last_state_.values.clear();
     if (orders.layered) make_reaction_base(static_cast<std::size_t>(manager->nb_vars));
-    if (products != nullptr) products->assign(1, bdd_literal_list());
-    return {manager->Bdd_one()};
+    class_search_result one;
+    one.classes.push_back(manager->Bdd_one());
+    one.starts.push_back(0);
+    if (take != nullptr) one.products.emplace_back(bdd_literal_list());
+    return one;
   }
 
   // The varying equations in late-date order.
@@ -153,57 +135,40 @@ std::list<bdd> b_automaton::classes_under(std::vector<int> values,
     order.push_back({restricted_members[slot], slot});
     last_state_.examined_slots.push_back(slot);
   }
-  last_state_.class_values.clear();
-  last_state_.values.clear();
   if (orders.layered) make_reaction_base(static_cast<std::size_t>(manager->nb_vars));
   const bdd_literal_texts& texts = bdd_literal_texts::kept_for(class_texts_, *manager, ".", "!", "");
-  if (!orders.layered) return search_classes(manager, std::move(order), texts, resume_after_cut, products);
-  if (take == nullptr) {
-    return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
-                          &last_state_.values, kept_values_bytes);
-  }
-  const class_taker_with_values taking = [&](const bdd& cls, const bdd_literal_list& literals, const int* found) {
-    taken_values_ = found;
-    struct forgotten {
-      const int*& values;
-      ~forgotten() { values = nullptr; }
-    } forget{taken_values_};
-    (*take)(cls, literals);
-  };
-  if (products == nullptr || kept_searches_bytes == 0 || vorlisk::trace_wanted()) {
-    return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
-                          &last_state_.values, kept_values_bytes, &taking);
+  class_search_options options;
+  options.resume = resume_after_cut;
+  options.products = take != nullptr;
+  // The values of the classes serve only their reactions, from layered
+  // orders.
+  if (take == nullptr || !orders.layered) return search_classes(manager, std::move(order), texts, options);
+  options.values_bytes = kept_values_bytes;
+  options.take = take;
+  if (kept_searches_bytes == 0 || vorlisk::trace_wanted()) {
+    return search_classes(manager, std::move(order), texts, options);
   }
   if (!kept_searches_ || kept_searches_->bound() != kept_searches_bytes) {
     kept_searches_ = std::make_shared<kept_classes>(kept_searches_bytes);
   }
   bool again = false;
   if (const kept_search* kept = kept_searches_->find(manager, order, resume_after_cut, again)) {
-    return taken_again(*kept, products, taking);
+    return taken_again(*kept, *take);
   }
-  if (!again) {
-    return search_classes(manager, std::move(order), texts, resume_after_cut, products, &last_state_.class_values,
-                          &last_state_.values, kept_values_bytes, &taking);
-  }
+  if (!again) return search_classes(manager, std::move(order), texts, options);
   kept_search record = kept_classes::started(manager, order, resume_after_cut);
   const class_taker_with_values recording = [&](const bdd& cls, const bdd_literal_list& literals, const int* found) {
     kept_classes::record_taken(record, cls, literals, found);
-    taking(cls, literals, found);
+    (*take)(cls, literals, found);
   };
-  std::list<bdd> classes = search_classes(manager, std::move(order), texts, resume_after_cut, products,
-                                          &last_state_.class_values, &last_state_.values, kept_values_bytes,
-                                          &recording);
-  record.classes = classes;
-  record.products = *products;
-  record.starts = last_state_.class_values;
-  record.found = last_state_.values;
+  options.take = &recording;
+  class_search_result result = search_classes(manager, std::move(order), texts, options);
+  record.result = result;
   kept_searches_->keep(manager, std::move(record));
-  return classes;
+  return result;
 }
 
-std::list<bdd> b_automaton::taken_again(const kept_search& kept,
-                                        std::vector<std::optional<bdd_literal_list>>* products,
-                                        const std::function<void(const bdd&, const bdd_literal_list&, const int*)>& take) {
+class_search_result b_automaton::taken_again(const kept_search& kept, const taker_with_values& take) {
   // The values by variable as the search hands them over, each class's
   // written over those of the class before.
   std::vector<int>& values = kept_taken_values_;
@@ -225,10 +190,7 @@ std::list<bdd> b_automaton::taken_again(const kept_search& kept,
     const bool with_function = next_function < kept.functions.size() && kept.functions[next_function].first == c;
     take(with_function ? kept.functions[next_function++].second : no_function, literals, entries);
   }
-  *products = kept.products;
-  last_state_.class_values = kept.starts;
-  last_state_.values = kept.found;
-  return kept.classes;
+  return kept.result;
 }
 
 std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {
@@ -259,7 +221,7 @@ std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {
         order.push_back({e->right_member, automaton_left_index(manager, *e)});
       }
       const bdd_literal_texts texts(*manager, ".", "!", "");
-      classes = search_classes(manager, std::move(order), texts);
+      classes = search_classes(manager, std::move(order), texts, class_search_options()).classes;
     }
   }
   return classes;

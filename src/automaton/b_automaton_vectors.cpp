@@ -268,6 +268,12 @@ void b_automaton::clear_class_literals(const bdd_literal_list& literals, int* va
 }
 
 bdd b_automaton::emitted_outputs(const int* current, const int* next) const {
+  bdd actions;
+  put_emitted_outputs(current, next, actions);
+  return actions;
+}
+
+void b_automaton::put_emitted_outputs(const int* current, const int* next, bdd& actions) const {
   // An output that is also a latch output shows the latch's value in the
   // state the transition leaves, so it is read from the current vector.
   // A machine emits few different sets of outputs: their products are kept.
@@ -280,16 +286,18 @@ bdd b_automaton::emitted_outputs(const int* current, const int* next) const {
       if (value == 1) key |= std::uint64_t{1} << k;
     }
     const auto known = actions_by_outputs_.find(key);
-    if (known != actions_by_outputs_.end()) return known->second;
+    if (known != actions_by_outputs_.end()) {
+      actions = known->second;
+      return;
+    }
   }
   bdd_literal_list emitted;
   for (const long i : output_vars_) {
     const int value = i < nb_state ? current[i] : next[i];
     if (value == 1) emitted.emplace_back(i, 1);
   }
-  bdd actions = actions_of(emitted);
+  actions = actions_of(emitted);
   if (keyed && actions_by_outputs_.size() < kept_actions_bound) actions_by_outputs_.emplace(key, actions);
-  return actions;
 }
 
 bdd b_automaton::actions_of(const bdd_literal_list& emitted) const {
