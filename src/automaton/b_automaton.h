@@ -212,6 +212,44 @@ class b_automaton {
   bdd actions_of(const bdd_literal_list& emitted) const;
   // Drops the actions emitted_outputs keeps by the outputs they emit.
   void forget_kept_actions() const { actions_by_outputs_.clear(); }
+  // The circuit as its dated equations give it, derived once after sort()
+  // and shared by the reaction, the input analysis, the compact producer and
+  // the explicit count: the orders of the equations, the variable each
+  // defines, the sources of the latches' next values, and the inputs and
+  // outputs by variable. Built on first use; `sort()` drops it, and so does a
+  // change of the number of dates, slots, variables or equations. (Whoever
+  // changes the equations dates them again with `sort()`.)
+  struct dated_circuit {
+    bool built = false;
+    std::array<int, 4> key{};       // nb_level, nb_bdd_vars, nb_vars, number of equations
+    std::list<int> earliest;        // the wood's earliest_sort()
+    std::vector<int> latest;        // the wood's latest_sort()
+    std::vector<long> next_source;  // by latch: index of the variable named by its next-state name
+    // For the per-state analysis: whether every equation is a plain one (in
+    // a slot in use, with a right member of the manager), the slots in early
+    // order, and by slot the slots whose equation reads it.
+    bool plain = false;
+    std::vector<int> earliest_slots;
+    std::vector<std::vector<int>> readers;
+    // Whether a reaction may start from what the analysis of its state
+    // found: the wood is plain, the early order puts every equation after
+    // the equations it reads (no cycle), and no equation defines a latch
+    // output or an input.
+    bool layered = false;
+    // The equations in early order (`earliest`) and, by position in it, the
+    // index of the variable each defines (-1 when its left member is none).
+    std::vector<int> order;
+    std::vector<long> defined;
+    std::vector<char> is_input;      // by variable index: 1 for an input
+    std::vector<char> has_equation;  // by variable index: 1 when an equation defines it
+    std::vector<long> output_vars;   // indexes, ascending, of the variables named like an output
+    std::vector<long> output_columns;  // output_columns()
+    // The first variables of the manager are the latch outputs, one per
+    // latch and in latch order, as the reactions read them.
+    bool latches_first = false;
+  };
+  // The dated circuit of the wood as it stands now.
+  const dated_circuit& dated();
   // The variables of the outputs by column of the machine's files: the
   // `.outputs` order (output_order), or the automaton's own when the circuit
   // gives none; -1 for a name without variable.
@@ -255,24 +293,6 @@ class b_automaton {
   // gives each latch its next value. Built on first use; `sort()` drops them,
   // and so does a change of the number of dates, slots, variables or
   // equations. (Whoever changes the equations dates them again with `sort()`.)
-  struct wood_orders {
-    bool built = false;
-    std::array<int, 4> key{};       // nb_level, nb_bdd_vars, nb_vars, number of equations
-    std::list<int> earliest;        // the wood's earliest_sort()
-    std::vector<int> latest;        // the wood's latest_sort()
-    std::vector<long> next_source;  // by latch: index of the variable named by its next-state name
-    // For the per-state analysis: whether every equation is a plain one (in
-    // a slot in use, with a right member of the manager), the slots in early
-    // order, and by slot the slots whose equation reads it.
-    bool plain = false;
-    std::vector<int> earliest_slots;
-    std::vector<std::vector<int>> readers;
-    // Whether a reaction may start from what the analysis of its state
-    // found: the wood is plain, the early order puts every equation after
-    // the equations it reads (no cycle), and no equation defines a latch
-    // output or an input.
-    bool layered = false;
-  };
   // What the analysis of the last state found, for the reactions from that
   // state: its latch values, the values of the equations it makes constant,
   // and the other equations restricted to it, both in early order.
@@ -344,8 +364,6 @@ class b_automaton {
   // to nb_state - 1), as the literals of the state's cube; other entries
   // are left alone.
   void put_latches(const int* latches, int* values) const;
-  // The orders of the wood as it stands now.
-  const wood_orders& current_orders();
   // Whether the orders were made for the wood as it stands now
   // (b_automaton_internal.h).
   inline bool orders_match_wood() const;
@@ -358,7 +376,7 @@ class b_automaton {
   // The clock edge: each latch takes the value of its next-state variable.
   void clock_edge(int* dst);
 
-  wood_orders orders_;
+  dated_circuit orders_;
   analysed_state last_state_;
   // Working storage of the per-state analysis, kept from state to state:
   // the restricted right members by slot (empty between analyses).

@@ -14,48 +14,21 @@
 #include <memory>
 
 compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_nodes)
-    : automaton_(automaton), m_(automaton.manager_associe()), nb_state_(automaton.nb_state_vars()),
+    : automaton_(automaton),
+      m_(automaton.manager_associe()),
+      nb_state_(automaton.nb_state_vars()),
+      circuit_(automaton.dated()),
       factor_maker_(*m_),
       partition_(*m_) {
   const Bddexpressionwood& wood = *automaton.wood;
   const std::size_t count = static_cast<std::size_t>(m_->nb_vars);
-  has_equation_.assign(count, 0);
-  for (const int slot : wood.earliest_sort()) {
-    const Bddexpression* e = automaton_equation_at(wood, slot);
-    if (e == nullptr) continue;
-    order_.push_back(slot);
-    const long defined = automaton_left_index(m_, *e);
-    defined_.push_back(defined);
-    if (defined >= 0) has_equation_[static_cast<std::size_t>(defined)] = 1;
-  }
-
-  // A latch takes the value of the variable its next-state name designates,
-  // as the reaction evaluation does.
-  for (int k = 0; k < nb_state_; ++k) {
-    next_source_.push_back(automaton_next_source(m_, automaton.next_state_var_names, nb_state_, k));
-  }
-
-  is_input_.assign(count, 0);
-  for (int j = 0; j < automaton.nb_inputs(); ++j) {
-    const long index = m_->Index_var_by_name(automaton.nom_input(j));
-    if (index >= 0) is_input_[static_cast<std::size_t>(index)] = 1;
-  }
-  std::vector<char> is_output(count, 0);
-  for (int i = 0; i < automaton.nb_outputs(); ++i) {
-    const long index = m_->Index_var_by_name(automaton.nom_output(i));
-    if (index >= 0) is_output[static_cast<std::size_t>(index)] = 1;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (is_output[i] != 0) output_vars_.push_back(static_cast<long>(i));
-  }
   substitute_.resize(count);
   substituted_.assign(count, 0);
-  output_columns_ = automaton.output_columns();
-  columns_of_output_.resize(output_vars_.size());
-  for (std::size_t c = 0; c < output_columns_.size(); ++c) {
-    const auto at = std::find(output_vars_.begin(), output_vars_.end(), output_columns_[c]);
-    if (at != output_vars_.end()) {
-      const std::size_t o = static_cast<std::size_t>(at - output_vars_.begin());
+  columns_of_output_.resize(circuit_.output_vars.size());
+  for (std::size_t c = 0; c < circuit_.output_columns.size(); ++c) {
+    const auto at = std::find(circuit_.output_vars.begin(), circuit_.output_vars.end(), circuit_.output_columns[c]);
+    if (at != circuit_.output_vars.end()) {
+      const std::size_t o = static_cast<std::size_t>(at - circuit_.output_vars.begin());
       columns_of_output_[o].push_back(c);
       sorted_values_.push_back(static_cast<std::size_t>(nb_state_) + o);
     }
@@ -73,9 +46,9 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
   // each state composes the equations under its own latch values instead.
   bdd_composer composer(*m_);
   composer.stop_above(m_->unique_table.size() + global_nodes);
-  right_.resize(order_.size());
-  for (std::size_t s = 0; s < order_.size(); ++s) {
-    const Bddexpression* e = automaton_equation_at(wood, order_[s]);
+  right_.resize(circuit_.order.size());
+  for (std::size_t s = 0; s < circuit_.order.size(); ++s) {
+    const Bddexpression* e = automaton_equation_at(wood, circuit_.order[s]);
     const bdd& right = e->right_member;
     if (right.manager_ref() != m_ || right.node() == nullptr) {
       // An equation without a function of this manager has no value.
@@ -90,9 +63,9 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
     global_.push_back(function);
     for (const long id : bdd_support_ids(function)) {
       const long index = m_->index_of_id[static_cast<std::size_t>(id)];
-      if (index >= nb_state_ && is_input_[static_cast<std::size_t>(index)] == 0) all_determined_ = false;
+      if (index >= nb_state_ && circuit_.is_input[static_cast<std::size_t>(index)] == 0) all_determined_ = false;
     }
-    if (defined_[s] >= 0) composer.substitute(defined_[s], function);
+    if (circuit_.defined[s] >= 0) composer.substitute(circuit_.defined[s], function);
   }
   by_state_ = composer.stopped();
   if (by_state_) {
@@ -101,28 +74,20 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
   }
 }
 
-bool compact_reactions::applies_to(const b_automaton& automaton) {
-  bddpp_manager* manager = automaton.manager_associe();
-  const int nb_state = automaton.nb_state_vars();
-  if (nb_state > manager->nb_vars || nb_state > static_cast<int>(automaton.state_var_names.size())) return false;
-  for (int k = 0; k < nb_state; ++k) {
-    if (manager->Name_var_by_index(k) != automaton.state_var_names[static_cast<std::size_t>(k)]) return false;
-  }
-  return true;
-}
+bool compact_reactions::applies_to(b_automaton& automaton) { return automaton.dated().latches_first; }
 
 bool compact_reactions::of_state(const state_value& state, std::vector<compact_reaction>& out) {
   out.clear();
   state_literals_.assign(std::max<std::size_t>(static_cast<std::size_t>(m_->nb_vars), state.size()), 2);
   state.put(state_literals_.data());
-  if (order_.empty() || !from_functions(out)) return from_classes(out);
+  if (circuit_.order.empty() || !from_functions(out)) return from_classes(out);
   return true;
 }
 
 bool compact_reactions::reactions_of(const state_value& state, reaction_sink& sink) {
   state_literals_.assign(std::max<std::size_t>(static_cast<std::size_t>(m_->nb_vars), state.size()), 2);
   state.put(state_literals_.data());
-  if (!order_.empty() && readable_ && restrict_to_state()) {
+  if (!circuit_.order.empty() && readable_ && restrict_to_state()) {
     if (streamable_ && !few_inputs_read()) {
       stream_reactions(sink);
       return true;
@@ -141,10 +106,10 @@ bool compact_reactions::reactions_of(const state_value& state, reaction_sink& si
   for (std::size_t i = 0; i < n; ++i) {
     const compact_reaction& r = found_[i];
     emitted.clear();
-    columns[i].assign(output_columns_.size(), '0');
-    for (std::size_t o = 0; o < output_vars_.size(); ++o) {
+    columns[i].assign(circuit_.output_columns.size(), '0');
+    for (std::size_t o = 0; o < circuit_.output_vars.size(); ++o) {
       if (r.emitted[o] == 0) continue;
-      emitted.emplace_back(output_vars_[o], 1);
+      emitted.emplace_back(circuit_.output_vars[o], 1);
       for (const std::size_t c : columns_of_output_[o]) columns[i][c] = '1';
     }
     actions[i] = automaton_.actions_of(emitted);
@@ -221,7 +186,7 @@ void compact_reactions::partition_blocks(std::vector<compact_reaction>& out) {
     next_values_.resize(static_cast<std::size_t>(nb_state_));
     for (int k = 0; k < nb_state_; ++k) next_values_[static_cast<std::size_t>(k)] = value(static_cast<std::size_t>(k));
     r.next.assign(next_values_.data(), nb_state_, nb_state_);
-    for (std::size_t o = 0; o < output_vars_.size(); ++o) {
+    for (std::size_t o = 0; o < circuit_.output_vars.size(); ++o) {
       r.emitted.push_back(value(static_cast<std::size_t>(nb_state_) + o) == 1 ? 1 : 0);
     }
     if (b.factors.size() == 1) {
@@ -258,8 +223,8 @@ bool compact_reactions::restrict_to_state() {
       if (value != 2) composer->substitute(k, value == 1 ? m_->Bdd_one() : m_->Bdd_zero());
     }
   }
-  for (std::size_t s = 0; s < order_.size(); ++s) {
-    const long defined = defined_[s];
+  for (std::size_t s = 0; s < circuit_.order.size(); ++s) {
+    const long defined = circuit_.defined[s];
     if (!check && defined < 0) continue;
     // The latches come first in the variable order.
     const bdd function = composer ? composer->compose(right_[s])
@@ -267,7 +232,7 @@ bool compact_reactions::restrict_to_state() {
     if (composer && defined >= 0) composer->substitute(defined, function);
     if (check) {
       for (const long id : bdd_support_ids(function)) {
-        if (is_input_[static_cast<std::size_t>(m_->index_of_id[static_cast<std::size_t>(id)])] == 0) {
+        if (circuit_.is_input[static_cast<std::size_t>(m_->index_of_id[static_cast<std::size_t>(id)])] == 0) {
           return false;
         }
       }
@@ -297,9 +262,9 @@ std::vector<compact_reactions::value_of> compact_reactions::latch_and_output_val
     return {-1, f};
   };
   std::vector<value_of> values;
-  for (int k = 0; k < nb_state_; ++k) values.push_back(value_of_variable(next_source_[static_cast<std::size_t>(k)], 2));
+  for (int k = 0; k < nb_state_; ++k) values.push_back(value_of_variable(circuit_.next_source[static_cast<std::size_t>(k)], 2));
   // An output that is a latch output shows the latch in the state left.
-  for (const long index : output_vars_) {
+  for (const long index : circuit_.output_vars) {
     if (index < nb_state_) {
       values.push_back({state_literals_[static_cast<std::size_t>(index)], bdd()});
     } else {
@@ -339,7 +304,7 @@ bool compact_reactions::from_classes(std::vector<compact_reaction>& out) {
       const int v = next[static_cast<std::size_t>(k)];
       key.first.push_back(v == 0 || v == 1 ? v : 2);
     }
-    for (const long index : output_vars_) {
+    for (const long index : circuit_.output_vars) {
       const int v = index < nb_state_ ? current[static_cast<std::size_t>(index)]
                                       : next[static_cast<std::size_t>(index)];
       key.second.push_back(v == 1 ? 1 : 0);

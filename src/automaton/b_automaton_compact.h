@@ -23,6 +23,7 @@
 #ifndef VORLISK_B_AUTOMATON_COMPACT_H
 #define VORLISK_B_AUTOMATON_COMPACT_H
 
+#include "b_automaton.h"
 #include "bddpp.h"
 #include "bddpp_compose.h"
 #include "bddpp_factors.h"
@@ -35,7 +36,6 @@
 #include <unordered_map>
 #include <vector>
 
-class b_automaton;
 
 // One reaction of a state, as the partition finds it.
 struct compact_reaction {
@@ -64,7 +64,7 @@ class compact_reactions : public reaction_producer {
   // names one latch output on two `.latch` lines has more latches than
   // latch variables, and the variables after the first latch ones are
   // others: its compact machine is merged from the class-by-class one.
-  static bool applies_to(const b_automaton& automaton);
+  static bool applies_to(b_automaton& automaton);
 
   // The reactions of the state, one per (successor, emitted outputs), in
   // the order of the compact machine (compact_precedes).
@@ -84,7 +84,7 @@ class compact_reactions : public reaction_producer {
 
   // Indexes, ascending, of the variables named like an output: the order of
   // `compact_reaction::emitted`.
-  const std::vector<long>& output_variables() const { return output_vars_; }
+  const std::vector<long>& output_variables() const { return circuit_.output_vars; }
 
   // The reactions of `state`, in no particular order; their conditions
   // partition the input space. Returns false, after the evaluation has
@@ -133,23 +133,19 @@ class compact_reactions : public reaction_producer {
   b_automaton& automaton_;
   bddpp_manager* m_;
   int nb_state_;
-  std::vector<int> order_;          // slots in early-date order
-  std::vector<long> defined_;       // by slot of order_: index of the variable it defines, -1 none
-  std::vector<long> next_source_;   // by latch: variable whose value the latch takes
-  std::vector<long> output_vars_;   // output variables, ascending
-  std::vector<char> is_input_;      // by variable index: 1 for an input
-  std::vector<char> has_equation_;  // by variable index: 1 when an equation defines it
+  // The circuit dated: its equations in early order, the variable each
+  // defines, the latches' sources, the inputs and outputs by variable.
+  const b_automaton::dated_circuit& circuit_;
   std::vector<bdd> substitute_;     // by variable index: its function of the inputs under the current state
   std::vector<char> substituted_;   // by variable index: 1 when substitute_ holds a function
-  std::vector<bdd> global_;         // by slot of order_: its function of the latches and inputs
-  std::vector<bdd> right_;          // by slot of order_: its right member
+  std::vector<bdd> global_;         // by equation of circuit_.order: its function of the latches and inputs
+  std::vector<bdd> right_;          // by equation of circuit_.order: its right member
   bool by_state_ = false;           // global_ is empty: each state composes right_
   bool conditions_ = true;          // build the product of a reaction's factors
   bool readable_ = true;            // every right member is a function of the manager
   bool all_determined_ = true;      // every function of global_ reads latches and inputs only
   std::vector<int> state_literals_; // the current state as a literal vector
-  std::vector<long> output_columns_;  // the output variables by column of the `.outputs` order
-  // By output variable of output_vars_: its columns, so that a reaction's
+  // By output variable of circuit_.output_vars: its columns, so that a reaction's
   // columns are those emitted_columns reads from its actions.
   std::vector<std::vector<std::size_t>> columns_of_output_;
   // The values (latches, then outputs by output variable) in the order the

@@ -22,7 +22,7 @@ void compact_reactions::stream_reactions(reaction_sink& sink) {
   // small functions, and the factors are those the writer covers. What is
   // kept is the path from the top to the block at hand.
   std::vector<signed char> bits(splitters.size(), -1);  // by splitter: 1 inside, 0 outside, -1 not cut yet
-  emitted_key_.assign(output_vars_.size(), '0');
+  emitted_key_.assign(circuit_.output_vars.size(), '0');
   next_values_.resize(static_cast<std::size_t>(nb_state_));
   read_by_splitter_.assign(m_->index_of_id.size(), 0);
   bdd_literal_list emitted_literals;
@@ -34,17 +34,17 @@ void compact_reactions::stream_reactions(reaction_sink& sink) {
   const auto hand = [&](const std::vector<bdd>& factors) {
     for (int k = 0; k < nb_state_; ++k) next_values_[static_cast<std::size_t>(k)] = value(static_cast<std::size_t>(k));
     record_.next.assign(next_values_.data(), nb_state_, nb_state_);
-    for (std::size_t o = 0; o < output_vars_.size(); ++o) {
+    for (std::size_t o = 0; o < circuit_.output_vars.size(); ++o) {
       emitted_key_[o] = value(static_cast<std::size_t>(nb_state_) + o) == 1 ? '1' : '0';
     }
     // Few sets of outputs are emitted: each product is made once.
     auto actions = actions_of_emitted_.find(emitted_key_);
     if (actions == actions_of_emitted_.end()) {
       emitted_literals.clear();
-      std::string columns(output_columns_.size(), '0');
-      for (std::size_t o = 0; o < output_vars_.size(); ++o) {
+      std::string columns(circuit_.output_columns.size(), '0');
+      for (std::size_t o = 0; o < circuit_.output_vars.size(); ++o) {
         if (emitted_key_[o] != '1') continue;
-        emitted_literals.emplace_back(output_vars_[o], 1);
+        emitted_literals.emplace_back(circuit_.output_vars[o], 1);
         for (const std::size_t c : columns_of_output_[o]) columns[c] = '1';
       }
       if (actions_of_emitted_.size() > (std::size_t{1} << 16)) actions_of_emitted_.clear();

@@ -71,7 +71,7 @@ void b_automaton::class_outcomes(const int* latches, class_outcome_sink& sink) {
   // trace is written whole) and no other record is handed.
   bool failed = false;
   class_search_result found;
-  if (!current_orders().plain) {
+  if (!dated().plain) {
     found.classes = old_sensibilite_entrees(state_cube(latches));
   } else {
     last_state_.valid = false;

@@ -29,10 +29,10 @@ std::string reaction_sop(bddpp_manager* manager, const bdd& f) {
 
 }  // namespace
 
-const b_automaton::wood_orders& b_automaton::current_orders() {
+const b_automaton::dated_circuit& b_automaton::dated() {
   if (orders_match_wood()) return orders_;
 
-  wood_orders fresh;
+  dated_circuit fresh;
   fresh.built = true;
   fresh.key = automaton_orders_key(*wood);
   fresh.earliest = wood->earliest_sort();
@@ -95,6 +95,29 @@ const b_automaton::wood_orders& b_automaton::current_orders() {
       }
     }
   }
+  // What the producers read of the circuit: each equation in early order
+  // with the variable it defines, the inputs and outputs by variable.
+  const std::size_t count = static_cast<std::size_t>(std::max<long>(manager->nb_vars, 0));
+  fresh.has_equation.assign(count, 0);
+  for (const int slot : fresh.earliest) {
+    const Bddexpression* e = automaton_equation_at(*wood, slot);
+    if (e == nullptr) continue;
+    fresh.order.push_back(slot);
+    const long defined = automaton_left_index(manager, *e);
+    fresh.defined.push_back(defined);
+    if (defined >= 0) fresh.has_equation[static_cast<std::size_t>(defined)] = 1;
+  }
+  fresh.is_input.assign(count, 0);
+  for (const std::string& name : input_names) {
+    const long index = manager->Index_var_by_name(name);
+    if (index >= 0) fresh.is_input[static_cast<std::size_t>(index)] = 1;
+  }
+  fresh.output_vars = output_vars_;
+  fresh.output_columns = output_columns();
+  fresh.latches_first = nb_state <= manager->nb_vars && nb_state <= static_cast<int>(state_var_names.size());
+  for (int k = 0; k < nb_state && fresh.latches_first; ++k) {
+    fresh.latches_first = manager->Name_var_by_index(k) == state_var_names[static_cast<std::size_t>(k)];
+  }
   orders_ = std::move(fresh);
   last_state_ = analysed_state();
   return orders_;
@@ -128,7 +151,7 @@ bool b_automaton::reaction_from_analysed_state(const int* src, int* dst) const {
 void b_automaton::clock_edge(int* dst) {
   // Every latch reads its next value before any latch changes, so a latch
   // fed by another latch gets that latch's old value.
-  const std::vector<long>& source = current_orders().next_source;
+  const std::vector<long>& source = dated().next_source;
   std::vector<int>& next = next_latches_;
   next.assign(static_cast<std::size_t>(std::max(nb_state, 0)), 2);
   for (int k = 0; k < nb_state; ++k) {
@@ -151,7 +174,7 @@ int b_automaton::evaluation_etat_suivant(int* src, int report, int* dst) {
   for (long index = 0; index < count; ++index) dst[index] = src[index];
   std::string diagnostic;
 
-  const wood_orders& orders = current_orders();
+  const dated_circuit& orders = dated();
   if (orders.earliest.empty()) {
     if (report != 0) {
       diagnostic = sorting_error_text;

@@ -68,7 +68,7 @@ std::vector<char> settle_constants(const Bddexpressionwood& wood, const std::vec
 
 std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   bddpp_manager* manager = wood->manager;
-  const wood_orders& orders = current_orders();
+  const dated_circuit& orders = dated();
   // The literals of the state; restricting by a constant leaves a function
   // unchanged. A state that is no product is left to the copy of the wood.
   last_state_.valid = false;
@@ -84,7 +84,7 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
 
 class_search_result b_automaton::classes_under(std::vector<int> values, const taker_with_values* take) {
   bddpp_manager* manager = wood->manager;
-  const wood_orders& orders = current_orders();
+  const dated_circuit& orders = dated();
   trace_line("call sensibilite_entrees()");
 
   std::vector<char> status = settle_constants(*wood, orders.earliest_slots, orders.readers, values);
@@ -197,7 +197,7 @@ std::list<bdd> b_automaton::sensitivity_by_wood_copy(bdd state) {
   trace_line("call sensibilite_entrees()");
 
   bddpp_manager* manager = wood->manager;
-  const wood_orders& orders = current_orders();
+  const dated_circuit& orders = dated();
   std::list<bdd> classes;
 
   {
