@@ -74,7 +74,17 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
   }
 }
 
-bool compact_reactions::applies_to(b_automaton& automaton) { return automaton.dated().latches_first; }
+bool compact_reactions::applies_to(b_automaton& automaton) {
+  const b_automaton::dated_circuit& circuit = automaton.dated();
+  if (!circuit.latches_first) return false;
+  // A latch output that an equation defines takes, in a reaction, the value
+  // the evaluation order gives it, which the functions of the latches do
+  // not follow.
+  for (int k = 0; k < automaton.nb_state_vars(); ++k) {
+    if (circuit.has_equation[static_cast<std::size_t>(k)] != 0) return false;
+  }
+  return true;
+}
 
 bool compact_reactions::of_state(const state_value& state, std::vector<compact_reaction>& out) {
   out.clear();

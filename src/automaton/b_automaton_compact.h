@@ -63,7 +63,9 @@ class compact_reactions : public reaction_producer {
   // latch and in latch order, as the reactions read them. A circuit that
   // names one latch output on two `.latch` lines has more latches than
   // latch variables, and the variables after the first latch ones are
-  // others: its compact machine is merged from the class-by-class one.
+  // others; and no equation may define a latch output (the evaluation order
+  // then decides its value). The compact machine of any other circuit is
+  // merged from the class-by-class one.
   static bool applies_to(b_automaton& automaton);
 
   // The reactions of the state, one per (successor, emitted outputs), in

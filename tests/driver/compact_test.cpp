@@ -112,9 +112,10 @@ struct circuit_case {
 std::vector<circuit_case> lockstep_circuits() {
   std::vector<circuit_case> cases;
   // free_signal, free_latch, self_loop, undriven_next: signals no equation
-  // determines are inputs of the machine, in the KISS2 file too.
+  // determines are inputs of the machine, in the KISS2 file too;
+  // latch_defined: latch outputs that equations define.
   for (const char* fixture : {"toggle", "shift3", "latch_output", "no_latch", "only_true", "bug_2", "interleaved",
-                              "free_signal", "free_latch", "self_loop", "undriven_next"}) {
+                              "free_signal", "free_latch", "self_loop", "undriven_next", "latch_defined"}) {
     cases.push_back({fixture, std::string(VORLISK_FIXTURE_DIR) + "/" + fixture + ".blif"});
   }
   const std::string dir = circuits_dir();
