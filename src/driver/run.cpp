@@ -25,6 +25,7 @@
 #include "explore.h"
 #include "formspp.h"
 #include "full_blif.h"
+#include "input_file.h"
 #include "machine_stream.h"
 #include "parse_blif.h"
 
@@ -125,6 +126,8 @@ std::vector<std::string> ports(const std::vector<std::string>& order, int count,
 }  // namespace
 
 int run_sequence(const command_line& request) {
+  // Before the log is made: it could be the input.
+  if (request.in) check_input_file(request);
   std::ifstream input(request.input_name);
   std::fstream log(request.log_name, std::ios::out | std::ios::trunc);
   if (!input.is_open()) {
@@ -133,7 +136,9 @@ int run_sequence(const command_line& request) {
   }
 
   std::unique_ptr<circuit> read;
-  if (request.full) {
+  if (request.in) {
+    read = read_input_file(request, input, log);
+  } else if (request.full) {
     read = read_full_blif(request.input_name, input, log);
   } else {
     class_blif_parser parser;

@@ -3,6 +3,7 @@
 
 #include "diagnostics.h"
 #include "formspp.h"
+#include "input_file.h"
 #include "temporary_files.h"
 
 #include <pthread.h>
@@ -50,6 +51,12 @@ std::string max_states_help_text() {
   return "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)";
 }
 
+// Entry of the input named with its format, after the budget of states.
+std::string io_help_text() {
+  return std::string("\n\n      -in FILE : read FILE instead of <filename>.blif, in the format of its extension") +
+         " (.blif, .aag, .aig, .kiss2, .kiss)";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -60,7 +67,7 @@ std::string help_text() {
          "      -oc : generate an automaton in oc format\n\n" +
          "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
          minimize_help_text() +
-         max_states_help_text();
+         max_states_help_text() + io_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -76,6 +83,13 @@ std::string max_states_text(const std::string& value) {
 
 std::string minimize_cut_text() {
   return "`-minimize' and `-max-states' cannot be used together: a cut automaton has no minimal automaton";
+}
+
+std::string in_missing_text() { return "`-in' needs the name of the file to read"; }
+
+std::string in_extension_text(const std::string& file_name) {
+  return "`-in " + file_name + "': the format of the file is known from its extension: .blif (BLIF), " +
+         ".aag or .aig (AIGER), .kiss2 or .kiss (KISS2 machine)";
 }
 
 std::size_t parse_max_states(const std::string& value) {
@@ -215,6 +229,18 @@ int vorlisk_main(int argc, const char* const* argv) {
       request.max_states = parse_max_states(value);
       if (request.max_states == 0) {
         fl_show_Smessages(max_states_text(value));
+        return 1;
+      }
+    } else if (option == "-in") {
+      // The file is the next argument; nothing has been opened yet.
+      if (k + 1 >= argc || std::string(argv[k + 1]).empty()) {
+        fl_show_Smessages(in_missing_text());
+        return 1;
+      }
+      request.input_name = argv[++k];
+      request.in = true;
+      if (input_format_of_name(request.input_name) == input_format::none) {
+        fl_show_Smessages(in_extension_text(request.input_name));
         return 1;
       }
     } else {
