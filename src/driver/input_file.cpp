@@ -73,7 +73,7 @@ std::vector<const std::string*> written_names(const command_line& request) {
   if (request.count) return names;
   const std::pair<bool, const std::string*> formats[] = {
       {request.doc, &request.doc_name},   {request.oc, &request.oc_name},   {request.tessel, &request.tessel_name},
-      {request.kiss, &request.kiss_name}, {request.dot, &request.dot_name}};
+      {request.kiss, &request.kiss_name}, {request.dot, &request.dot_name}, {request.json, &request.json_name}};
   for (const auto& [asked, name] : formats) {
     if (asked) names.push_back(name);
   }

@@ -51,10 +51,12 @@ std::string max_states_help_text() {
   return "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)";
 }
 
-// Entry of the input named with its format, after the budget of states.
+// Entries of the input named with its format and of the machine in JSON,
+// after the budget of states.
 std::string io_help_text() {
   return std::string("\n\n      -in FILE : read FILE instead of <filename>.blif, in the format of its extension") +
-         " (.blif, .aag, .aig, .kiss2, .kiss)";
+         " (.blif, .aag, .aig, .kiss2, .kiss)\n\n" +
+         "      -json : generate the compact automaton in json format";
 }
 
 std::string help_text() {
@@ -112,6 +114,7 @@ command_line derive_file_names(const std::string& base_name) {
   request.tessel_name = base_name + ".tsl";
   request.kiss_name = base_name + ".kiss2";
   request.dot_name = base_name + ".dot";
+  request.json_name = base_name + ".json";
   return request;
 }
 
@@ -243,6 +246,8 @@ int vorlisk_main(int argc, const char* const* argv) {
         fl_show_Smessages(in_extension_text(request.input_name));
         return 1;
       }
+    } else if (option == "-json") {
+      request.json = true;
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));

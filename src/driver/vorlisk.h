@@ -38,6 +38,8 @@ struct command_line {
   bool minimize = false;    // "-minimize" given: minimise the compact machine before it is written
   std::size_t max_states = 0;  // "-max-states N": the exploration ends once more than N states are numbered; 0: no budget
   bool in = false;          // "-in FILE" given: input_name is FILE, read in the format its extension names
+  std::string json_name;    // base_name + ".json", compact machine in JSON
+  bool json = false;        // "-json" given
 };
 
 // Fixed user texts of the command line.

@@ -219,12 +219,12 @@ const refusal_case refusals[] = {
 TEST(Aiger, RefusalsNameTheFileAndLineOrByteAndWriteNoOutput) {
   for (const refusal_case& c : refusals) {
     SCOPED_TRACE(c.label);
-    const run_files run = run_file(c.file, c.text, {"-doc", "-kiss", "-dot"});
+    const run_files run = run_file(c.file, c.text, {"-doc", "-kiss", "-json"});
     EXPECT_EQ(run.result.exit_status, 1);
     EXPECT_EQ(run.result.out, "");
     const std::string line = std::string(c.message) + "\n";
     EXPECT_NE(run.result.err.find(line + line), std::string::npos) << run.result.err;
-    for (const char* ext : {".doc", ".kiss2", ".dot"}) {
+    for (const char* ext : {".doc", ".kiss2", ".json"}) {
       EXPECT_FALSE(file_exists(run.dir + "/m" + ext)) << ext;
     }
   }

@@ -97,9 +97,10 @@ TEST(CommandLine, FixedTexts) {
             "\n\n      -minimize : minimize the compact automaton before it is written"
             // Then the budget of states.
             "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)"
-            // Then the input named with its format.
+            // Then the input named with its format, and the machine in JSON.
             "\n\n      -in FILE : read FILE instead of <filename>.blif, in the format of its extension"
-            " (.blif, .aag, .aig, .kiss2, .kiss)");
+            " (.blif, .aag, .aig, .kiss2, .kiss)\n\n"
+            "      -json : generate the compact automaton in json format");
 }
 
 // The message boxes are drawn by a program beside the executable, started the

@@ -100,10 +100,10 @@ TEST(InputFile, AnOutputThatIsTheInputFileIsRefusedAndTheInputKept) {
   const std::string dir = make_temp_dir();
   write_file(dir + "/in.aag", toggle_aag);
   write_file(dir + "/m.kiss2", ".i 1\n.o 1\n");
-  // The log under a symbolic link, the digraph under a hard link, the
+  // The log under a symbolic link, the JSON file under a hard link, the
   // KISS2 file under the very name of the input.
   ASSERT_EQ(symlink("in.aag", (dir + "/link.log").c_str()), 0);
-  ASSERT_EQ(link((dir + "/in.aag").c_str(), (dir + "/hard.dot").c_str()), 0);
+  ASSERT_EQ(link((dir + "/in.aag").c_str(), (dir + "/hard.json").c_str()), 0);
   struct overwrite_case {
     std::vector<std::string> args;
     const char* input;
@@ -111,7 +111,7 @@ TEST(InputFile, AnOutputThatIsTheInputFileIsRefusedAndTheInputKept) {
   };
   const overwrite_case cases[] = {
       {{"link", "-in", "in.aag", "-kiss"}, "in.aag", "link.log"},
-      {{"hard", "-in", "in.aag", "-kiss", "-dot"}, "in.aag", "hard.dot"},
+      {{"hard", "-in", "in.aag", "-kiss", "-json"}, "in.aag", "hard.json"},
       {{"m", "-in", "m.kiss2", "-kiss"}, "m.kiss2", "m.kiss2"},
   };
   for (const overwrite_case& c : cases) {
@@ -124,7 +124,7 @@ TEST(InputFile, AnOutputThatIsTheInputFileIsRefusedAndTheInputKept) {
     EXPECT_EQ(result.err, line + line);
     EXPECT_EQ(read_file(dir + "/" + c.input), before);
   }
-  // Without the digraph the hard link is no output: the run goes on.
+  // Without the JSON file the hard link is no output: the run goes on.
   const auto result = run_program(VORLISK_BINARY, {"hard", "-in", "in.aag", "-kiss"}, dir);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(read_file(dir + "/in.aag"), toggle_aag);
@@ -134,9 +134,9 @@ TEST(InputFile, TheOutputsAreNamedAfterTheBaseName) {
   const std::string dir = make_temp_dir();
   std::filesystem::create_directory(dir + "/sub");
   write_file(dir + "/in.aag", toggle_aag);
-  const auto result = run_program(VORLISK_BINARY, {"sub/out", "-in", "in.aag", "-kiss", "-dot"}, dir);
+  const auto result = run_program(VORLISK_BINARY, {"sub/out", "-in", "in.aag", "-kiss", "-json", "-dot"}, dir);
   ASSERT_EQ(result.exit_status, 0) << result.err;
-  for (const char* name : {"sub/out.log", "sub/out.kiss2", "sub/out.dot"}) {
+  for (const char* name : {"sub/out.log", "sub/out.kiss2", "sub/out.json", "sub/out.dot"}) {
     EXPECT_TRUE(file_exists(dir + "/" + name)) << name;
   }
   EXPECT_FALSE(file_exists(dir + "/in.kiss2"));
