@@ -129,6 +129,11 @@ struct graph {
 // status 1.
 [[noreturn]] void refuse(const graph& g, const place& where, const std::string& text);
 
+// The whole text of `input` (the file `file_name` opened), up to
+// max_file_bytes; refuses a longer one, and one whose first bytes are no
+// AIGER header (before reading on: a device may give bytes without end).
+std::string read_text(const std::string& file_name, std::istream& input);
+
 // Reads `text`, the whole file named `file_name` (kept by the caller, as
 // is the text), into `g`. Refusals end the run with status 1. Writes one
 // line on standard error when the file has bad-state, constraint, justice

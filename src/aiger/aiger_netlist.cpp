@@ -235,22 +235,28 @@ class netlist_maker {
 
 netlist graph_netlist(const graph& g) { return netlist_maker(g).run(); }
 
-}  // namespace aiger
-
-std::unique_ptr<circuit> read_aiger(const std::string& file_name, std::istream& input) {
+std::string read_text(const std::string& file_name, std::istream& input) {
   std::string text;
   constexpr std::size_t block = std::size_t{1} << 20;
-  while (text.size() <= aiger::max_file_bytes) {
+  while (text.size() <= max_file_bytes) {
     const std::size_t size = text.size();
     text.resize(size + block);
     const std::streamsize got = input.rdbuf() != nullptr ? input.rdbuf()->sgetn(&text[size], block) : 0;
     text.resize(size + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
     if (got <= 0) break;
+    // The header is known from the first bytes; parse_graph says what is wrong with it.
+    if (size == 0 && text.size() >= 4 && text.compare(0, 4, "aag ") != 0 && text.compare(0, 4, "aig ") != 0) break;
   }
-  if (text.size() > aiger::max_file_bytes) {
-    refuse_input(source_place{&file_name, 0}, "the file is longer than " + std::to_string(aiger::max_file_bytes) +
-                                                  " bytes");
+  if (text.size() > max_file_bytes) {
+    refuse_input(source_place{&file_name, 0}, "the file is longer than " + std::to_string(max_file_bytes) + " bytes");
   }
+  return text;
+}
+
+}  // namespace aiger
+
+std::unique_ptr<circuit> read_aiger(const std::string& file_name, std::istream& input) {
+  const std::string text = aiger::read_text(file_name, input);
   netlist flat;
   {
     aiger::graph g;
