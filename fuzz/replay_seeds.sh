@@ -3,12 +3,18 @@
 # replays a finding: each run must end in a designed way (status 0, 1 or 2),
 # never by a signal, a sanitizer report or one of the harness's own checks.
 #
-#   fuzz/replay_seeds.sh HARNESS FILE_OR_FOLDER...
+#   fuzz/replay_seeds.sh [-e EXT,...] HARNESS FILE_OR_FOLDER...
 #
-# A folder stands for its .blif files and the files afl-fuzz writes (id:*),
-# so that a findings folder (build-fuzz/findings-<harness>/default/crashes)
-# replays whole.
+# A folder stands for its .blif files (with -e, its files of the extensions
+# listed, separated by commas) and the files afl-fuzz writes (id:*), so that
+# a findings folder (build-fuzz/findings-<harness>/default/crashes) replays
+# whole.
 set -u
+extensions=blif
+if [ "${1:-}" = -e ]; then
+  extensions=$2
+  shift 2
+fi
 # A sanitizer's report ends a run with status 1 by default, one of the designed
 # ends: with the sanitizers on, a report aborts the run instead.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}abort_on_error=1"
@@ -20,8 +26,10 @@ failed=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 for place in "$@"; do
+  seeds=()
   if [ -d "$place" ]; then
-    seeds=("$place"/*.blif "$place"/id:*)
+    for ext in ${extensions//,/ }; do seeds+=("$place"/*."$ext"); done
+    seeds+=("$place"/id:*)
   else
     seeds=("$place")
   fi

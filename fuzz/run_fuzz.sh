@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes one harness with AFL++ on one core.
 #
-#   fuzz/run_fuzz.sh [seconds] [blif|whole|full_blif]      (default 600 blif)
+#   fuzz/run_fuzz.sh [seconds] [blif|whole|full_blif|aiger]      (default 600 blif)
 #
 # blif: the BLIF front end (blif_fuzz); whole: the whole run, from the front
 # end to every writer (whole_fuzz); full_blif: the reader of -full
-# (full_blif_fuzz), seeded with the real files of tests/fixtures/full too.
+# (full_blif_fuzz), seeded with the real files of tests/fixtures/full too;
+# aiger: the AIGER reader (aiger_fuzz), seeded with tests/fixtures/aiger.
 #
 # Each harness has folders of its own, so that campaigns of different
 # harnesses can run at the same time and none touches another's data:
@@ -25,8 +26,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 harness=${2:-blif}
 case "$harness" in
-  blif|whole|full_blif) ;;
-  *) echo "usage: $0 [seconds] [blif|whole|full_blif]" >&2; exit 64 ;;
+  blif|whole|full_blif|aiger) ;;
+  *) echo "usage: $0 [seconds] [blif|whole|full_blif|aiger]" >&2; exit 64 ;;
 esac
 target=${harness}_fuzz
 build="$top/build-fuzz/$harness"
@@ -43,6 +44,19 @@ cmake --build "$build" -j2 --target "$target"
 seeds="$build/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds"
+export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1
+export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1
+export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1
+if [ "$harness" = aiger ]; then
+  cp "$top"/tests/fixtures/aiger/*.aag "$top"/tests/fixtures/aiger/*.aig "$seeds"/
+  # A small file of every section: a latch, an output, a bad state, a constraint, a comment.
+  printf 'aag 7 2 1 2 4 1 1 1 1\n2\n4\n6 14 6\n6\n7\n3\n2\n1\n4\n5\n8 3 7\n10 2 6\n12 11 9\n14 12 4\ni0 e\nl0 q\no0 q\nb0 bad\nc\ncomment\n' \
+    > "$seeds/toggle.aag"
+  resume_or_seeds="-i $seeds"
+  [ -d "$findings/default/queue" ] && resume_or_seeds="-i -"
+  # shellcheck disable=SC2086
+  exec afl-fuzz $resume_or_seeds -o "$findings" -m none -t 2000 -V "$seconds" -- "$build/fuzz/$target" @@
+fi
 cp "$top"/tests/fixtures/*.blif "$top"/fuzz/seeds/*.blif "$seeds"/
 if [ "$harness" = full_blif ]; then
   for f in "$top"/tests/fixtures/full/*.blif; do cp "$f" "$seeds/full_$(basename "$f")"; done
@@ -65,12 +79,9 @@ else
   cp "$top"/tests/fixtures/full/s27.blif "$top"/tests/fixtures/full/bbara.blif "$seeds"/
 fi
 
-# Designed exits (1, 2) are not faults; the sanitizers abort on a finding. An
-# allocation too large for the sanitizer's allocator throws std::bad_alloc,
-# as it would without the sanitizer.
-export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1
-export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1
-export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1
+# Designed exits (1, 2) are not faults; the sanitizers abort on a finding
+# (see the exports above). An allocation too large for the sanitizer's
+# allocator throws std::bad_alloc, as it would without the sanitizer.
 # The private folders of the runs (and the spools of the machine) stay in the
 # build folder of the harness.
 mkdir -p "$build/tmp"

@@ -3,6 +3,7 @@
 
 #include "diagnostics.h"
 #include "formspp.h"
+#include "input_file.h"
 #include "temporary_files.h"
 
 #include <pthread.h>
@@ -50,6 +51,14 @@ std::string max_states_help_text() {
   return "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)";
 }
 
+// Entries of the input named with its format and of the machine in JSON,
+// after the budget of states.
+std::string io_help_text() {
+  return std::string("\n\n      -in FILE : read FILE instead of <filename>.blif, in the format of its extension") +
+         " (.blif, .aag, .aig, .kiss2, .kiss)\n\n" +
+         "      -json : generate the compact automaton in json format";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -60,7 +69,7 @@ std::string help_text() {
          "      -oc : generate an automaton in oc format\n\n" +
          "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
          minimize_help_text() +
-         max_states_help_text();
+         max_states_help_text() + io_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -76,6 +85,13 @@ std::string max_states_text(const std::string& value) {
 
 std::string minimize_cut_text() {
   return "`-minimize' and `-max-states' cannot be used together: a cut automaton has no minimal automaton";
+}
+
+std::string in_missing_text() { return "`-in' needs the name of the file to read"; }
+
+std::string in_extension_text(const std::string& file_name) {
+  return "`-in " + file_name + "': the format of the file is known from its extension: .blif (BLIF), " +
+         ".aag or .aig (AIGER), .kiss2 or .kiss (KISS2 machine)";
 }
 
 std::size_t parse_max_states(const std::string& value) {
@@ -98,6 +114,7 @@ command_line derive_file_names(const std::string& base_name) {
   request.tessel_name = base_name + ".tsl";
   request.kiss_name = base_name + ".kiss2";
   request.dot_name = base_name + ".dot";
+  request.json_name = base_name + ".json";
   return request;
 }
 
@@ -217,6 +234,20 @@ int vorlisk_main(int argc, const char* const* argv) {
         fl_show_Smessages(max_states_text(value));
         return 1;
       }
+    } else if (option == "-in") {
+      // The file is the next argument; nothing has been opened yet.
+      if (k + 1 >= argc || std::string(argv[k + 1]).empty()) {
+        fl_show_Smessages(in_missing_text());
+        return 1;
+      }
+      request.input_name = argv[++k];
+      request.in = true;
+      if (input_format_of_name(request.input_name) == input_format::none) {
+        fl_show_Smessages(in_extension_text(request.input_name));
+        return 1;
+      }
+    } else if (option == "-json") {
+      request.json = true;
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));

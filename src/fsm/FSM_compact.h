@@ -57,6 +57,11 @@ class compact_machine_writer : public machine_sink {
   void exploration_ends() override {}
   void forget_kept() override { forget_covers(); }
 
+  // The KISS2 input cubes of the transition by `r`, in the order of its
+  // rows: what `transition` would write, for another writer of the same
+  // machine.
+  void input_cubes(const reaction& r, std::vector<std::string>& cubes);
+
   // The variables of the outputs, by column; -1 for a name without one.
   const std::vector<long>& output_columns() const { return output_columns_; }
 
@@ -95,6 +100,8 @@ class compact_machine_writer : public machine_sink {
   using factor_covers = std::vector<std::shared_ptr<const factor_cover>>;
   const factor_covers& covers_of(const bdd& g);
   std::string condition_text(const std::vector<product>& products, std::size_t count) const;
+  // Sorts the first `count` products into `sorted_rows_`, in the order of their KISS2 rows.
+  void sort_rows(std::size_t count);
   // The rows of a state: its name, then each transition as it comes, then its end.
   void begin_rows(int number, const std::string& name);
   void put_transition(int target, const reaction& r);

@@ -160,10 +160,7 @@ void compact_machine_writer::put_transition(int target, const reaction& r) {
       r.factors.empty() ? products_of(condition_of(*manager_, r), r.factors, products_)
                         : products_of(r.condition, r.factors, products_);
   if (kiss_) {
-    sorted_rows_.clear();
-    for (std::size_t p = 0; p < count; ++p) sorted_rows_.push_back(&products_[p]);
-    std::sort(sorted_rows_.begin(), sorted_rows_.end(),
-              [](const product* a, const product* b) { return row_precedes(*a, *b); });
+    sort_rows(count);
     row_.resize(inputs_.size(), '-');
     for (const product* p : sorted_rows_) {
       if (!row_.empty()) {
@@ -197,6 +194,13 @@ void compact_machine_writer::put_transition(int target, const reaction& r) {
   }
 }
 
+void compact_machine_writer::sort_rows(std::size_t count) {
+  sorted_rows_.clear();
+  for (std::size_t p = 0; p < count; ++p) sorted_rows_.push_back(&products_[p]);
+  std::sort(sorted_rows_.begin(), sorted_rows_.end(),
+            [](const product* a, const product* b) { return row_precedes(*a, *b); });
+}
+
 void compact_machine_writer::end_rows() {
   if (kiss_) put_text(*kiss_rows_, kiss_text_);
   if (dot_) {
@@ -215,6 +219,18 @@ void compact_machine_writer::transition(int target, const reaction& r) {
   // bound within it too (a transition's products are copies).
   if (covers_of_.size() > (std::size_t{1} << 16)) forget_covers();
   put_transition(target, r);
+}
+
+void compact_machine_writer::input_cubes(const reaction& r, std::vector<std::string>& cubes) {
+  if (covers_of_.size() > (std::size_t{1} << 16)) forget_covers();
+  const std::size_t count = r.factors.empty() ? products_of(condition_of(*manager_, r), r.factors, products_)
+                                              : products_of(r.condition, r.factors, products_);
+  sort_rows(count);
+  cubes.clear();
+  for (const product* p : sorted_rows_) {
+    std::string& cube = cubes.emplace_back(inputs_.size(), '-');
+    for (const auto& [column, value] : p->cells) cube[static_cast<std::size_t>(column)] = value;
+  }
 }
 
 void compact_machine_writer::state_ends() {
