@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+struct machine_table;
+
 namespace vorlisk {
 
 // Version shown by the help and version texts: the project version of the build.
@@ -37,6 +39,7 @@ struct command_line {
   bool count = false;       // "-count" given: count the reachable states, write no machine
   bool minimize = false;    // "-minimize" given: minimise the compact machine before it is written
   std::size_t max_states = 0;  // "-max-states N": the exploration ends once more than N states are numbered; 0: no budget
+  std::string equiv_name;   // "-equiv FILE": the file the design is compared with; empty: none
 };
 
 // Fixed user texts of the command line.
@@ -65,6 +68,19 @@ int vorlisk_main(int argc, const char* const* argv);
 // when a library ends the run by throwing; an output file being written then
 // is removed.
 int run_sequence(const command_line& request);
+
+// The same for a machine read from the KISS2 state table `table_name`
+// (read_kiss_machine) instead of a circuit: the machine goes to the writers
+// asked for as an explored one does. The designed formats are refused
+// (message, status 1, no file) unless the machine is deterministic and
+// completely specified, `-minimize` unless it is deterministic; an
+// incompletely specified machine is minimised by a cover of compatibles,
+// and standard output says whether its minimum is exact.
+int run_table_sequence(const command_line& request, const std::string& table_name);
+
+// The messages of those refusals.
+std::string table_formats_text(const std::string& file_name, const machine_table& table);
+std::string table_minimize_text(const std::string& file_name);
 
 }  // namespace vorlisk
 
