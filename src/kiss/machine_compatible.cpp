@@ -186,9 +186,6 @@ struct clique_search {
         p2[w] &= adjacent[v][w];
         x2[w] &= adjacent[v][w];
       }
-      // Without v itself: the compatibility holds each state with itself.
-      p2[v / 64] &= ~(std::uint64_t{1} << (v % 64));
-      x2[v / 64] &= ~(std::uint64_t{1} << (v % 64));
       run(std::move(r2), std::move(p2), std::move(x2));
       if (overflow) return;
       p[v / 64] &= ~(std::uint64_t{1} << (v % 64));
@@ -205,7 +202,10 @@ bool maximal_compatibles(const std::vector<state_set>& compatible_with, std::siz
   out.clear();
   state_set all = empty_set(n);
   for (std::size_t s = 0; s < n; ++s) add(all, s);
-  clique_search search{compatible_with, bound, out};
+  // The graph of the search: each state's compatible states but itself.
+  std::vector<state_set> adjacent = compatible_with;
+  for (std::size_t s = 0; s < n; ++s) adjacent[s][s / 64] &= ~(std::uint64_t{1} << (s % 64));
+  clique_search search{adjacent, bound, out};
   search.run(empty_set(n), all, empty_set(n));
   // Larger first, then by their members.
   std::sort(out.begin(), out.end(), [](const state_set& a, const state_set& b) {

@@ -59,8 +59,7 @@ class cover_search {
     while (size_of(left) > 0) {
       const std::size_t v = members(left).front();
       ++count;
-      for (std::size_t w = 0; w < left.size(); ++w) left[w] &= compatible_with_[v][w];
-      left[v / 64] &= ~(std::uint64_t{1} << (v % 64));
+      for (std::size_t w = 0; w < left.size(); ++w) left[w] &= ~compatible_with_[v][w];
     }
     return count;
   }
