@@ -2,6 +2,7 @@
 #include "vorlisk.h"
 
 #include "diagnostics.h"
+#include "equiv.h"
 #include "formspp.h"
 #include "temporary_files.h"
 
@@ -50,6 +51,11 @@ std::string max_states_help_text() {
   return "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)";
 }
 
+// Entry of the comparison with another file, after the budget of states.
+std::string equiv_help_text() {
+  return "\n\n      -equiv FILE : compare with FILE (.blif, .kiss2): EQUIVALENT, or DIFFERENT and a shortest input sequence";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -60,7 +66,7 @@ std::string help_text() {
          "      -oc : generate an automaton in oc format\n\n" +
          "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
          minimize_help_text() +
-         max_states_help_text();
+         max_states_help_text() + equiv_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -77,6 +83,8 @@ std::string max_states_text(const std::string& value) {
 std::string minimize_cut_text() {
   return "`-minimize' and `-max-states' cannot be used together: a cut automaton has no minimal automaton";
 }
+
+std::string equiv_text() { return "`-equiv' needs a file to compare with: a .blif or .kiss2 (.kiss) file"; }
 
 std::size_t parse_max_states(const std::string& value) {
   if (value.empty() || value.size() > 18) return 0;
@@ -111,7 +119,7 @@ int run_to_status(const command_line& request) {
   keep_trace(true);
   int status = 1;
   try {
-    status = run_sequence(request);
+    status = request.equiv_name.empty() ? run_sequence(request) : run_equivalence(request);
   } catch (const run_failure& failure) {
     status = failure.status;
   } catch (const std::bad_alloc&) {
@@ -215,6 +223,12 @@ int vorlisk_main(int argc, const char* const* argv) {
       request.max_states = parse_max_states(value);
       if (request.max_states == 0) {
         fl_show_Smessages(max_states_text(value));
+        return 1;
+      }
+    } else if (option == "-equiv") {
+      request.equiv_name = k + 1 < argc ? argv[++k] : "";
+      if (request.equiv_name.empty()) {
+        fl_show_Smessages(equiv_text());
         return 1;
       }
     } else {

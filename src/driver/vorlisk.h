@@ -49,6 +49,7 @@ std::string version_text();
 std::string unknown_option_text(const std::string& option);
 std::string max_states_text(const std::string& value);
 std::string minimize_cut_text();
+std::string equiv_text();
 
 // The number N of "-max-states N": a decimal number from 1 on; 0 when
 // `value` is not one (or does not fit).
