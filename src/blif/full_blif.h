@@ -9,10 +9,11 @@
 //   signal inside an instance is named after the instance path:
 //   "MODEL#K/" for the K-th `.subckt` line of the instantiating model, one
 //   such part per level ("mid#2/tff#1/q"); "#" never occurs in a BLIF name.
-// - `designed_netlist` (full_blif_build.cpp) checks the netlist (one driver
-//   per signal, one clock) and makes the netlist of the subset it stands
-//   for, with the signals named in the escaped form (bddpp_names.h); its
-//   circuit is then built as the default reader's is (circuit.h).
+// - `designed_netlist` (the circuit model's netlist_subset.h) checks the
+//   netlist (one driver per signal, one clock) and makes the netlist of the
+//   subset it stands for, with the signals named in the escaped form
+//   (bddpp_names.h); its circuit is then built as the default reader's is
+//   (circuit.h).
 //
 // Every refusal shows one message, "FILE:LINE: what" ("FILE: what" for a
 // file that cannot be read), in an alert box and on standard error, and ends
@@ -25,6 +26,7 @@
 
 #include "circuit.h"
 #include "netlist.h"
+#include "netlist_subset.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,17 +46,11 @@ using place = source_place;
 using latch = netlist_latch;
 using cover = netlist_cover;
 
-// "FILE:LINE", or "FILE" for line 0, for the messages.
-std::string place_text(const place& where);
-
-// `text` as a message shows it: printable ASCII as it is, every other byte
-// (a control character, a byte of a UTF-8 sequence) as "\x" and two
-// upper-case hexadecimal digits.
-std::string visible(std::string_view text);
-
-// Shows `text` after the place in an alert box and on standard error, each
-// byte made visible, then ends the run with status 1.
-[[noreturn]] void refuse(const place& where, const std::string& text);
+// The messages of the circuit model's readers (netlist_subset.h), under the
+// names this reader uses.
+using ::place_text;
+inline std::string visible(std::string_view text) { return visible_text(text); }
+[[noreturn]] inline void refuse(const place& where, const std::string& text) { refuse_input(where, text); }
 
 struct binding {
   std::string_view formal;
@@ -169,13 +165,8 @@ void read_library(library& lib, const std::string& file_name, std::istream& inpu
 // its tables to the netlist.
 void flatten(library& lib, netlist& net, std::size_t max_elements = std::size_t{1} << 26);
 
-// The netlist of the subset that a flattened netlist stands for: checks
-// that each signal has one driver and the latches one clock, names every
-// signal in the escaped form (bddpp_names.h), adds the buffers the subset
-// needs, and makes each signal read and driven by nothing a constant 0.
-// Writes the lines of latches without initial value and of signals without
-// driver on standard error. Refusals end the run with status 1.
-netlist designed_netlist(const netlist& flat);
+// The netlist of the subset that a flattened netlist stands for (netlist_subset.h).
+using ::designed_netlist;
 
 }  // namespace full_blif
 

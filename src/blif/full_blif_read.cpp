@@ -3,7 +3,6 @@
 #include "full_blif.h"
 
 #include "diagnostics.h"
-#include "formspp.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -438,37 +437,6 @@ class library_reader {
 };
 
 }  // namespace
-
-std::string place_text(const place& where) {
-  const std::string file = where.file != nullptr ? *where.file : std::string("?");
-  return where.line == 0 ? file : file + ":" + std::to_string(where.line);
-}
-
-std::string visible(std::string_view text) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= ' ' && byte < 0x7F) {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += digits[byte >> 4];
-      shown += digits[byte & 0xF];
-    }
-  }
-  return shown;
-}
-
-void refuse(const place& where, const std::string& text) {
-  // The texts of the messages are printable ASCII: only the names and words
-  // of the files, and the names of the files, change.
-  const std::string message = visible(place_text(where) + ": " + text);
-  vorlisk::report_line(message);
-  fl_show_Salert(message);
-  vorlisk::stop_run(1);
-}
 
 void read_library(library& lib, const std::string& file_name, std::istream& input, std::ostream& echo) {
   library_reader(lib, echo).read_first(file_name, input);

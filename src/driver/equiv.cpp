@@ -21,6 +21,7 @@
 #include "equiv.h"
 #include "explore.h"
 #include "formspp.h"
+#include "aiger.h"
 #include "full_blif.h"
 #include "kiss_machine.h"
 #include "machine_compare.h"
@@ -110,7 +111,6 @@ file_kind kind_of(const std::string& name) {
     refuse(name + ": the extension says " + file_kind_text(by_name) + ", but the file begins as " +
            file_kind_text(by_content) + " does");
   }
-  if (by_name == file_kind::aiger) refuse(name + ": AIGER files are not read by this build");
   return by_name;
 }
 
@@ -228,7 +228,13 @@ void load(side& s, file_kind kind, bool full, std::fstream& log, const equiv_bou
     }
     return;
   }
-  s.read = read_circuit_file(s.name, full, log);
+  if (kind == file_kind::aiger) {
+    std::ifstream input(s.name, std::ios::binary);
+    if (!input.is_open()) refuse(s.name + ": the file cannot be opened");
+    s.read = read_aiger(s.name, input);
+  } else {
+    s.read = read_circuit_file(s.name, full, log);
+  }
   b_automaton& automaton = *s.read->automaton;
   automaton.sort();
   s.listed = explore_minimal(automaton, bounds, s.explored);
@@ -277,9 +283,10 @@ int run_equivalence(const command_line& request) {
   design.name = request.input_name;
   side other;
   other.name = request.equiv_name;
-  const file_kind design_kind = kind_by_extension(design.name) == file_kind::kiss ? file_kind::kiss : file_kind::blif;
+  // The design is <filename>.blif, or the file of -in in the kind of its name.
+  const file_kind design_kind = request.in ? kind_of(design.name) : file_kind::blif;
   const file_kind other_kind = kind_of(other.name);
-  load(design, design_kind, request.full, log, bounds);
+  load(design, design_kind, request.full || request.in, log, bounds);
   load(other, other_kind, true, log, bounds);
 
   const bool by_position = disjoint(design.table(), other.table());

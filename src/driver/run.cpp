@@ -15,6 +15,7 @@
 
 #include "FSM.h"
 #include "FSM_compact.h"
+#include "FSM_json.h"
 #include "FSM_minimize.h"
 #include "FSM_stream.h"
 #include "b_automaton.h"
@@ -25,6 +26,7 @@
 #include "explore.h"
 #include "formspp.h"
 #include "full_blif.h"
+#include "input_file.h"
 #include "machine_stream.h"
 #include "parse_blif.h"
 
@@ -125,6 +127,12 @@ std::vector<std::string> ports(const std::vector<std::string>& order, int count,
 }  // namespace
 
 int run_sequence(const command_line& request) {
+  // Before the log is made: it could be the input.
+  if (request.in) check_input_file(request);
+  // A state table is read as a machine.
+  if (request.in && input_format_of_name(request.input_name) == input_format::kiss) {
+    return run_table_sequence(request, request.input_name);
+  }
   std::ifstream input(request.input_name);
   std::fstream log(request.log_name, std::ios::out | std::ios::trunc);
   if (!input.is_open()) {
@@ -133,7 +141,9 @@ int run_sequence(const command_line& request) {
   }
 
   std::unique_ptr<circuit> read;
-  if (request.full) {
+  if (request.in) {
+    read = read_input_file(request, input, log);
+  } else if (request.full) {
     read = read_full_blif(request.input_name, input, log);
   } else {
     class_blif_parser parser;
@@ -156,7 +166,7 @@ int run_sequence(const command_line& request) {
   // the functions of the circuit; otherwise the class-by-class machine is
   // explored and the compact machine is merged from it.
   const bool designed_formats = request.doc || request.oc || request.tessel;
-  const bool compact_files = request.kiss || request.dot;
+  const bool compact_files = request.kiss || request.dot || request.json;
   const bool compact =
       (request.compact || (!designed_formats && (compact_files || request.minimize))) &&
       compact_reactions::applies_to(automaton);
@@ -171,22 +181,37 @@ int run_sequence(const command_line& request) {
   const std::vector<std::string> outputs =
       ports(automaton.output_order, automaton.nb_outputs(), &b_automaton::nom_output, automaton);
   std::unique_ptr<compact_machine_writer> compact_writer;
+  std::unique_ptr<json_machine_writer> json_writer;
   if (compact_files) {
     std::vector<std::string> inputs =
         ports(automaton.input_order, automaton.nb_inputs(), &b_automaton::nom_input, automaton);
     for (std::string& name : free_signal_names(automaton)) inputs.push_back(std::move(name));
-    compact_writer = std::make_unique<compact_machine_writer>(manager, std::move(inputs), outputs, request.kiss,
-                                                              request.dot);
+    if (request.json) {
+      // The JSON file takes the covers of the KISS2 and digraph writer when there is one.
+      if (request.kiss || request.dot) {
+        compact_writer = std::make_unique<compact_machine_writer>(manager, inputs, outputs, request.kiss, request.dot);
+      }
+      json_writer = std::make_unique<json_machine_writer>(manager, std::move(inputs), outputs, compact_writer.get());
+    } else {
+      compact_writer = std::make_unique<compact_machine_writer>(manager, std::move(inputs), outputs, request.kiss,
+                                                                request.dot);
+    }
   }
+  // The writers of the compact machine's files, as one sink.
+  machine_stream compact_files_stream;
+  if (compact_writer) compact_files_stream.add(*compact_writer);
+  if (json_writer) compact_files_stream.add(*json_writer);
+  machine_sink* compact_files_sink = compact_writer.get();
+  if (json_writer) compact_files_sink = &compact_files_stream;
   // With "-minimize", the minimal machine goes to the compact files and,
   // with "-compact", to the formats of the explicit machine; the minimiser
   // takes the compact machine, explored or merged.
   machine_stream minimal;
   std::unique_ptr<minimizing_sink> minimizer;
   std::unique_ptr<compact_merger> merger;
-  machine_sink* compact_sink = compact_writer.get();
+  machine_sink* compact_sink = compact_files_sink;
   if (request.minimize) {
-    if (compact_writer) minimal.add(*compact_writer);
+    if (compact_files_sink != nullptr) minimal.add(*compact_files_sink);
     if (designed && request.compact) minimal.add(*designed);
     minimizer = std::make_unique<minimizing_sink>(*manager, minimal);
     compact_sink = minimizer.get();
@@ -234,6 +259,7 @@ int run_sequence(const command_line& request) {
     if (request.dot) {
       files.write(request.dot_name, [&](FSM_file& file) { compact_writer->write_dot(file, request.base_name); });
     }
+    if (request.json) files.write(request.json_name, [&](FSM_file& file) { json_writer->write_json(file); });
     all_written = files.finish();
   }
   vorlisk::output_text("GENERATION TERMINATED ...\n");

@@ -4,6 +4,7 @@
 #include "diagnostics.h"
 #include "equiv.h"
 #include "formspp.h"
+#include "input_file.h"
 #include "temporary_files.h"
 
 #include <pthread.h>
@@ -51,9 +52,17 @@ std::string max_states_help_text() {
   return "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)";
 }
 
+// Entries of the input named with its format and of the machine in JSON,
+// after the budget of states.
+std::string io_help_text() {
+  return std::string("\n\n      -in FILE : read FILE instead of <filename>.blif, in the format of its extension") +
+         " (.blif, .aag, .aig, .kiss2, .kiss)\n\n" +
+         "      -json : generate the compact automaton in json format";
+}
+
 // Entry of the comparison with another file, after the budget of states.
 std::string equiv_help_text() {
-  return "\n\n      -equiv FILE : compare with FILE (.blif, .kiss2): EQUIVALENT, or DIFFERENT and a shortest input sequence";
+  return "\n\n      -equiv FILE : compare with FILE (.blif, .aag, .aig, .kiss2): EQUIVALENT, or DIFFERENT and a shortest input sequence";
 }
 
 std::string help_text() {
@@ -66,7 +75,7 @@ std::string help_text() {
          "      -oc : generate an automaton in oc format\n\n" +
          "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
          minimize_help_text() +
-         max_states_help_text() + equiv_help_text();
+         max_states_help_text() + io_help_text() + equiv_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -84,7 +93,14 @@ std::string minimize_cut_text() {
   return "`-minimize' and `-max-states' cannot be used together: a cut automaton has no minimal automaton";
 }
 
-std::string equiv_text() { return "`-equiv' needs a file to compare with: a .blif or .kiss2 (.kiss) file"; }
+std::string equiv_text() { return "`-equiv' needs a file to compare with: a .blif, .aag, .aig or .kiss2 (.kiss) file"; }
+
+std::string in_missing_text() { return "`-in' needs the name of the file to read"; }
+
+std::string in_extension_text(const std::string& file_name) {
+  return "`-in " + file_name + "': the format of the file is known from its extension: .blif (BLIF), " +
+         ".aag or .aig (AIGER), .kiss2 or .kiss (KISS2 machine)";
+}
 
 std::size_t parse_max_states(const std::string& value) {
   if (value.empty() || value.size() > 18) return 0;
@@ -106,6 +122,7 @@ command_line derive_file_names(const std::string& base_name) {
   request.tessel_name = base_name + ".tsl";
   request.kiss_name = base_name + ".kiss2";
   request.dot_name = base_name + ".dot";
+  request.json_name = base_name + ".json";
   return request;
 }
 
@@ -231,6 +248,21 @@ int vorlisk_main(int argc, const char* const* argv) {
         fl_show_Smessages(equiv_text());
         return 1;
       }
+
+    } else if (option == "-in") {
+      // The file is the next argument; nothing has been opened yet.
+      if (k + 1 >= argc || std::string(argv[k + 1]).empty()) {
+        fl_show_Smessages(in_missing_text());
+        return 1;
+      }
+      request.input_name = argv[++k];
+      request.in = true;
+      if (input_format_of_name(request.input_name) == input_format::none) {
+        fl_show_Smessages(in_extension_text(request.input_name));
+        return 1;
+      }
+    } else if (option == "-json") {
+      request.json = true;
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));

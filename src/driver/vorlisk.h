@@ -18,8 +18,8 @@ namespace vorlisk {
 // Version shown by the help and version texts: the project version of the build.
 inline constexpr const char* version_string = VORLISK_VERSION;
 
-// An accepted command line: the base name, the five file names derived from
-// it and the three format flags.
+// An accepted command line: the base name, the file names derived from it
+// (or given: the input) and the format flags.
 struct command_line {
   std::string base_name;    // first argument, unchanged (may hold a directory path)
   std::string input_name;   // base_name + ".blif", read
@@ -39,6 +39,9 @@ struct command_line {
   bool count = false;       // "-count" given: count the reachable states, write no machine
   bool minimize = false;    // "-minimize" given: minimise the compact machine before it is written
   std::size_t max_states = 0;  // "-max-states N": the exploration ends once more than N states are numbered; 0: no budget
+  bool in = false;          // "-in FILE" given: input_name is FILE, read in the format its extension names
+  std::string json_name;    // base_name + ".json", compact machine in JSON
+  bool json = false;        // "-json" given
   std::string equiv_name;   // "-equiv FILE": the file the design is compared with; empty: none
 };
 
@@ -49,6 +52,8 @@ std::string version_text();
 std::string unknown_option_text(const std::string& option);
 std::string max_states_text(const std::string& value);
 std::string minimize_cut_text();
+std::string in_missing_text();
+std::string in_extension_text(const std::string& file_name);
 std::string equiv_text();
 
 // The number N of "-max-states N": a decimal number from 1 on; 0 when

@@ -72,6 +72,11 @@ class compact_machine_writer : public machine_sink {
   void exploration_ends() override {}
   void forget_kept() override { forget_covers(); }
 
+  // The KISS2 input cubes of the transition to `target` by `r`, in the
+  // order of its rows: what `transition` would write, for another writer
+  // of the same machine. Valid until the next call on this writer.
+  const std::vector<const std::string*>& input_cubes(int target, const reaction& r);
+
   // The variables of the outputs, by column; -1 for a name without one.
   const std::vector<long>& output_columns() const { return output_columns_; }
 
@@ -105,6 +110,10 @@ class compact_machine_writer : public machine_sink {
   using factor_covers = std::vector<std::shared_ptr<const factor_cover>>;
   const factor_covers& covers_of(const bdd& g);
   std::string condition_text(const std::vector<product>& products, std::size_t count) const;
+  // Takes the transition to `target` by `r` into `edge_`.
+  void take_edge(int target, const reaction& r);
+  // Sorts the KISS2 cubes of the first `count` products into `sorted_rows_`.
+  void sort_rows(std::size_t count);
   // The rows of a state: its name, then each transition as it comes, then its end.
   void begin_rows(int number, const std::string& name);
   void put_edge(const compact_edge& edge);

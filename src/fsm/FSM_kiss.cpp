@@ -148,10 +148,7 @@ void compact_machine_writer::begin_rows(int number, const std::string& name) {
 void compact_machine_writer::put_edge(const compact_edge& edge) {
   const std::size_t count = products_of(edge, products_);
   if (kiss_) {
-    sorted_rows_.clear();
-    for (std::size_t p = 0; p < count; ++p) sorted_rows_.push_back(&products_[p].row);
-    std::sort(sorted_rows_.begin(), sorted_rows_.end(),
-              [](const std::string* a, const std::string* b) { return *a < *b; });
+    sort_rows(count);
     for (const std::string* row : sorted_rows_) {
       if (!row->empty()) {
         kiss_text_ += *row;
@@ -181,6 +178,13 @@ void compact_machine_writer::put_edge(const compact_edge& edge) {
   }
 }
 
+void compact_machine_writer::sort_rows(std::size_t count) {
+  sorted_rows_.clear();
+  for (std::size_t p = 0; p < count; ++p) sorted_rows_.push_back(&products_[p].row);
+  std::sort(sorted_rows_.begin(), sorted_rows_.end(),
+            [](const std::string* a, const std::string* b) { return *a < *b; });
+}
+
 void compact_machine_writer::end_rows() {
   if (kiss_) put_text(*kiss_rows_, kiss_text_);
   if (dot_) {
@@ -195,6 +199,17 @@ void compact_machine_writer::state_begins(int number, const state_value& value) 
 }
 
 void compact_machine_writer::transition(int target, const reaction& r) {
+  take_edge(target, r);
+  put_edge(edge_);
+}
+
+const std::vector<const std::string*>& compact_machine_writer::input_cubes(int target, const reaction& r) {
+  take_edge(target, r);
+  sort_rows(products_of(edge_, products_));
+  return sorted_rows_;
+}
+
+void compact_machine_writer::take_edge(int target, const reaction& r) {
   compact_edge& edge = edge_;
   // The transitions to one successor come together: its name is made once.
   if (edge.target != target || edge.target_name.empty()) edge.target_name = r.next.name();
@@ -206,7 +221,6 @@ void compact_machine_writer::transition(int target, const reaction& r) {
   edge.factors = r.factors;
   edge.condition = r.factors.empty() ? condition_of(*manager_, r) : r.condition;
   edge.actions = r.actions;
-  put_edge(edge);
 }
 
 void compact_machine_writer::state_ends() {

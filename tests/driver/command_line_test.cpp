@@ -45,6 +45,11 @@ TEST(CommandLine, AnswersWithoutRunning) {
        "`-max-states -doc': the number of states must be a whole number from 1 on\n", 1},
       {"a budget too large to hold", {"x", "-max-states", "1000000000000000000000"}, "",
        "`-max-states 1000000000000000000000': the number of states must be a whole number from 1 on\n", 1},
+      {"an input without its file", {"x", "-kiss", "-in"}, "", "`-in' needs the name of the file to read\n", 1},
+      {"an input of an unknown format", {"x", "-in", "x.txt", "-kiss"}, "",
+       "`-in x.txt': the format of the file is known from its extension: .blif (BLIF), .aag or .aig (AIGER), "
+       ".kiss2 or .kiss (KISS2 machine)\n",
+       1},
       {"a cut machine is not minimised", {"x", "-max-states", "10", "-kiss", "-minimize"}, "",
        "`-minimize' and `-max-states' cannot be used together: a cut automaton has no minimal automaton\n", 1},
   };
@@ -91,7 +96,13 @@ TEST(CommandLine, FixedTexts) {
             // Then the minimal machine.
             "\n\n      -minimize : minimize the compact automaton before it is written"
             // Then the budget of states.
-            "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)");
+            "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)"
+            // Then the input named with its format, and the machine in JSON.
+            "\n\n      -in FILE : read FILE instead of <filename>.blif, in the format of its extension"
+            " (.blif, .aag, .aig, .kiss2, .kiss)\n\n"
+            "      -json : generate the compact automaton in json format"
+            "\n\n      -equiv FILE : compare with FILE (.blif, .aag, .aig, .kiss2): EQUIVALENT, or DIFFERENT and a "
+            "shortest input sequence");
 }
 
 // The message boxes are drawn by a program beside the executable, started the
