@@ -5,7 +5,7 @@
 #     one row flipped: EQUIVALENT, then DIFFERENT with a witness that a
 #     replay on both machines confirms (the outputs differ at its last step
 #     and not before) and that is as short as a breadth-first search over the
-#     input vectors of the two tables finds;
+#     pairs of states of the two tables finds;
 #  2. the circuits against the specifications of bench/mcnc-kiss/spec:
 #     IMPLEMENTS;
 #  3. each circuit against its own -minimize -kiss machine (those whose
@@ -70,13 +70,13 @@ for blif in "$circuits"/mcnc/*.blif; do
 done
 
 echo
-echo "| circuit | specification | states | answer | s |"
+echo "| circuit | specification | rows | answer | s |"
 echo "|---|---|---:|---|---:|"
 for spec in "$here"/mcnc-kiss/spec/*.kiss2; do
   name=$(basename "$spec" .kiss2)
   cp "$circuits/mcnc/$name.blif" "$work/"
   run "$name" -full -equiv "$spec"
-  echo "| $name | spec/$name.kiss2 | $(grep -c '^[01-]' "$spec") rows | ${out%%$'\n'*} ($status) | $seconds |"
+  echo "| $name | spec/$name.kiss2 | $(grep -c "^[01-]" "$spec") | ${out%%$'\n'*} ($status) | $seconds |"
 done
 
 echo

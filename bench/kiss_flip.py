@@ -2,13 +2,16 @@
 """Helpers of bench/equiv.sh, apart from vorlisk.
 
 flip IN OUT: copies the KISS2 table IN to OUT with the first specified
-output of its middle row flipped, and prints "line L" (nothing when no row
-has a specified output).
+output of its middle row flipped, in every row of that row's transition
+(same present state, next state and outputs: the rows of one transition
+may overlap), and prints "line L" (nothing when no row has a specified
+output).
 
 replay A B WITNESS: replays the witness vorlisk printed (its step lines
 "k: inputs design other") on the tables A and B and prints three words: the
 number of steps, the length of a shortest input sequence after which A and
-B differ (a breadth-first search over the input vectors of the two tables),
+B differ (a breadth-first search over the pairs of states of the two
+tables, under one vector where each pair of their rows meets),
 and "yes" when the outputs the tables give along the witness differ at its
 last step and at no step before, "no" otherwise.
 """
@@ -44,13 +47,18 @@ def react(table, state, vector):
     return None, None
 
 
-def vectors(n):
-    for v in range(1 << n):
-        yield format(v, "0%db" % n) if n > 0 else ""
-
-
 def differ(a, b):
     return any(x != "-" and y != "-" and x != y for x, y in zip(a, b))
+
+
+def meet(x, y):
+    """The cube where cubes x and y meet; None when they do not."""
+    out = []
+    for c, d in zip(x, y):
+        if c != "-" and d != "-" and c != d:
+            return None
+        out.append(c if c != "-" else d)
+    return "".join(out)
 
 
 def shortest(a, b):
@@ -59,16 +67,26 @@ def shortest(a, b):
     queue = deque([start])
     while queue:
         p, q = queue.popleft()
-        for v in vectors(a["inputs"]):
-            np, oa = react(a, p, v)
-            nq, ob = react(b, q, v)
-            if oa is None or ob is None:
+        # The input values met by a row of each table, one vector each.
+        for ra in a["rows"]:
+            if ra[1] not in (p, "*"):
                 continue
-            if differ(oa, ob):
-                return seen[(p, q)] + 1
-            if (np, nq) not in seen and "*" not in (np, nq):
-                seen[(np, nq)] = seen[(p, q)] + 1
-                queue.append((np, nq))
+            for rb in b["rows"]:
+                if rb[1] not in (q, "*"):
+                    continue
+                cube = meet(ra[0], rb[0])
+                if cube is None:
+                    continue
+                v = cube.replace("-", "0")
+                np, oa = react(a, p, v)
+                nq, ob = react(b, q, v)
+                if oa is None or ob is None:
+                    continue
+                if differ(oa, ob):
+                    return seen[(p, q)] + 1
+                if (np, nq) not in seen and "*" not in (np, nq):
+                    seen[(np, nq)] = seen[(p, q)] + 1
+                    queue.append((np, nq))
     return 0
 
 
@@ -78,11 +96,14 @@ def main():
         rows = [k for k, l in enumerate(lines) if l and not l.startswith(".") and any(c in "01" for c in l.split()[-1])]
         if rows:
             k = rows[len(rows) // 2]
-            words = lines[k].split()
-            out = words[-1]
+            chosen = lines[k].split()
+            out = chosen[-1]
             at = next(i for i, c in enumerate(out) if c in "01")
-            words[-1] = out[:at] + ("1" if out[at] == "0" else "0") + out[at + 1:]
-            lines[k] = " ".join(words)
+            flipped = out[:at] + ("1" if out[at] == "0" else "0") + out[at + 1:]
+            for j in rows:
+                words = lines[j].split()
+                if words[-3:] == chosen[-3:]:
+                    lines[j] = " ".join(words[:-1] + [flipped])
             print("line %d" % (k + 1))
         open(sys.argv[3], "w").write("\n".join(lines))
         return
