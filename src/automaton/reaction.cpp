@@ -4,6 +4,7 @@
 #include <algorithm>
 
 void state_value::assign(const int* values, int count, int known) {
+  label_.clear();
   text_.resize(static_cast<std::size_t>(count > 0 ? count : 0));
   for (int k = 0; k < count; ++k) {
     const int value = k < known ? values[k] : 2;
@@ -19,6 +20,7 @@ void state_value::put(int* values) const {
 }
 
 std::string state_value::name() const {
+  if (!label_.empty()) return label_;
   if (text_.empty()) return "s";
   std::string name = text_;
   for (char& c : name) {

@@ -13,14 +13,24 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The latch values of an explicit state, one character per latch in latch
 // order: '0', '1', or '2' for a latch the state leaves free. This is the
-// only place where latch values are encoded and decoded.
+// only place where latch values are encoded and decoded. A state of a
+// machine read as a table (KISS2) has no latches: it is known by its name
+// alone (`named`).
 class state_value {
  public:
   state_value() = default;
+  // The state of a table named `name` (not empty): no latch values, and
+  // name() gives `name`.
+  static state_value named(std::string name) {
+    state_value value;
+    value.label_ = std::move(name);
+    return value;
+  }
   // The first `count` entries of a value vector (1 true, 0 false, any other
   // value: free); entries from `known` on are taken as free.
   state_value(const int* values, int count, int known) { assign(values, count, known); }
@@ -30,19 +40,23 @@ class state_value {
   // 1, 0, or 2 for a free latch.
   void put(int* values) const;
   // The name of the state in the compact machine's files: its values with
-  // '-' for a free latch; "s" for a circuit without latches.
+  // '-' for a free latch; "s" for a circuit without latches; the name of a
+  // named state.
   std::string name() const;
   std::size_t size() const { return text_.size(); }
   const std::string& text() const { return text_; }
 
-  bool operator==(const state_value& other) const { return text_ == other.text_; }
-  bool operator!=(const state_value& other) const { return text_ != other.text_; }
+  bool operator==(const state_value& other) const { return text_ == other.text_ && label_ == other.label_; }
+  bool operator!=(const state_value& other) const { return !(*this == other); }
   struct hash {
-    std::size_t operator()(const state_value& v) const { return std::hash<std::string>()(v.text_); }
+    std::size_t operator()(const state_value& v) const {
+      return std::hash<std::string>()(v.text_) ^ std::hash<std::string>()(v.label_);
+    }
   };
 
  private:
-  std::string text_;  // '0', '1', '2' by latch
+  std::string text_;   // '0', '1', '2' by latch
+  std::string label_;  // the name of a named state; empty for latch values
 };
 
 // One reaction of a state: where it goes, what it emits and under which

@@ -147,7 +147,9 @@ std::unique_ptr<circuit> read_input_file(const command_line& request, std::istre
   switch (input_format_of_name(request.input_name)) {
     case input_format::aiger_ascii:
     case input_format::aiger_binary: return read_aiger(request.input_name, input);
-    case input_format::kiss: return read_kiss_machine(request.input_name, input, log);
+    case input_format::kiss:
+      // A state table is no circuit: its run is run_table_sequence.
+      refuse_input(source_place{&request.input_name, 0}, "a KISS2 machine is read as a machine, not a circuit");
     case input_format::blif:
     case input_format::none: break;
   }

@@ -38,14 +38,11 @@ void check_input_file(const command_line& request);
 
 // Reads the circuit of "-in FILE" from `input` (FILE opened): the whole
 // BLIF language for ".blif" (as -full), an AIGER file for ".aag" and
-// ".aig", a KISS2 machine for ".kiss2" and ".kiss"; `log` takes what the
-// BLIF reader echoes. A refusal ends the run with status 1.
+// ".aig"; `log` takes what the BLIF reader echoes. A KISS2 machine (".kiss2",
+// ".kiss") is no circuit: run_sequence hands it to run_table_sequence. A
+// refusal ends the run with status 1.
 std::unique_ptr<circuit> read_input_file(const command_line& request, std::istream& input, std::ostream& log);
 
 }  // namespace vorlisk
-
-// The KISS2 machine of `file_name` (opened as `input`) as a circuit. Until
-// the machine reader is there, it refuses every file.
-std::unique_ptr<circuit> read_kiss_machine(const std::string& file_name, std::istream& input, std::ostream& echo);
 
 #endif

@@ -132,6 +132,10 @@ std::vector<std::string> ports(const std::vector<std::string>& order, int count,
 int run_sequence(const command_line& request) {
   // Before the log is made: it could be the input.
   if (request.in) check_input_file(request);
+  // A state table is read as a machine.
+  if (request.in && input_format_of_name(request.input_name) == input_format::kiss) {
+    return run_table_sequence(request, request.input_name);
+  }
   std::ifstream input(request.input_name);
   std::fstream log(request.log_name, std::ios::out | std::ios::trunc);
   if (!input.is_open()) {

@@ -2,6 +2,7 @@
 #include "vorlisk.h"
 
 #include "diagnostics.h"
+#include "equiv.h"
 #include "formspp.h"
 #include "input_file.h"
 #include "temporary_files.h"
@@ -59,6 +60,11 @@ std::string io_help_text() {
          "      -json : generate the compact automaton in json format";
 }
 
+// Entry of the comparison with another file, after the budget of states.
+std::string equiv_help_text() {
+  return "\n\n      -equiv FILE : compare with FILE (.blif, .aag, .aig, .kiss2): EQUIVALENT, or DIFFERENT and a shortest input sequence";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -69,7 +75,7 @@ std::string help_text() {
          "      -oc : generate an automaton in oc format\n\n" +
          "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
          minimize_help_text() +
-         max_states_help_text() + io_help_text();
+         max_states_help_text() + io_help_text() + equiv_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -86,6 +92,8 @@ std::string max_states_text(const std::string& value) {
 std::string minimize_cut_text() {
   return "`-minimize' and `-max-states' cannot be used together: a cut automaton has no minimal automaton";
 }
+
+std::string equiv_text() { return "`-equiv' needs a file to compare with: a .blif, .aag, .aig or .kiss2 (.kiss) file"; }
 
 std::string in_missing_text() { return "`-in' needs the name of the file to read"; }
 
@@ -128,7 +136,7 @@ int run_to_status(const command_line& request) {
   keep_trace(true);
   int status = 1;
   try {
-    status = run_sequence(request);
+    status = request.equiv_name.empty() ? run_sequence(request) : run_equivalence(request);
   } catch (const run_failure& failure) {
     status = failure.status;
   } catch (const std::bad_alloc&) {
@@ -234,6 +242,13 @@ int vorlisk_main(int argc, const char* const* argv) {
         fl_show_Smessages(max_states_text(value));
         return 1;
       }
+    } else if (option == "-equiv") {
+      request.equiv_name = k + 1 < argc ? argv[++k] : "";
+      if (request.equiv_name.empty()) {
+        fl_show_Smessages(equiv_text());
+        return 1;
+      }
+
     } else if (option == "-in") {
       // The file is the next argument; nothing has been opened yet.
       if (k + 1 >= argc || std::string(argv[k + 1]).empty()) {

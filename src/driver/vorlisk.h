@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+struct machine_table;
+
 namespace vorlisk {
 
 // Version shown by the help and version texts: the project version of the build.
@@ -40,6 +42,7 @@ struct command_line {
   bool in = false;          // "-in FILE" given: input_name is FILE, read in the format its extension names
   std::string json_name;    // base_name + ".json", compact machine in JSON
   bool json = false;        // "-json" given
+  std::string equiv_name;   // "-equiv FILE": the file the design is compared with; empty: none
 };
 
 // Fixed user texts of the command line.
@@ -51,6 +54,7 @@ std::string max_states_text(const std::string& value);
 std::string minimize_cut_text();
 std::string in_missing_text();
 std::string in_extension_text(const std::string& file_name);
+std::string equiv_text();
 
 // The number N of "-max-states N": a decimal number from 1 on; 0 when
 // `value` is not one (or does not fit).
@@ -70,6 +74,19 @@ int vorlisk_main(int argc, const char* const* argv);
 // when a library ends the run by throwing; an output file being written then
 // is removed.
 int run_sequence(const command_line& request);
+
+// The same for a machine read from the KISS2 state table `table_name`
+// (read_kiss_machine) instead of a circuit: the machine goes to the writers
+// asked for as an explored one does. The designed formats are refused
+// (message, status 1, no file) unless the machine is deterministic and
+// completely specified, `-minimize` unless it is deterministic; an
+// incompletely specified machine is minimised by a cover of compatibles,
+// and standard output says whether its minimum is exact.
+int run_table_sequence(const command_line& request, const std::string& table_name);
+
+// The messages of those refusals.
+std::string table_formats_text(const std::string& file_name, const machine_table& table);
+std::string table_minimize_text(const std::string& file_name);
 
 }  // namespace vorlisk
 

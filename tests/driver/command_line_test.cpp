@@ -100,7 +100,9 @@ TEST(CommandLine, FixedTexts) {
             // Then the input named with its format, and the machine in JSON.
             "\n\n      -in FILE : read FILE instead of <filename>.blif, in the format of its extension"
             " (.blif, .aag, .aig, .kiss2, .kiss)\n\n"
-            "      -json : generate the compact automaton in json format");
+            "      -json : generate the compact automaton in json format"
+            "\n\n      -equiv FILE : compare with FILE (.blif, .aag, .aig, .kiss2): EQUIVALENT, or DIFFERENT and a "
+            "shortest input sequence");
 }
 
 // The message boxes are drawn by a program beside the executable, started the

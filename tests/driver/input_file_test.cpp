@@ -71,11 +71,9 @@ TEST(InputFile, AFormatThatDisagreesWithTheExtensionIsRefusedBeforeAnyFile) {
   }
 }
 
-TEST(InputFile, FilesThatCannotBeReadAndMachinesNotReadYet) {
+TEST(InputFile, FilesThatCannotBeRead) {
   const std::string dir = make_temp_dir();
   std::filesystem::create_directory(dir + "/folder.aag");
-  write_file(dir + "/m.kiss2", ".i 1\n.o 1\n.s 1\n.r a\n- a a 1\n.e\n");
-  write_file(dir + "/m.kiss", ".i 1\n.o 1\n.s 1\n.r a\n- a a 1\n.e\n");
   struct read_case {
     const char* file;
     std::string err;
@@ -84,8 +82,6 @@ TEST(InputFile, FilesThatCannotBeReadAndMachinesNotReadYet) {
       {"folder.aag", "folder.aag: the file cannot be read: it is a folder\nfolder.aag: the file cannot be read: it "
                      "is a folder\n"},
       {"nowhere.aag", "file nowhere.aag not found\n"},
-      {"m.kiss2", "m.kiss2: KISS2 machines are not read yet\nm.kiss2: KISS2 machines are not read yet\n"},
-      {"m.kiss", "m.kiss: KISS2 machines are not read yet\nm.kiss: KISS2 machines are not read yet\n"},
   };
   for (const read_case& c : cases) {
     SCOPED_TRACE(c.file);
