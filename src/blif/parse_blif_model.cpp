@@ -17,7 +17,11 @@ void class_blif_parser::declare_signals(std::list<std::string>& state_names,
                                         std::list<std::string>& next_state_names,
                                         std::set<std::string>& inputs, std::set<std::string>& outputs,
                                         std::set<std::string>& locals) {
-  net.variables = variable_order{state_names, next_state_names, inputs, outputs, locals};
+  net.variables = variable_order{state_names,
+                                 next_state_names,
+                                 {inputs.begin(), inputs.end()},
+                                 {outputs.begin(), outputs.end()},
+                                 {locals.begin(), locals.end()}};
   declared_.clear();
   for (const auto* group : {&state_names, &next_state_names}) declared_.insert(group->begin(), group->end());
   for (const auto* group : {&inputs, &outputs, &locals}) declared_.insert(group->begin(), group->end());

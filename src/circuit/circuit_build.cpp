@@ -27,8 +27,8 @@ variable_order derived_order(const netlist& net) {
     order.state_names.emplace_back(net.names[l.output]);
     order.next_state_names.emplace_back(net.names[l.input]);
   }
-  for (const signal_id id : net.inputs) order.inputs.emplace(net.names[id]);
-  for (const signal_id id : net.outputs) order.outputs.emplace(net.names[id]);
+  for (const signal_id id : net.inputs) order.inputs.emplace_back(net.names[id]);
+  for (const signal_id id : net.outputs) order.outputs.emplace_back(net.names[id]);
   std::vector<char> other(net.names.size(), 1);
   for (const signal_id id : net.inputs) other[id] = 0;
   for (const signal_id id : net.outputs) other[id] = 0;
@@ -37,7 +37,14 @@ variable_order derived_order(const netlist& net) {
     other[l.input] = 0;
   }
   for (const signal_id id : net.cover_signals) {
-    if (other[id] != 0) order.locals.emplace(net.names[id]);
+    if (other[id] != 0) {
+      order.locals.emplace_back(net.names[id]);
+      other[id] = 0;
+    }
+  }
+  for (std::vector<std::string>* names : {&order.inputs, &order.outputs, &order.locals}) {
+    std::sort(names->begin(), names->end());
+    names->erase(std::unique(names->begin(), names->end()), names->end());
   }
   return order;
 }

@@ -21,7 +21,6 @@
 #include <deque>
 #include <list>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,9 +69,9 @@ struct netlist_cover {
 struct variable_order {
   std::list<std::string> state_names;
   std::list<std::string> next_state_names;
-  std::set<std::string> inputs;
-  std::set<std::string> outputs;
-  std::set<std::string> locals;
+  std::vector<std::string> inputs;   // each once, ascending
+  std::vector<std::string> outputs;  // each once, ascending
+  std::vector<std::string> locals;   // each once, ascending
 };
 
 struct netlist {

@@ -230,7 +230,7 @@ TEST(ModelBuilding, PreparseAgainReplacesTheModel) {
   run.parser.preparse(second.c_str());
   EXPECT_EQ(run.automaton(), nullptr);
   ASSERT_TRUE(run.parser.net.variables);
-  EXPECT_EQ(run.parser.net.variables->inputs, std::set<std::string>{"c"});
+  EXPECT_EQ(run.parser.net.variables->inputs, std::vector<std::string>{"c"});
 }
 
 }  // namespace
