@@ -378,8 +378,8 @@ struct bdd_flat_ops {
 
 bdd_flat_manager::bdd_flat_manager(std::size_t memory_bytes) : store_(std::make_unique<bdd_flat_store>()) {
   bdd_flat_store& s = *store_;
-  s.cache_max = std::size_t{1} << 16;
-  while (s.cache_max * sizeof(flat_cache_entry) * 8 <= memory_bytes && s.cache_max < (std::size_t{1} << 24)) {
+  s.cache_max = std::size_t{1} << 10;
+  while (s.cache_max * sizeof(flat_cache_entry) * 16 <= memory_bytes && s.cache_max < (std::size_t{1} << 24)) {
     s.cache_max *= 2;
   }
   const std::size_t room = memory_bytes - s.cache_max * sizeof(flat_cache_entry);
@@ -424,6 +424,7 @@ bdd_flat bdd_flat_manager::run(Operation operation) {
     const std::size_t before = live_;
     const std::size_t left = sift();
     reorder_above_ = std::max({reorder_above_, 2 * left, 2 * before});
+    schedule_collection();
   }
 }
 
@@ -483,10 +484,17 @@ void bdd_flat_manager::collect_garbage() {
   }
   s.forget_freed();
   live_ = s.held;
-  s.collect_at = std::min(s.capacity, std::max(collect_floor, 2 * live_));
+  schedule_collection();
   std::size_t entries = std::size_t{1} << 16;
   while (entries < s.collect_at / 2) entries *= 2;
   s.resize_cache(entries);
+}
+
+void bdd_flat_manager::schedule_collection() {
+  // Past the reordering bound, the collection tells whether to sift.
+  std::size_t at = std::max(collect_floor, 2 * live_);
+  if (reorder_) at = std::min(at, std::max(reorder_above_, 2 * live_));
+  store_->collect_at = std::min(store_->capacity, at);
 }
 
 bdd_flat bdd_flat_manager::var(std::uint32_t id) {
@@ -597,6 +605,15 @@ void for_each_node(bdd_flat_store& s, bdd_flat_edge e, Visit visit) {
 }
 
 }  // namespace
+
+bool bdd_flat_manager::evaluate(const bdd_flat& f, const std::vector<char>& values) const {
+  bdd_flat_edge e = f.edge();
+  while ((e >> 1) != 0) {
+    const flat_node& node = store_->nodes[e >> 1];
+    e = (values[node.var] != 0 ? node.hi : node.lo) ^ (e & 1u);
+  }
+  return e == 0;
+}
 
 std::size_t bdd_flat_manager::node_count(const bdd_flat& f) {
   std::size_t count = 1;

@@ -107,6 +107,7 @@ class bdd_flat_manager {
   void enable_reordering(bool on, std::size_t first_bound) {
     reorder_ = on;
     reorder_above_ = first_bound;
+    schedule_collection();
   }
 
   // --- functions ------------------------------------------------------------
@@ -138,6 +139,8 @@ class bdd_flat_manager {
 
   // --- measures -------------------------------------------------------------
 
+  // The value of f when each variable takes the value `values[id]`.
+  bool evaluate(const bdd_flat& f, const std::vector<char>& values) const;
   // Nodes of f's diagram, the constant included.
   std::size_t node_count(const bdd_flat& f);
   // The variable ids f reads, ascending.
@@ -167,6 +170,8 @@ class bdd_flat_manager {
   // the operation up (returns false) when the nodes still needed call for a
   // sifting or fill the store.
   bool make_room();
+  // Sets the store's size at which the next collection comes.
+  void schedule_collection();
 
   std::unique_ptr<bdd_flat_store> store_;
   std::vector<std::uint32_t> level_;   // by variable id: its level

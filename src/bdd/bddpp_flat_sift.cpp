@@ -194,6 +194,7 @@ struct bdd_flat_sifting {
   bool room_for(const std::vector<std::vector<std::uint32_t>>& order, std::size_t p) {
     if (freed.size() > std::max<std::size_t>(std::size_t{1} << 16, s.cache_size / 4)) release_freed();
     const std::size_t needed = 2 * (block_nodes(order[p]) + block_nodes(order[p + 1])) + 1024;
+    if (needed >= s.room() && !freed.empty()) release_freed();
     if (needed >= s.room()) stopped = true;
     return !stopped;
   }
@@ -273,6 +274,5 @@ std::size_t bdd_flat_manager::sift() {
   sifting.release_freed();
   ++reorderings_;
   live_ = s.held;
-  s.collect_at = std::min(s.capacity, std::max(s.collect_at, 2 * live_));
   return s.held;
 }
