@@ -362,7 +362,13 @@ struct bdd_flat_ops {
         } else {
           s.kept.push_back(f);
           const bdd_flat_edge v = ops.make(var, one_edge, zero_edge);
-          r = v == flat_given_up ? v : ops.if_then_else(v, t, f);
+          if (v == flat_given_up) {
+            r = v;
+          } else {
+            s.kept.push_back(v);
+            r = ops.if_then_else(v, t, f);
+            s.kept.pop_back();
+          }
           s.kept.pop_back();
           s.kept.pop_back();
         }
