@@ -10,6 +10,9 @@
 // end, once the computed table has forgotten them: the results it keeps
 // stay valid, the functions of the nodes left being the same.
 //
+// Two variables that no function held reads both of are swapped by their
+// levels alone: no node of the upper one can have a child of the lower one.
+//
 // Groups (set_groups) move as blocks; each block, the one with the most
 // nodes first, goes through every position, first towards the nearer end,
 // and is left where the store was smallest; a direction ends when the
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "bddpp_flat.h"
@@ -32,7 +36,63 @@ struct bdd_flat_sifting {
   std::vector<std::uint32_t> dying;   // work list of deref
   bool stopped = false;               // the store is too full to go on
 
+  bdd_flat_sifting(bdd_flat_manager& manager, bdd_flat_store& store) : m(manager), s(store) {}
+  bdd_flat_sifting(const bdd_flat_sifting&) = delete;
+  bdd_flat_sifting& operator=(const bdd_flat_sifting&) = delete;
+
   ~bdd_flat_sifting() { std::free(refs); }
+
+  // Pairs of variables some function held reads both of (by rows of
+  // 64-bit words); empty when there were too many functions to look at:
+  // every pair then counts.
+  std::vector<std::uint64_t> interaction;
+  std::size_t words = 0;
+
+  bool interacting(std::uint32_t a, std::uint32_t b) const {
+    return interaction.empty() || ((interaction[a * words + b / 64] >> (b % 64)) & 1u) != 0;
+  }
+
+  // The pairs read together by the functions of the handles, from the
+  // support of each (when there are not too many distinct ones).
+  void find_interactions(std::vector<bdd_flat_edge> roots) {
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    if (roots.size() > 4096) return;
+    const std::size_t count = m.level_.size();
+    words = (count + 63) / 64;
+    interaction.assign(count * words, 0);
+    std::vector<std::uint64_t> support(words);
+    std::vector<std::uint32_t> seen;
+    std::vector<std::uint32_t> pending;
+    for (const bdd_flat_edge root : roots) {
+      std::fill(support.begin(), support.end(), 0);
+      seen.clear();
+      pending.assign(1, root >> 1);
+      s.nodes[root >> 1].var |= flat_mark;
+      seen.push_back(root >> 1);
+      while (!pending.empty()) {
+        const std::uint32_t n = pending.back();
+        pending.pop_back();
+        const std::uint32_t var = s.nodes[n].var & ~flat_mark;
+        support[var / 64] |= std::uint64_t{1} << (var % 64);
+        for (const bdd_flat_edge child : {s.nodes[n].hi, s.nodes[n].lo}) {
+          const std::uint32_t c = child >> 1;
+          if (c != 0 && (s.nodes[c].var & flat_mark) == 0) {
+            s.nodes[c].var |= flat_mark;
+            seen.push_back(c);
+            pending.push_back(c);
+          }
+        }
+      }
+      for (const std::uint32_t n : seen) s.nodes[n].var &= ~flat_mark;
+      for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t bits = support[w]; bits != 0; bits &= bits - 1) {
+          const std::size_t var = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+          for (std::size_t k = 0; k < words; ++k) interaction[var * words + k] |= support[k];
+        }
+      }
+    }
+  }
 
   std::uint32_t var_of(bdd_flat_edge e) const {
     const std::uint32_t n = e >> 1;
@@ -93,6 +153,14 @@ struct bdd_flat_sifting {
   void swap(std::uint32_t x) {
     const std::uint32_t a = m.var_at_[x];
     const std::uint32_t b = m.var_at_[x + 1];
+    if (!interacting(a, b)) {
+      // No node of a has a child of b: the levels change, no node does.
+      m.var_at_[x] = b;
+      m.var_at_[x + 1] = a;
+      m.level_[a] = x + 1;
+      m.level_[b] = x;
+      return;
+    }
     flat_subtable& ta = s.tables[a];
     std::vector<std::uint32_t> moving;
     for (std::uint32_t& head : ta.buckets) {
@@ -245,7 +313,7 @@ struct bdd_flat_sifting {
 std::size_t bdd_flat_manager::sift() {
   collect_garbage();
   bdd_flat_store& s = *store_;
-  bdd_flat_sifting sifting{*this, s, nullptr, {}, {}, false};
+  bdd_flat_sifting sifting{*this, s};
   sifting.refs = static_cast<std::uint32_t*>(std::calloc(s.capacity, sizeof(std::uint32_t)));
   if (sifting.refs == nullptr) return s.held;
   for (const flat_subtable& t : s.tables) {
@@ -258,6 +326,11 @@ std::size_t bdd_flat_manager::sift() {
   }
   for (const bdd_flat* h = handles_; h != nullptr; h = h->next_) ++sifting.refs[h->edge_ >> 1];
 
+  std::vector<bdd_flat_edge> roots;
+  for (const bdd_flat* h = handles_; h != nullptr; h = h->next_) {
+    if ((h->edge_ >> 1) != 0) roots.push_back(h->edge_ & ~1u);
+  }
+  sifting.find_interactions(std::move(roots));
   std::vector<std::vector<std::uint32_t>> order = sifting.blocks();
   // Blocks by their nodes, most first; each found again by its first variable.
   std::vector<std::pair<std::size_t, std::uint32_t>> by_size;
