@@ -10,12 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "bddpp_flat.h"
 #include "bddpp_flat_internal.h"
-#include "bddpp_internal.h"
 #include "diagnostics.h"
 
 namespace {
@@ -638,6 +636,66 @@ std::vector<std::uint32_t> bdd_flat_manager::support(const bdd_flat& f) {
   return ids;
 }
 
+namespace {
+
+// Natural numbers of a fixed number of 32-bit words, least significant
+// first, for the counts of the nodes of one diagram.
+void shift_left(std::uint32_t* x, std::size_t width, std::size_t bits) {
+  const std::size_t words = bits / 32;
+  const unsigned rest = static_cast<unsigned>(bits % 32);
+  for (std::size_t i = width; i-- > 0;) {
+    std::uint64_t v = i >= words ? static_cast<std::uint64_t>(x[i - words]) << rest : 0;
+    if (rest != 0 && i >= words + 1) v |= x[i - words - 1] >> (32 - rest);
+    x[i] = static_cast<std::uint32_t>(v);
+  }
+}
+
+void add_to(std::uint32_t* x, const std::uint32_t* y, std::size_t width) {
+  std::uint64_t carry = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    carry += static_cast<std::uint64_t>(x[i]) + y[i];
+    x[i] = static_cast<std::uint32_t>(carry);
+    carry >>= 32;
+  }
+}
+
+// x becomes 2^bits - x (x <= 2^bits < 2^(32 width)).
+void complement_to(std::uint32_t* x, std::size_t width, std::size_t bits) {
+  std::uint64_t carry = 1;
+  for (std::size_t i = 0; i < width; ++i) {
+    carry += static_cast<std::uint32_t>(~x[i]);
+    x[i] = static_cast<std::uint32_t>(carry);
+    carry >>= 32;
+  }
+  carry = 0;
+  for (std::size_t i = bits / 32; i < width; ++i) {
+    carry += static_cast<std::uint64_t>(x[i]) + (i == bits / 32 ? std::uint64_t{1} << (bits % 32) : 0);
+    x[i] = static_cast<std::uint32_t>(carry);
+    carry >>= 32;
+  }
+}
+
+std::string decimal(std::vector<std::uint32_t> rest) {
+  while (!rest.empty() && rest.back() == 0) rest.pop_back();
+  if (rest.empty()) return "0";
+  std::string text;
+  while (!rest.empty()) {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = rest.size(); i-- > 0;) {
+      const std::uint64_t current = (remainder << 32) | rest[i];
+      rest[i] = static_cast<std::uint32_t>(current / 1000000000u);
+      remainder = current % 1000000000u;
+    }
+    while (!rest.empty() && rest.back() == 0) rest.pop_back();
+    std::string chunk = std::to_string(remainder);
+    if (!rest.empty()) chunk.insert(0, 9 - chunk.size(), '0');
+    text.insert(0, chunk);
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string bdd_flat_manager::count_minterms(const bdd_flat& f, const std::vector<std::uint32_t>& over) {
   bdd_flat_store& s = *store_;
   // below[l]: variables of `over` at level l or below.
@@ -649,30 +707,50 @@ std::string bdd_flat_manager::count_minterms(const bdd_flat& f, const std::vecto
     const std::uint32_t n = e >> 1;
     return n == 0 ? std::size_t{0} : below[level_[s.nodes[n].var]];
   };
-  // The count of each regular node over the variables at its level or below,
-  // children before parents.
-  std::unordered_map<std::uint32_t, bdd_big_count> memo;
+  // The nodes, children before parents, and where each is in that order
+  // (open addressing on the node number).
   std::vector<std::uint32_t> order;
   for_each_node(s, f.edge(), [&](std::uint32_t n) { order.push_back(n); });
   std::sort(order.begin(), order.end(),
             [&](std::uint32_t a, std::uint32_t b) { return level_[s.nodes[a].var] > level_[s.nodes[b].var]; });
-  const auto of_edge = [&](bdd_flat_edge e, std::size_t over_count) {
-    const std::uint32_t n = e >> 1;
-    bdd_big_count c = n == 0 ? bdd_big_count(1) : memo.at(n);
-    c.shift_left(over_count - suffix(e));
-    if ((e & 1u) != 0) {
-      bdd_big_count all = bdd_big_count::power_of_two(over_count);
-      all.subtract_from_it(c);
-      c = all;
-    }
-    return c;
+  std::size_t slots = 16;
+  while (slots < 2 * order.size()) slots *= 2;
+  std::vector<std::uint32_t> keys(slots, 0);
+  std::vector<std::uint32_t> place(slots, 0);
+  const auto slot_of = [&](std::uint32_t n) {
+    std::size_t i = static_cast<std::size_t>(n * 0x9E3779B1u) & (slots - 1);
+    while (keys[i] != 0 && keys[i] != n) i = (i + 1) & (slots - 1);
+    return i;
   };
-  for (const std::uint32_t n : order) {
-    const flat_node& node = s.nodes[n];
+  // The count of each node over the variables at its level or below, in
+  // `width` words: |over| + 1 bits.
+  const std::size_t width = over.size() / 32 + 1;
+  std::vector<std::uint32_t> counts(order.size() * width, 0);
+  std::vector<std::uint32_t> low(width);
+  const auto load = [&](bdd_flat_edge e, std::size_t over_count, std::uint32_t* out) {
+    const std::uint32_t n = e >> 1;
+    if (n == 0) {
+      std::fill(out, out + width, 0);
+      out[0] = 1;
+    } else {
+      const std::uint32_t* c = &counts[place[slot_of(n)] * width];
+      std::copy(c, c + width, out);
+    }
+    shift_left(out, width, over_count - suffix(e));
+    if ((e & 1u) != 0) complement_to(out, width, over_count);
+  };
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const flat_node& node = s.nodes[order[k]];
     const std::size_t rest = below[level_[node.var] + 1];
-    bdd_big_count c = of_edge(node.hi, rest);
-    c.add(of_edge(node.lo, rest));
-    memo.emplace(n, std::move(c));
+    std::uint32_t* c = &counts[k * width];
+    load(node.hi, rest, c);
+    load(node.lo, rest, low.data());
+    add_to(c, low.data(), width);
+    const std::size_t at = slot_of(order[k]);
+    keys[at] = order[k];
+    place[at] = static_cast<std::uint32_t>(k);
   }
-  return of_edge(f.edge(), below[0]).decimal();
+  std::vector<std::uint32_t> total(width);
+  load(f.edge(), below[0], total.data());
+  return decimal(total);
 }
