@@ -53,6 +53,19 @@ void bdd_flat_store::forget_freed() {
   }
 }
 
+bool bdd_flat_store::grow_nodes() {
+  if (allocated >= capacity) return false;
+  const std::size_t size = std::min(capacity, std::max<std::size_t>(2 * allocated, std::size_t{1} << 16));
+  auto* grown = static_cast<flat_node*>(std::realloc(nodes, size * sizeof(flat_node)));
+  if (grown == nullptr) {
+    capacity = allocated;
+    return false;
+  }
+  nodes = grown;
+  allocated = size;
+  return true;
+}
+
 void bdd_flat_store::grow(flat_subtable& t) {
   std::vector<std::uint32_t> old;
   old.swap(t.buckets);
@@ -95,7 +108,12 @@ struct bdd_flat_ops {
     if (s.held >= s.collect_at || s.full()) {
       s.kept.push_back(hi);
       s.kept.push_back(lo);
-      const bool room = m.make_room();
+      bool room = m.make_room();
+      if (room && !s.can_take()) {
+        m.given_up_ = true;
+        m.store_full_ = true;
+        room = false;
+      }
       s.kept.pop_back();
       s.kept.pop_back();
       if (!room) return flat_given_up;
@@ -388,8 +406,7 @@ bdd_flat_manager::bdd_flat_manager(std::size_t memory_bytes) : store_(std::make_
   }
   const std::size_t room = memory_bytes - s.cache_max * sizeof(flat_cache_entry);
   s.capacity = std::min<std::size_t>(room / bytes_per_node, std::size_t{1} << 28);
-  s.nodes = static_cast<flat_node*>(std::calloc(s.capacity, sizeof(flat_node)));
-  if (s.nodes == nullptr) vorlisk::fatal({"vorlisk: out of memory"});
+  if (!s.grow_nodes()) vorlisk::fatal({"vorlisk: out of memory"});
   s.nodes[0] = flat_node{flat_free_var - 1, 0, 0, 0};
   s.collect_at = std::min(collect_floor, s.capacity);
   s.resize_cache(std::size_t{1} << 16);

@@ -16,9 +16,10 @@
 //   variables are sifted and the operation starts again; the bound then
 //   doubles (at least), so that a store that keeps growing is sifted a few
 //   times only.
-// - The store takes at most the memory given to the manager: when it is
-//   full with nodes still needed, even after sifting, the run ends with
-//   "vorlisk: out of memory" and status 1.
+// - The store takes at most the memory given to the manager, and grows as it
+//   is needed (an array that cannot grow further sets the bound lower):
+//   when it is full with nodes still needed, even after sifting, the run
+//   ends with "vorlisk: out of memory" and status 1.
 //
 // The manager is independent of `bddpp_manager`: its variables are numbers
 // (ids) given in the order they are made; their positions in the order

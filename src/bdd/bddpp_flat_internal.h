@@ -63,7 +63,8 @@ struct flat_cache_entry {
 };
 
 struct bdd_flat_store {
-  flat_node* nodes = nullptr;    // calloc'ed for `capacity` nodes: pages are taken as they are used
+  flat_node* nodes = nullptr;    // malloc'ed for `allocated` nodes, grown by realloc
+  std::size_t allocated = 0;     // nodes the array has room for
   std::size_t capacity = 0;      // nodes the store may hold, the constant included
   std::uint32_t top = 1;         // nodes ever used (node 0 is the constant)
   std::uint32_t free = 0;        // first node of the free list, 0 for none
@@ -111,8 +112,16 @@ struct bdd_flat_store {
   // Grows the computed table to `entries` (a power of two, at most cache_max), emptied.
   void resize_cache(std::size_t entries);
 
+  // Doubles the node array, up to `capacity`; false when it cannot (the
+  // capacity is then the array as it is).
+  bool grow_nodes();
+  // Nodes that can be taken without growing the array.
+  std::size_t available() const { return free_count + (allocated - top); }
+  // Whether a node can be taken, the array grown if need be.
+  bool can_take() { return free != 0 || top < allocated || grow_nodes(); }
+
   // A new node, from the free list or the unused part; the caller has made
-  // room.
+  // sure that one can be taken (can_take).
   std::uint32_t take_node() {
     std::uint32_t n = free;
     if (n != 0) {
@@ -129,9 +138,7 @@ struct bdd_flat_store {
     free = n;
     ++free_count;
   }
-  // Nodes that may still be taken.
-  std::size_t room() const { return capacity - top + free_count; }
-  bool full() const { return free == 0 && top >= capacity; }
+  bool full() { return !can_take(); }
   // Doubles the buckets of a subtable.
   void grow(flat_subtable& t);
 };

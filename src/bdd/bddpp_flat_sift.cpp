@@ -31,7 +31,7 @@
 struct bdd_flat_sifting {
   bdd_flat_manager& m;
   bdd_flat_store& s;
-  std::uint32_t* refs = nullptr;      // by node: parents and handles
+  std::vector<std::uint32_t> refs;    // by node: parents and handles
   std::vector<std::uint32_t> freed;   // nodes that left the store
   std::vector<std::uint32_t> dying;   // work list of deref
   bool stopped = false;               // the store is too full to go on
@@ -40,7 +40,6 @@ struct bdd_flat_sifting {
   bdd_flat_sifting(const bdd_flat_sifting&) = delete;
   bdd_flat_sifting& operator=(const bdd_flat_sifting&) = delete;
 
-  ~bdd_flat_sifting() { std::free(refs); }
 
   // Pairs of variables some function held reads both of (by rows of
   // 64-bit words); empty when there were too many functions to look at:
@@ -137,7 +136,9 @@ struct bdd_flat_sifting {
       if (s.nodes[n].hi == hi && s.nodes[n].lo == lo) return (n << 1) | sign;
     }
     // The free list holds only nodes the computed table has forgotten.
+    if (!s.can_take()) vorlisk::fatal({"vorlisk: out of memory"});
     const std::uint32_t n = s.take_node();
+    if (refs.size() <= n) refs.resize(s.allocated, 0);
     s.nodes[n] = flat_node{var, hi, lo, t.buckets[slot]};
     t.buckets[slot] = n;
     refs[n] = 0;
@@ -262,8 +263,11 @@ struct bdd_flat_sifting {
   bool room_for(const std::vector<std::vector<std::uint32_t>>& order, std::size_t p) {
     if (freed.size() > std::max<std::size_t>(std::size_t{1} << 16, s.cache_size / 4)) release_freed();
     const std::size_t needed = 2 * (block_nodes(order[p]) + block_nodes(order[p + 1])) + 1024;
-    if (needed >= s.room() && !freed.empty()) release_freed();
-    if (needed >= s.room()) stopped = true;
+    if (needed >= s.available() && !freed.empty()) release_freed();
+    while (needed >= s.available() && s.grow_nodes()) {
+    }
+    if (refs.size() < s.allocated) refs.resize(s.allocated, 0);
+    if (needed >= s.available()) stopped = true;
     return !stopped;
   }
 
@@ -314,8 +318,7 @@ std::size_t bdd_flat_manager::sift() {
   collect_garbage();
   bdd_flat_store& s = *store_;
   bdd_flat_sifting sifting{*this, s};
-  sifting.refs = static_cast<std::uint32_t*>(std::calloc(s.capacity, sizeof(std::uint32_t)));
-  if (sifting.refs == nullptr) return s.held;
+  sifting.refs.assign(s.allocated, 0);
   for (const flat_subtable& t : s.tables) {
     for (std::uint32_t head : t.buckets) {
       for (std::uint32_t n = head; n != 0; n = s.nodes[n].next) {
