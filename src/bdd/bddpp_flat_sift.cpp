@@ -52,12 +52,12 @@ struct bdd_flat_sifting {
   }
 
   // The pairs read together by the functions of the handles, from the
-  // support of each (when there are not too many distinct ones).
+  // support of each (when there are not too many functions or variables).
   void find_interactions(std::vector<bdd_flat_edge> roots) {
     std::sort(roots.begin(), roots.end());
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
-    if (roots.size() > 4096) return;
     const std::size_t count = m.level_.size();
+    if (roots.size() > 4096 || count > 8192) return;
     words = (count + 63) / 64;
     interaction.assign(count * words, 0);
     std::vector<std::uint64_t> support(words);
