@@ -10,13 +10,16 @@
 // list of clusters, each the conjunction of a few latch relations
 // (next = function), ordered so that inputs and current latch values are
 // quantified as soon as no later cluster reads them. From the initial state,
-// each image step takes the states found by the step before, conjoins them
-// with the clusters one after the other, quantifying on the way, renames the
-// next values to current ones and keeps what is new.
+// each image step takes the states found by the step before (restricted
+// against the states reached earlier), conjoins them with the clusters one
+// after the other, quantifying on the way, renames the next values to
+// current ones and keeps what is new.
 //
-// When the store grows past a bound at a point where every function still
-// needed is held, the variables are sifted (Bdd_sift), each latch's two
-// variables together.
+// The sets and relations live in a flat manager (bddpp_flat.h): when the
+// nodes still needed pass its bound, the operation under way is put aside,
+// the variables are sifted, each latch's two variables together, and the
+// operation starts again. Its store is bounded: a count that needs more ends
+// the run with "vorlisk: out of memory" and status 1.
 //
 // The count applies to a well-formed circuit (see `reach_applies`): every
 // equation is then a function of the latches and the inputs, so that every
