@@ -34,21 +34,19 @@ struct circuit_view {
 bool view_circuit(b_automaton& automaton, circuit_view& view) {
   bddpp_manager* m = automaton.manager_associe();
   const Bddexpressionwood& wood = *automaton.wood;
+  const b_automaton::dated_circuit& dated = automaton.dated();
   view.nb_state = automaton.nb_state_vars();
   view.nb_vars = m->nb_vars;
   const std::size_t count = static_cast<std::size_t>(view.nb_vars);
-  if (view.nb_state > view.nb_vars || view.nb_state > static_cast<int>(automaton.state_var_names.size())) return false;
+  if (!dated.latches_first) return false;
   for (int k = 0; k < view.nb_state; ++k) {
-    if (m->Name_var_by_index(k) != automaton.state_var_names[static_cast<std::size_t>(k)]) return false;
     const int init = k < static_cast<int>(automaton.initial_values.size()) ? automaton.initial_values[static_cast<std::size_t>(k)] : 2;
     if (init != 0 && init != 1) return false;
   }
-  view.is_input.assign(count, 0);
   for (int j = 0; j < automaton.nb_inputs(); ++j) {
-    const long index = m->Index_var_by_name(automaton.nom_input(j));
-    if (index < 0) return false;
-    view.is_input[static_cast<std::size_t>(index)] = 1;
+    if (m->Index_var_by_name(automaton.nom_input(j)) < 0) return false;
   }
+  view.is_input = dated.is_input;
   for (int k = 0; k < view.nb_state; ++k) {
     if (view.is_input[static_cast<std::size_t>(k)] != 0) return false;
   }
@@ -80,16 +78,12 @@ bool view_circuit(b_automaton& automaton, circuit_view& view) {
   for (const std::vector<long>& read : view.reads) {
     if (!std::all_of(read.begin(), read.end(), known)) return false;
   }
-  for (int k = 0; k < view.nb_state; ++k) {
-    const long source = automaton_next_source(m, automaton.next_state_var_names, view.nb_state, k);
+  for (const long source : dated.next_source) {
     if (!known(source)) return false;
     view.next_source.push_back(source);
   }
   // Every equation dated: none is caught in a cycle.
-  for (const int slot : wood.earliest_sort()) {
-    const Bddexpression* e = automaton_equation_at(wood, slot);
-    if (e != nullptr) view.dated.push_back(automaton_left_index(m, *e));
-  }
+  view.dated = dated.defined;
   if (view.dated.size() != equations) return false;
   // And each after what it reads.
   std::vector<char> done(count, 0);
