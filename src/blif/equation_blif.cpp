@@ -27,7 +27,7 @@ namespace {
 
 void class_equation_blif::add_vars(std::list<std::string>& names) { vars = names; }
 
-void class_equation_blif::add_pla(std::list<std::list<int>>& rows) { pla = rows; }
+void class_equation_blif::add_pla(std::vector<std::string>& rows) { pla = std::move(rows); }
 
 Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood) {
   if (vars.empty()) return nullptr;
@@ -48,20 +48,20 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
   // rows (output 0) those where it is 0.
   cover_function cover(*manager);
   std::vector<std::pair<long, int>> literals;  // (variable index, value) of one row
-  for (const std::list<int>& row : pla) {
+  for (const std::string& row : pla) {
     if (row.size() > outputs_column + 1) long_row_error(output);
     literals.clear();
     bool off_row = false;
     bool unknown_one = false;  // a 1 in the column of an unknown name: the row is empty
     std::size_t j = 0;
-    for (int value : row) {
+    for (const char value : row) {
       if (j < outputs_column) {
         // An unknown name's literal is the constant false: at 0 it drops out
         // of the product, at 1 it empties it.
-        if (column_index[j] >= 0 && (value == 0 || value == 1)) literals.emplace_back(column_index[j], value);
-        if (column_index[j] < 0 && value == 1) unknown_one = true;
+        if (column_index[j] >= 0 && (value == '0' || value == '1')) literals.emplace_back(column_index[j], value - '0');
+        if (column_index[j] < 0 && value == '1') unknown_one = true;
       } else {
-        off_row = value == 0;
+        off_row = value == '0';
       }
       ++j;
     }
@@ -73,17 +73,31 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
   return new Bddexpression(output, wood, left, cover.function(), 0, 0);
 }
 
-cover_function::cover_function(bddpp_manager& manager)
-    : manager_(manager), on_(manager.Bdd_zero()), off_(manager.Bdd_zero()) {}
+cover_function::cover_function(bddpp_manager& manager) : manager_(manager) {}
 
 void cover_function::add_row(const bdd& cube, bool off_row) {
-  if (off_row) {
-    off_ = manager_.Bdd_or(off_, cube);
-    has_off_ = true;
-  } else {
-    on_ = manager_.Bdd_or(on_, cube);
-    has_on_ = true;
-  }
+  add_to(off_row ? off_ : on_, cube);
+  manager_.Bdd_safe_point();
 }
 
-bdd cover_function::function() const { return has_off_ && !has_on_ ? manager_.Bdd_not(off_) : on_; }
+void cover_function::add_to(partial_sums& sums, const bdd& cube) {
+  bdd carried = cube;
+  std::size_t rows = 1;
+  while (!sums.empty() && sums.back().second == rows) {
+    carried = manager_.Bdd_or(sums.back().first, carried);
+    rows += sums.back().second;
+    sums.pop_back();
+  }
+  sums.emplace_back(std::move(carried), rows);
+}
+
+bdd cover_function::sum_of(const partial_sums& sums) const {
+  // The smallest sums first.
+  bdd sum = manager_.Bdd_zero();
+  for (auto part = sums.rbegin(); part != sums.rend(); ++part) sum = manager_.Bdd_or(part->first, sum);
+  return sum;
+}
+
+bdd cover_function::function() const {
+  return !off_.empty() && on_.empty() ? manager_.Bdd_not(sum_of(off_)) : sum_of(on_);
+}

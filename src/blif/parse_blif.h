@@ -71,7 +71,7 @@ class class_blif_parser {
   // index of the state variable; nothing when that index is not a latch's.
   void define_latch(const std::string& next_state, const std::string& state, const std::string& value);
   // `.names` block: adds the equation of the last name to the wood.
-  void define_cover(std::list<std::string>& names, std::list<std::list<int>>& rows);
+  void define_cover(std::list<std::string>& names, std::vector<std::string>& rows);
   // `.end`: builds the automaton from the declaration and the initial values,
   // writes "parsing terminated ..." on standard error and clears preparse_ok.
   void end_model();
@@ -120,7 +120,7 @@ class class_equation_blif {
   class_equation_blif(const class_equation_blif&) = default;
 
   void add_vars(std::list<std::string>& names);         // vars := a copy of names
-  void add_pla(std::list<std::list<int>>& rows);        // pla := a copy of rows
+  void add_pla(std::vector<std::string>& rows);         // pla := rows, taken from `rows` (left empty)
 
   // Registers `output = function of the cover` in `wood` and returns the
   // equation, which the wood owns. Null when the output has no variable in
@@ -129,7 +129,7 @@ class class_equation_blif {
   Bddexpression* bddexpression_convert(Bddexpressionwood* wood);
 
   std::list<std::string> vars;     // names of the `.names` line; the last one is the output
-  std::list<std::list<int>> pla;   // cover rows; values 0, 1 and 2 for "-"
+  std::vector<std::string> pla;    // cover rows, each as its characters '0', '1' and '-'
 };
 
 #endif

@@ -24,7 +24,7 @@ void class_blif_parser::define_latch(const std::string& /*next_state*/, const st
   }
 }
 
-void class_blif_parser::define_cover(std::list<std::string>& names, std::list<std::list<int>>& rows) {
+void class_blif_parser::define_cover(std::list<std::string>& names, std::vector<std::string>& rows) {
   if (declaration == nullptr) return;
   class_equation_blif equation;
   equation.add_vars(names);

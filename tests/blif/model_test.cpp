@@ -82,14 +82,14 @@ TEST(CoverConversion, NamesWithoutVariable) {
 
   class_equation_blif unknown_output;
   unknown_output.vars = {"a", "z"};
-  unknown_output.pla = {{1, 1}};
+  unknown_output.pla = {"11"};
   EXPECT_EQ(unknown_output.bddexpression_convert(&wood), nullptr);
   EXPECT_EQ(wood.exp_number(), 0);
 
   // An unknown input column reads as the constant false.
   class_equation_blif unknown_input;
   unknown_input.vars = {"a", "y", "c"};
-  unknown_input.pla = {{1, 1, 1}, {1, 0, 1}};
+  unknown_input.pla = {"111", "101"};
   Bddexpression* equation = unknown_input.bddexpression_convert(&wood);
   ASSERT_NE(equation, nullptr);
   EXPECT_TRUE(equation->right_member == a);
