@@ -228,10 +228,7 @@ void compact_reactions::partition_blocks(std::vector<compact_reaction>& out) {
     } else if (b.factors.empty()) {
       r.condition = m_->Bdd_one();
     } else {
-      if (conditions_) {
-        r.condition = m_->Bdd_one();
-        for (const bdd& g : b.factors) r.condition = m_->Bdd_and(r.condition, g);
-      }
+      if (conditions_) r.condition = Bdd_product_of_factors(*m_, b.factors);
       r.factors = std::move(b.factors);
     }
     out.push_back(std::move(r));
@@ -383,8 +380,7 @@ void compact_reactions::stream_reactions(reaction_sink& sink) {
     } else {
       record_.factors = factors;
       if (conditions_) {
-        record_.condition = m_->Bdd_one();
-        for (const bdd& g : factors) record_.condition = m_->Bdd_and(record_.condition, g);
+        record_.condition = Bdd_product_of_factors(*m_, factors);
       } else {
         record_.condition = bdd();
       }
