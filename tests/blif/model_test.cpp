@@ -5,11 +5,15 @@
 #include "ends_run.h"
 #include "fake_formspp.h"
 #include "front_end_run.h"
+#include "full_blif.h"
 #include "parse_blif.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,77 @@ TEST(CoverConversion, FunctionsOfCovers) {
     const bdd expected = c.expected(m, m.Bdd_var_by_name("a"), m.Bdd_var_by_name("b"));
     EXPECT_TRUE(equation_of(run.parser, "c") == expected);
     EXPECT_EQ(run.parser.declaration->wood_associee()->exp_number(), 1);
+  }
+}
+
+// Covers far wider or longer than a circuit's usual ones, read by both
+// readers (the -full reader refuses a cover that mixes ON and OFF rows):
+// each function is the sum of its rows' cubes, taken one after the other
+// here (the complement of the sum for OFF rows).
+TEST(CoverConversion, WideAndLongCovers) {
+  struct shape {
+    const char* label;
+    int inputs;
+    int rows;
+    char output;  // of every row: '1' (ON) or '0' (OFF); 'm' mixes both
+  };
+  const shape shapes[] = {
+      {"two ON rows of 20,000 inputs", 20000, 2, '1'},
+      {"two OFF rows of 20,000 inputs", 20000, 2, '0'},
+      {"2,000 ON rows of 16 inputs", 16, 2000, '1'},
+      {"2,000 rows of 16 inputs, ON and OFF mixed", 16, 2000, 'm'},
+  };
+  std::mt19937 random(11);
+  for (const shape& c : shapes) {
+    SCOPED_TRACE(c.label);
+    std::string names;
+    for (int i = 0; i < c.inputs; ++i) names += " a" + std::to_string(i);
+    std::string text = ".model m\n.inputs" + names + "\n.outputs o\n.names" + names + " o\n";
+    std::vector<std::string> rows;
+    for (int r = 0; r < c.rows; ++r) {
+      std::string row;
+      for (int i = 0; i < c.inputs; ++i) row += "01-"[random() % 3];
+      row += c.output != 'm' ? c.output : "01"[random() % 2];
+      rows.push_back(row);
+      text += row.substr(0, static_cast<std::size_t>(c.inputs)) + " " + row.back() + "\n";
+    }
+    const std::string path = test_support::write_blif(text + ".end\n");
+
+    const auto expected_in = [&](bddpp_manager& m) {
+      bdd on = m.Bdd_zero();
+      bdd off = m.Bdd_zero();
+      bool any_on = false;
+      for (const std::string& row : rows) {
+        bdd_literal_list literals;
+        for (int i = 0; i < c.inputs; ++i) {
+          const char value = row[static_cast<std::size_t>(i)];
+          if (value != '-') literals.emplace_back(m.Index_var_by_name("a" + std::to_string(i)), value - '0');
+        }
+        const bdd cube = m.Bdd_cube_from_literals(literals);
+        if (row.back() == '1') {
+          on = m.Bdd_or(on, cube);
+          any_on = true;
+        } else {
+          off = m.Bdd_or(off, cube);
+        }
+      }
+      return any_on ? on : m.Bdd_not(off);
+    };
+    {
+      const front_end_run run(path);
+      ASSERT_EQ(run.status, 0);
+      bddpp_manager& m = *run.parser.declaration->manager_associe();
+      EXPECT_TRUE(equation_of(run.parser, "o") == expected_in(m));
+    }
+    if (c.output == 'm') continue;
+    std::ifstream input(path, std::ios::binary);
+    std::ostringstream echo;
+    class_blif_parser parser;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(read_full_blif(parser, path, input, echo), 0);
+    testing::internal::GetCapturedStderr();
+    bddpp_manager& m = *parser.declaration->manager_associe();
+    EXPECT_TRUE(equation_of(parser, "o") == expected_in(m));
   }
 }
 
