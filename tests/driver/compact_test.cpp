@@ -420,29 +420,36 @@ TEST(CompactMachine, WideCoversOfTwoRows) {
       void end() { EXPECT_TRUE(m.Bdd_is_one_tautologic(seen)) << "the conditions leave inputs out"; }
     };
 
-    vorlisk::quiet_diagnostics quiet;  // the classes' trace
-    class_reactions classes(automaton);
-    collected_machine machine(m);
-    ASSERT_TRUE(vorlisk::explore(automaton, classes, machine));
-    ASSERT_EQ(machine.values.size(), v.latch ? 2u : 1u);
-    compact_reactions compact(automaton);
-    for (std::size_t s = 0; s < machine.values.size(); ++s) {
-      const std::string state = machine.values[s].name();
-      partition_check by_classes{m, under(state), m.Bdd_zero()};
-      for (const collected_machine::transition_of& t : machine.transitions[s]) {
-        const std::string next = machine.values[static_cast<std::size_t>(t.target - 1)].name();
-        by_classes.add(high(next, t.actions), t.condition, "classes of state " + state);
-        if (v.latch) {
-          EXPECT_EQ(t.actions == o, state == "1") << "o shows the latch";
+    // On a stack as large as a run's: the explorations recurse along the
+    // rows' thousands of literals.
+    const auto explored = [&] {
+      vorlisk::quiet_diagnostics quiet;  // the classes' trace
+      class_reactions classes(automaton);
+      collected_machine machine(m);
+      ASSERT_TRUE(vorlisk::explore(automaton, classes, machine));
+      ASSERT_EQ(machine.values.size(), v.latch ? 2u : 1u);
+      compact_reactions compact(automaton);
+      for (std::size_t s = 0; s < machine.values.size(); ++s) {
+        const std::string state = machine.values[s].name();
+        partition_check by_classes{m, under(state), m.Bdd_zero()};
+        for (const collected_machine::transition_of& t : machine.transitions[s]) {
+          const std::string next = machine.values[static_cast<std::size_t>(t.target - 1)].name();
+          by_classes.add(high(next, t.actions), t.condition, "classes of state " + state);
+          if (v.latch) {
+            EXPECT_EQ(t.actions == o, state == "1") << "o shows the latch";
+          }
         }
+        by_classes.end();
+        collected_reactions found(m);
+        ASSERT_TRUE(compact.reactions_of(machine.values[s], found));
+        partition_check by_reactions{m, under(state), m.Bdd_zero()};
+        for (const reaction& r : found.taken) {
+          by_reactions.add(high(r.next.name(), r.actions), r.condition, "reactions of state " + state);
+        }
+        by_reactions.end();
       }
-      by_classes.end();
-      collected_reactions found(m);
-      ASSERT_TRUE(compact.reactions_of(machine.values[s], found));
-      partition_check by_reactions{m, under(state), m.Bdd_zero()};
-      for (const reaction& r : found.taken) by_reactions.add(high(r.next.name(), r.actions), r.condition, "reactions of state " + state);
-      by_reactions.end();
-    }
+    };
+    ASSERT_TRUE(test_support::run_on_stack(std::size_t{256} << 20, explored));
     if (v.literals == 0) continue;
 
     const auto compact_run = run_program(VORLISK_BINARY, {"w", "-kiss"}, dir);
