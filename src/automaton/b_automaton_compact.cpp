@@ -204,10 +204,7 @@ void compact_reactions::partition_blocks(std::vector<compact_reaction>& out) {
     } else if (b.factors.empty()) {
       r.condition = m_->Bdd_one();
     } else {
-      if (conditions_) {
-        r.condition = m_->Bdd_one();
-        for (const bdd& g : b.factors) r.condition = m_->Bdd_and(r.condition, g);
-      }
+      if (conditions_) r.condition = Bdd_product_of_factors(*m_, b.factors);
       r.factors = std::move(b.factors);
     }
     out.push_back(std::move(r));

@@ -60,8 +60,7 @@ void compact_reactions::stream_reactions(reaction_sink& sink) {
     } else {
       record_.factors = factors;
       if (conditions_) {
-        record_.condition = m_->Bdd_one();
-        for (const bdd& g : factors) record_.condition = m_->Bdd_and(record_.condition, g);
+        record_.condition = Bdd_product_of_factors(*m_, factors);
       } else {
         record_.condition = bdd();
       }

@@ -1,6 +1,8 @@
 // The value of an explicit state and the condition of a reaction.
 #include "reaction.h"
 
+#include "bddpp_factors.h"
+
 #include <algorithm>
 
 void state_value::assign(const int* values, int count, int known) {
@@ -32,9 +34,7 @@ std::string state_value::name() const {
 bdd condition_of(bddpp_manager& manager, const reaction& r) {
   if (r.condition.node() != nullptr) return r.condition;
   if (r.literals != nullptr) return manager.Bdd_cube_from_literals(*r.literals);
-  bdd product = manager.Bdd_one();
-  for (const bdd& g : r.factors) product = manager.Bdd_and(product, g);
-  return product;
+  return Bdd_product_of_factors(manager, r.factors);
 }
 
 std::string emitted_columns(bddpp_manager& manager, const std::vector<long>& columns, const bdd& actions) {

@@ -247,15 +247,14 @@ void bddpp_manager::Bdd_node_to_literals(int sign, bdd_node* node, int* v) {
 }
 
 bdd bddpp_manager::Literals_to_bdd(const int* v) {
-  bdd cube = Bdd_one();
+  // The conjunction of the literals, made from the last one up: each is one
+  // node on top of the product of those after it (conjoining them from the
+  // first would walk the whole product so far for each literal).
+  std::vector<std::pair<long, int>> literals;
   for (long i = 0; i < nb_vars; ++i) {
-    if (v[i] == 0) {
-      cube = Bdd_and(cube, Bdd_not(Bdd_var_by_index(i)));
-    } else if (v[i] == 1) {
-      cube = Bdd_and(cube, Bdd_var_by_index(i));
-    }
+    if (v[i] == 0 || v[i] == 1) literals.emplace_back(i, v[i]);
   }
-  return cube;
+  return Bdd_cube_from_literals(literals);
 }
 
 namespace {
@@ -326,9 +325,28 @@ int bddpp_manager::Bdd_OneSat(bdd_node* node, int sign, int* v) {
 }
 
 bdd bddpp_manager::Bdd_satisfy(const bdd& f) {
-  std::vector<int> v(static_cast<std::size_t>(nb_vars), 2);
-  Bdd_OneSat(f.node(), f.link_type(), v.data());
-  return Literals_to_bdd(v.data());
+  // The literals of Bdd_OneSat's descent, in the order of the path, which is
+  // the variable order: no vector over every variable.
+  std::vector<std::pair<long, int>> literals;
+  bdd_node* node = f.node();
+  int sign = f.link_type();
+  if (node == nullptr) bdd_fatal({"ERROR: call bddpp_manager::Bdd_OneSat() with null reference"});
+  while (node != one_node) {
+    const long i = index_in(*this, node);
+    if (i < 0) break;
+    bdd_node* then_node = node->then_node;
+    if (then_node == nullptr) bdd_fatal({"ERROR: call bddpp_manager::Bdd_OneSat() with null reference"});
+    if (then_node == one_node && sign == -1) {
+      literals.emplace_back(i, 0);
+      sign *= node->else_link_type;
+      node = node->else_node;
+      if (node == nullptr) bdd_fatal({"ERROR: call bddpp_manager::Bdd_OneSat() with null reference"});
+    } else {
+      literals.emplace_back(i, 1);
+      node = then_node;
+    }
+  }
+  return Bdd_cube_from_literals(literals);
 }
 
 int bddpp_manager::Bdd_eval_for_literal(const bdd& f, const int* v) {
@@ -382,15 +400,44 @@ bdd_node* bddpp_manager::Bdd_cube_reduce(int a, bdd_node* n, int b, bdd_node* m,
     sign = a * edge_sign(r);
     return edge_node(r);
   }
+  // The literal vector holds 2 for every variable between two calls: a cube
+  // writes its own literals and takes them back, so a restriction costs the
+  // cube's literals and the nodes walked, not the number of variables.
   std::vector<int>& v = internals->literals;
-  v.resize(static_cast<std::size_t>(nb_vars));
-  if (node_to_literals(*this, b, m, v.data())) {
+  if (v.size() < static_cast<std::size_t>(nb_vars)) v.resize(static_cast<std::size_t>(nb_vars), 2);
+  std::vector<long>& written = internals->literal_indexes;
+  written.clear();
+  // Takes the entries back however the walk ends (it may stop on a full store).
+  struct taken_back {
+    std::vector<int>& v;
+    std::vector<long>& written;
+    bool all = false;
+    ~taken_back() {
+      if (all) {
+        std::fill(v.begin(), v.end(), 2);
+      } else {
+        for (const long index : written) v[static_cast<std::size_t>(index)] = 2;
+      }
+    }
+  } restore{v, written};
+  const int cube_sign = for_each_cube_literal(*this, b, m, [&](long index, int value) {
+    v[static_cast<std::size_t>(index)] = value;
+    written.push_back(index);
+  });
+  if (cube_sign == 1) {
     cube_memo memo{internals->computed, cube_word};
     r = restrict_walk(*this, n, v.data(), memo);
   } else {
-    // The vector of a non-cube is the path its walk took: no shared memo.
-    call_memo memo(internals->restriction);
-    r = restrict_walk(*this, n, v.data(), memo);
+    // The vector of a non-cube is the path its walk took (with the warnings
+    // saying so): no shared memo.
+    restore.all = true;
+    if (node_to_literals(*this, b, m, v.data())) {
+      cube_memo memo{internals->computed, cube_word};
+      r = restrict_walk(*this, n, v.data(), memo);
+    } else {
+      call_memo memo(internals->restriction);
+      r = restrict_walk(*this, n, v.data(), memo);
+    }
   }
   sign = a * edge_sign(r);
   return edge_node(r);

@@ -154,6 +154,17 @@ bdd without_literals(bddpp_manager& m, const bdd& f, const bdd_literal_list& lit
 
 }  // namespace
 
+bdd Bdd_product_of_factors(bddpp_manager& manager, const std::vector<bdd>& factors) {
+  std::vector<const bdd*> from_the_bottom;
+  for (const bdd& g : factors) from_the_bottom.push_back(&g);
+  std::stable_sort(from_the_bottom.begin(), from_the_bottom.end(), [&](const bdd* a, const bdd* b) {
+    return manager.Bdd_if_index(*a) > manager.Bdd_if_index(*b);
+  });
+  bdd product = manager.Bdd_one();
+  for (const bdd* g : from_the_bottom) product = manager.Bdd_and(*g, product);
+  return product;
+}
+
 bdd_factor_maker::bdd_factor_maker(bddpp_manager& manager) : m_(manager) {}
 
 const bdd_factor_maker::cell* bdd_factor_maker::push(const bdd& factor, long top, const cell* next) {

@@ -16,6 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
+// The product of functions of pairwise disjoint variables, such as the
+// factors above, made from the one with the lowest top variable up: a
+// factor whose variables all lie above the product so far (a literal of a
+// wide product, say) then costs only its own nodes, where multiplying from
+// the top would walk the whole product at each factor. TRUE for none.
+bdd Bdd_product_of_factors(bddpp_manager& manager, const std::vector<bdd>& factors);
+
 class bdd_factor_maker {
  public:
   explicit bdd_factor_maker(bddpp_manager& manager);

@@ -398,7 +398,8 @@ struct bddpp_internals {
   bdd_triple_table triples;     // results of quantification, relational product, renaming
   bdd_call_memo evaluation;     // values of one three-valued evaluation
   bdd_call_memo restriction;    // results of one restriction by a bare literal vector
-  std::vector<int> literals;    // literal vector of the cube of one restriction
+  std::vector<int> literals;    // literal vector of the cube of one restriction; 2 everywhere between two
+  std::vector<long> literal_indexes;  // the entries of `literals` a cube has written
   std::vector<bdd_and_frame> and_stack;  // pending sub-problems of a conjunction
   bool disjunction = false;     // the conjunction worker runs for a disjunction (reports)
   bool tearing_down = false;    // the manager is destroying its nodes

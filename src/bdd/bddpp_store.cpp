@@ -123,8 +123,11 @@ const bdd_support* bdd_support_ref::compute() const {
       if (child != nullptr && pool.first_visit(child)) pending.push_back(child);
     }
   }
-  std::sort(ids.begin(), ids.end());
+  // A walk down a product meets its variables in order.
+  if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  // Kept at its size: the sets of a long diagram's nodes may be many.
+  ids.shrink_to_fit();
   set_ = pool.intern(std::move(ids));
   return set_;
 }

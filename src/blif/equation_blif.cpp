@@ -9,6 +9,7 @@
 #include "formspp.h"
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,28 +26,21 @@ namespace {
 
 void class_equation_blif::add_vars(std::list<std::string>& names) { vars = names; }
 
-void class_equation_blif::add_pla(std::list<std::list<int>>& rows) { pla = rows; }
+void class_equation_blif::add_pla(std::vector<std::string>& rows) { pla = std::move(rows); }
 
 std::string class_equation_blif::cover_rows() const {
   const std::size_t width = vars.size();
   std::string values;
   values.reserve(width * pla.size());
-  for (const std::list<int>& row : pla) {
+  for (const std::string& row : pla) {
     if (row.size() > width) long_row_error(vars.back());
     const std::size_t start = values.size();
     values.append(width, '-');
     // Without an output value the row is an ON row.
     values[start + width - 1] = '1';
-    std::size_t j = 0;
-    for (const int value : row) {
-      if (j + 1 < width) {
-        values[start + j] = value == 0 ? '0' : value == 1 ? '1' : '-';
-      } else {
-        // ON rows: output 1 or "-"; OFF rows: output 0.
-        values[start + j] = value == 0 ? '0' : '1';
-      }
-      ++j;
-    }
+    values.replace(start, row.size(), row);
+    // ON rows: output 1 or "-"; OFF rows: output 0.
+    if (row.size() == width && row.back() == '-') values[start + width - 1] = '1';
   }
   return values;
 }

@@ -67,7 +67,7 @@ class class_blif_parser {
   // `.names` block: a cover of the netlist, defining the last name. A row with
   // more values than names, in a block whose last name is a variable, is
   // shown in an alert box and ends the run with status 1.
-  void define_cover(std::list<std::string>& names, std::list<std::list<int>>& rows);
+  void define_cover(std::list<std::string>& names, std::vector<std::string>& rows);
   // `.end`: builds the circuit of the netlist, writes "parsing terminated
   // ..." on standard error and clears preparse_ok.
   void end_model();
@@ -113,7 +113,7 @@ class class_equation_blif {
   class_equation_blif(const class_equation_blif&) = default;
 
   void add_vars(std::list<std::string>& names);         // vars := a copy of names
-  void add_pla(std::list<std::list<int>>& rows);        // pla := a copy of rows
+  void add_pla(std::vector<std::string>& rows);         // pla := rows, taken from `rows` (left empty)
 
   // Registers `output = function of the cover` in `wood` and returns the
   // equation, which the wood owns. Null when the output has no variable in
@@ -129,7 +129,7 @@ class class_equation_blif {
   std::string cover_rows() const;
 
   std::list<std::string> vars;     // names of the `.names` line; the last one is the output
-  std::list<std::list<int>> pla;   // cover rows; values 0, 1 and 2 for "-"
+  std::vector<std::string> pla;    // cover rows, each as its characters '0', '1' and '-'
 };
 
 // Writes `message` and a line end to standard error and shows it in an alert box.

@@ -24,6 +24,7 @@
 %code requires {
 #include <list>
 #include <string>
+#include <vector>
 }
 
 %code provides {
@@ -103,9 +104,9 @@ void trace(int number, int alternative, const char* text) {
 
 %type <std::string> nom_declaration nom_circuit ident next_var actual_var initial_value /* a name or an initial value */
 %type <std::list<std::string>> ident_list declaration_bool   /* names of a list, in file order */
-%type <std::list<std::list<int>>> prod_list                   /* cover rows, in file order */
-%type <std::list<int>> prod value_list                        /* one cover row: 0, 1, 2 for "-" */
-%type <int> value                                             /* one cover value */
+%type <std::vector<std::string>> prod_list                   /* cover rows, in file order */
+%type <std::string> prod value_list                           /* one cover row: its characters */
+%type <char> value                                            /* one cover value: '0', '1' or '-' */
 
 %%
 
@@ -192,7 +193,7 @@ equation_bool
   | declaration_bool TOKEN_NL
       {
         trace(10, 2, "def equation bool restreinte");
-        std::list<std::list<int>> no_rows;
+        std::vector<std::string> no_rows;
         if (!model_step([&] { pblif_parser->define_cover($1, no_rows); })) YYABORT;
       }
   ;
@@ -240,11 +241,11 @@ value_list
 
 value
   : TOKEN_ZERO
-      { trace(18, 1, "operateur ``0 logique''"); $$ = 0; }
+      { trace(18, 1, "operateur ``0 logique''"); $$ = '0'; }
   | TOKEN_ONE
-      { trace(18, 2, "operateur ``1 logique''"); $$ = 1; }
+      { trace(18, 2, "operateur ``1 logique''"); $$ = '1'; }
   | TOKEN_indif
-      { trace(18, 3, "indiferent detecte :"); $$ = 2; }
+      { trace(18, 3, "indiferent detecte :"); $$ = '-'; }
   ;
 
 nom_circuit

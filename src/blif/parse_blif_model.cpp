@@ -34,7 +34,7 @@ void class_blif_parser::define_latch(const std::string& next_state, const std::s
       {signal(next_state), signal(state), no_signal, latch_kind::plain, static_cast<std::uint8_t>(value == "0" ? 0 : 1), {}});
 }
 
-void class_blif_parser::define_cover(std::list<std::string>& names, std::list<std::list<int>>& rows) {
+void class_blif_parser::define_cover(std::list<std::string>& names, std::vector<std::string>& rows) {
   if (!net.variables || names.empty()) return;
   class_equation_blif equation;
   equation.add_vars(names);

@@ -61,12 +61,45 @@ std::vector<std::string> once_each(const netlist& net, const std::vector<signal_
 
 }  // namespace
 
+namespace {
+
+// A sum of cubes kept as partial sums of 1, 2, 4, ... cubes, a new cube
+// joining the partial sums of its own size as a binary counter carries:
+// each cube takes part in about log n disjunctions of operands of like
+// sizes, where adding each to the sum of all the cubes before it would cost
+// n disjunctions with a diagram that keeps growing.
+class partial_sums {
+ public:
+  explicit partial_sums(bddpp_manager& manager) : manager_(manager) {}
+  bool empty() const { return sums_.empty(); }
+  void add(const bdd& cube) {
+    bdd carried = cube;
+    std::size_t rows = 1;
+    while (!sums_.empty() && sums_.back().second == rows) {
+      carried = manager_.Bdd_or(sums_.back().first, carried);
+      rows += sums_.back().second;
+      sums_.pop_back();
+    }
+    sums_.emplace_back(std::move(carried), rows);
+  }
+  // The sum, the smallest partial sums first.
+  bdd sum() const {
+    bdd sum = manager_.Bdd_zero();
+    for (auto part = sums_.rbegin(); part != sums_.rend(); ++part) sum = manager_.Bdd_or(part->first, sum);
+    return sum;
+  }
+
+ private:
+  bddpp_manager& manager_;
+  std::vector<std::pair<bdd, std::size_t>> sums_;  // from the largest to the smallest, with their numbers of cubes
+};
+
+}  // namespace
+
 bdd cover_function(bddpp_manager& manager, const std::vector<long>& columns, const char* values, std::uint32_t rows) {
   const std::size_t inputs = columns.size();
-  bdd on = manager.Bdd_zero();
-  bdd off = manager.Bdd_zero();
-  bool has_on = false;
-  bool has_off = false;
+  partial_sums on(manager);
+  partial_sums off(manager);
   bdd_literal_list literals;
   for (std::uint32_t r = 0; r < rows; ++r) {
     const char* row = values + static_cast<std::size_t>(r) * (inputs + 1);
@@ -82,15 +115,12 @@ bdd cover_function(bddpp_manager& manager, const std::vector<long>& columns, con
     }
     bdd cube = manager.Bdd_cube_from_literals(literals);
     if (unknown_one) cube = manager.Bdd_zero();
-    if (row[inputs] == '0') {
-      off = manager.Bdd_or(off, cube);
-      has_off = true;
-    } else {
-      on = manager.Bdd_or(on, cube);
-      has_on = true;
-    }
+    (row[inputs] == '0' ? off : on).add(cube);
+    // What the sums no longer need goes at a safe point: a cover of a
+    // million rows leaves no chain of diagrams behind.
+    manager.Bdd_safe_point();
   }
-  return has_off && !has_on ? manager.Bdd_not(off) : on;
+  return !off.empty() && on.empty() ? manager.Bdd_not(off.sum()) : on.sum();
 }
 
 std::unique_ptr<circuit> build_circuit(const netlist& net) {

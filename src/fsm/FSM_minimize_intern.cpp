@@ -3,6 +3,7 @@
 #include "FSM_minimize.h"
 
 #include "FSM_minimize_internal.h"
+#include "bddpp_factors.h"
 
 #include <algorithm>
 #include <cassert>
@@ -75,8 +76,7 @@ std::size_t minimizing_sink::factors_hash::operator()(const std::vector<bdd>& fa
 std::uint32_t minimizing_sink::condition_of(const std::vector<bdd>& factors) {
   const auto found = products_.find(factors);
   if (found != products_.end()) return found->second;
-  bdd product = m_->Bdd_one();
-  for (const bdd& factor : factors) product = m_->Bdd_and(product, factor);
+  const bdd product = Bdd_product_of_factors(*m_, factors);
   const std::uint32_t number = product == m_->Bdd_zero() ? no_number : condition_of(product);
   products_.emplace(factors, number);
   return number;

@@ -3,10 +3,7 @@
 // small stack.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -14,6 +11,7 @@
 
 #include "bdd_checks.h"
 #include "bddpp.h"
+#include "run_program.h"
 
 namespace {
 
@@ -99,24 +97,9 @@ TEST(CollectTest, SafePointLeavesASmallStoreAlone) {
   EXPECT_EQ(m.unique_table.size(), nodes);
 }
 
-// Runs `work` on a thread whose stack is `bytes` long.
-void run_on_stack(std::size_t bytes, const std::function<void()>& work) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
-  pthread_t thread;
-  const auto body = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
-
 TEST(CollectTest, DeepDiagramsOnAOneMebibyteStack) {
   constexpr long depth = 5000;
-  run_on_stack(std::size_t{1} << 20, [] {
+  ASSERT_TRUE(test_support::run_on_stack(std::size_t{1} << 20, [] {
     bddpp_manager m;
     std::vector<bdd> vars;
     for (long i = 0; i < depth; ++i) vars.push_back(m.New_var_last("a" + std::to_string(i)));
@@ -161,7 +144,7 @@ TEST(CollectTest, DeepDiagramsOnAOneMebibyteStack) {
     m.Bdd_collect_garbage();
     EXPECT_EQ(m.unique_table.size(), static_cast<std::size_t>(depth));
     EXPECT_TRUE(store_is_sound(m));
-  });
+  }));
 }
 
 }  // namespace

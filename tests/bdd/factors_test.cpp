@@ -1,6 +1,7 @@
 // Factors of functions into products of functions of disjoint variables:
 // random products of random pieces over interleaved variables come back as
-// their pieces' factors, and no factor can be split further.
+// their pieces' factors, and no factor can be split further; covers of two
+// rows over thousands of variables give their shared literals and the rest.
 #include "bddpp.h"
 #include "bddpp_factors.h"
 
@@ -102,6 +103,77 @@ TEST(Factors, RandomProductsOfInterleavedPieces) {
     std::sort(expected.begin(), expected.end(),
               [&](const bdd& a, const bdd& b) { return m.Bdd_if_index(a) < m.Bdd_if_index(b); });
     EXPECT_EQ(factors, expected);
+  }
+}
+
+// A row of a cover over n variables: '0', '1' or '-' at each index.
+std::string random_row(std::mt19937& random, long n) {
+  std::string row;
+  for (long i = 0; i < n; ++i) row += "01-"[random() % 3];
+  return row;
+}
+
+bdd cube_of_row(bddpp_manager& m, const std::string& row) {
+  bdd_literal_list literals;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (row[i] != '-') literals.emplace_back(static_cast<long>(i), row[i] - '0');
+  }
+  return m.Bdd_cube_from_literals(literals);
+}
+
+// Covers of two rows over 20,000 variables, the size of a fuzzed `.names`
+// line: the factors of the sum are the literals both rows hold, then the
+// sum of the rows without them; those of its complement multiply back to
+// it over disjoint variables. The rows are random (they contradict each
+// other early), or share no variable at all, which makes the complement the
+// product of the complements of the rows.
+TEST(Factors, CoversOfTwoWideRows) {
+  constexpr long n = 20000;
+  bddpp_manager m;
+  for (long i = 0; i < n; ++i) m.New_var_last("v" + std::to_string(i));
+  std::mt19937 random(5);
+  bdd_factor_maker maker(m);
+  for (const bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "rows over distinct variables" : "random rows");
+    std::string rows[2] = {random_row(random, n), random_row(random, n)};
+    if (apart) {
+      for (long i = 0; i < n; ++i) rows[i % 2][static_cast<std::size_t>(i)] = '-';
+    }
+    const bdd f = m.Bdd_or(cube_of_row(m, rows[0]), cube_of_row(m, rows[1]));
+
+    std::vector<bdd> expected;
+    std::string rests[2] = {rows[0], rows[1]};
+    for (long i = 0; i < n; ++i) {
+      const char value = rows[0][static_cast<std::size_t>(i)];
+      if (value == '-' || value != rows[1][static_cast<std::size_t>(i)]) continue;
+      const bdd x = m.Bdd_var_by_index(i);
+      expected.push_back(value == '1' ? x : m.Bdd_not(x));
+      rests[0][static_cast<std::size_t>(i)] = rests[1][static_cast<std::size_t>(i)] = '-';
+    }
+    const bdd rest = m.Bdd_or(cube_of_row(m, rests[0]), cube_of_row(m, rests[1]));
+    const std::size_t literals = expected.size();
+    if (!m.Bdd_is_one_tautologic(rest)) expected.push_back(rest);
+    std::sort(expected.begin(), expected.end(),
+              [&](const bdd& a, const bdd& b) { return m.Bdd_if_index(a) < m.Bdd_if_index(b); });
+    EXPECT_EQ(maker.factors(f), expected);
+    if (!apart) {
+      EXPECT_GT(literals, 1000u) << "the rows share many literals";
+    }
+
+    const std::vector<bdd> of_complement = maker.factors(m.Bdd_not(f));
+    EXPECT_EQ(of_complement.size(), apart ? 2u : 1u);
+    bdd product = m.Bdd_one();
+    long previous_top = -1;
+    std::size_t variables = 0;
+    for (const bdd& g : of_complement) {
+      EXPECT_GT(m.Bdd_if_index(g), previous_top);
+      previous_top = m.Bdd_if_index(g);
+      EXPECT_EQ(m.exists_common_variables(g, product), 0);
+      variables += m.set_of_index_depend_on(g).size();
+      product = m.Bdd_and(product, g);
+    }
+    EXPECT_EQ(product, m.Bdd_not(f));
+    EXPECT_EQ(variables, m.set_of_index_depend_on(f).size());
   }
 }
 

@@ -497,11 +497,13 @@ struct plain {
     return bdd(&m, sign, n);
   }
 
+  // The literals conjoined from the last one up, each on top of the product
+  // of those after it.
   bdd cube_of(const std::vector<int>& v) {
     bdd cube = m.Bdd_one();
-    for (long i = 0; i < m.nb_vars; ++i) {
-      if (v[static_cast<std::size_t>(i)] == 0) cube = conj(cube, m.Bdd_not(m.Bdd_var_by_index(i)));
-      if (v[static_cast<std::size_t>(i)] == 1) cube = conj(cube, m.Bdd_var_by_index(i));
+    for (long i = m.nb_vars - 1; i >= 0; --i) {
+      if (v[static_cast<std::size_t>(i)] == 0) cube = conj(m.Bdd_not(m.Bdd_var_by_index(i)), cube);
+      if (v[static_cast<std::size_t>(i)] == 1) cube = conj(m.Bdd_var_by_index(i), cube);
     }
     return cube;
   }

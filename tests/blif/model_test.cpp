@@ -5,11 +5,15 @@
 #include "ends_run.h"
 #include "fake_formspp.h"
 #include "front_end_run.h"
+#include "full_blif.h"
 #include "parse_blif.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,9 +22,9 @@ namespace {
 using test_support::front_end_run;
 
 // Right member of the equation of `name`; a null handle when there is none.
-bdd equation_of(const class_blif_parser& parser, const std::string& name) {
-  const long index = parser.built->declaration->ident_associe(name);
-  Bddexpressionwood* wood = parser.built->declaration->wood_associee();
+bdd equation_of(const circuit& read, const std::string& name) {
+  const long index = read.declaration->ident_associe(name);
+  Bddexpressionwood* wood = read.declaration->wood_associee();
   if (index < 0 || index >= wood->nb_bdd_vars || wood->exp_table[index] == nullptr) return bdd();
   return wood->exp_table[index]->right_member;
 }
@@ -69,8 +73,78 @@ TEST(CoverConversion, FunctionsOfCovers) {
     ASSERT_EQ(run.status, 0);
     bddpp_manager& m = *run.declaration()->manager_associe();
     const bdd expected = c.expected(m, m.Bdd_var_by_name("a"), m.Bdd_var_by_name("b"));
-    EXPECT_TRUE(equation_of(run.parser, "c") == expected);
+    EXPECT_TRUE(equation_of(*run.parser.built, "c") == expected);
     EXPECT_EQ(run.declaration()->wood_associee()->exp_number(), 1);
+  }
+}
+
+// Covers far wider or longer than a circuit's usual ones, read by both
+// readers (the -full reader refuses a cover that mixes ON and OFF rows):
+// each function is the sum of its rows' cubes, taken one after the other
+// here (the complement of the sum for OFF rows).
+TEST(CoverConversion, WideAndLongCovers) {
+  struct shape {
+    const char* label;
+    int inputs;
+    int rows;
+    char output;  // of every row: '1' (ON) or '0' (OFF); 'm' mixes both
+  };
+  const shape shapes[] = {
+      {"two ON rows of 20,000 inputs", 20000, 2, '1'},
+      {"two OFF rows of 20,000 inputs", 20000, 2, '0'},
+      {"2,000 ON rows of 16 inputs", 16, 2000, '1'},
+      {"2,000 rows of 16 inputs, ON and OFF mixed", 16, 2000, 'm'},
+  };
+  std::mt19937 random(11);
+  for (const shape& c : shapes) {
+    SCOPED_TRACE(c.label);
+    std::string names;
+    for (int i = 0; i < c.inputs; ++i) names += " a" + std::to_string(i);
+    std::string text = ".model m\n.inputs" + names + "\n.outputs o\n.names" + names + " o\n";
+    std::vector<std::string> rows;
+    for (int r = 0; r < c.rows; ++r) {
+      std::string row;
+      for (int i = 0; i < c.inputs; ++i) row += "01-"[random() % 3];
+      row += c.output != 'm' ? c.output : "01"[random() % 2];
+      rows.push_back(row);
+      text += row.substr(0, static_cast<std::size_t>(c.inputs)) + " " + row.back() + "\n";
+    }
+    const std::string path = test_support::write_blif(text + ".end\n");
+
+    const auto expected_in = [&](bddpp_manager& m) {
+      bdd on = m.Bdd_zero();
+      bdd off = m.Bdd_zero();
+      bool any_on = false;
+      for (const std::string& row : rows) {
+        bdd_literal_list literals;
+        for (int i = 0; i < c.inputs; ++i) {
+          const char value = row[static_cast<std::size_t>(i)];
+          if (value != '-') literals.emplace_back(m.Index_var_by_name("a" + std::to_string(i)), value - '0');
+        }
+        const bdd cube = m.Bdd_cube_from_literals(literals);
+        if (row.back() == '1') {
+          on = m.Bdd_or(on, cube);
+          any_on = true;
+        } else {
+          off = m.Bdd_or(off, cube);
+        }
+      }
+      return any_on ? on : m.Bdd_not(off);
+    };
+    {
+      const front_end_run run(path);
+      ASSERT_EQ(run.status, 0);
+      bddpp_manager& m = *run.declaration()->manager_associe();
+      EXPECT_TRUE(equation_of(*run.parser.built, "o") == expected_in(m));
+    }
+    if (c.output == 'm') continue;
+    std::ifstream input(path, std::ios::binary);
+    std::ostringstream echo;
+    testing::internal::CaptureStderr();
+    const std::unique_ptr<circuit> read = read_full_blif(path, input, echo);
+    testing::internal::GetCapturedStderr();
+    bddpp_manager& m = *read->declaration->manager_associe();
+    EXPECT_TRUE(equation_of(*read, "o") == expected_in(m));
   }
 }
 
@@ -82,14 +156,14 @@ TEST(CoverConversion, NamesWithoutVariable) {
 
   class_equation_blif unknown_output;
   unknown_output.vars = {"a", "z"};
-  unknown_output.pla = {{1, 1}};
+  unknown_output.pla = {"11"};
   EXPECT_EQ(unknown_output.bddexpression_convert(&wood), nullptr);
   EXPECT_EQ(wood.exp_number(), 0);
 
   // An unknown input column reads as the constant false.
   class_equation_blif unknown_input;
   unknown_input.vars = {"a", "y", "c"};
-  unknown_input.pla = {{1, 1, 1}, {1, 0, 1}};
+  unknown_input.pla = {"111", "101"};
   Bddexpression* equation = unknown_input.bddexpression_convert(&wood);
   ASSERT_NE(equation, nullptr);
   EXPECT_TRUE(equation->right_member == a);
@@ -117,7 +191,7 @@ TEST(ModelBuilding, MinimalModel) {
   EXPECT_EQ(automaton.nb_state_vars(), 0);
   EXPECT_EQ(automaton.nb_locals(), 0);
   bddpp_manager& m = *automaton.manager_associe();
-  EXPECT_TRUE(equation_of(run.parser, "b") == m.Bdd_var_by_name("a"));
+  EXPECT_TRUE(equation_of(*run.parser.built, "b") == m.Bdd_var_by_name("a"));
   EXPECT_TRUE(automaton.assertion == m.Bdd_one());
   EXPECT_TRUE(automaton.invariant == m.Bdd_zero());
 }

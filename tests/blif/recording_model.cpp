@@ -26,14 +26,14 @@ void class_blif_parser::define_latch(const std::string& next_state, const std::s
   test_support::recorded().actions.push_back("latch " + next_state + " " + state + " " + value);
 }
 
-void class_blif_parser::define_cover(std::list<std::string>& names, std::list<std::list<int>>& rows) {
+void class_blif_parser::define_cover(std::list<std::string>& names, std::vector<std::string>& rows) {
   std::string line = "cover";
   for (const std::string& name : names) line += " " + name;
   line += ":";
   const char* separator = " ";
-  for (const std::list<int>& row : rows) {
+  for (const std::string& row : rows) {
     line += separator;
-    for (int value : row) line += std::to_string(value);
+    for (const char value : row) line += value == '-' ? '2' : value;
     separator = "|";
   }
   test_support::recorded().actions.push_back(line);

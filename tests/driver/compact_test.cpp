@@ -7,6 +7,7 @@
 #include "b_automaton_classes.h"
 #include "b_automaton_compact.h"
 #include "compact_support.h"
+#include "diagnostics.h"
 #include "explore.h"
 #include "front_end_run.h"
 #include "full_blif.h"
@@ -340,6 +341,151 @@ TEST(CompactMachine, ConditionsOfDisjointInputsComeAsTheirFactors) {
       }
       EXPECT_EQ(all, manager->Bdd_one());
     }
+  }
+}
+
+// A `.names` of 20,000 inputs and two rows, the shape of a fuzzed file,
+// feeding an output, or a latch whose value the output shows (its rows then
+// read the latch too). Over each state, the class-by-class machine, the
+// compact reactions and the KISS2 file of the built binary (read both ways)
+// partition the inputs by the cover: its rows' sum, under the state, leads
+// to latch value 1 or emits the output, and its complement does not. Dense
+// rows hold thousands of literals; sparse ones a few, so that the KISS2
+// rows of the complement, as wide as the inputs, stay few.
+TEST(CompactMachine, WideCoversOfTwoRows) {
+  constexpr int n = 20000;
+  struct variant {
+    const char* label;
+    bool latch;
+    int literals;  // per row; 0 for a random value in every column
+  };
+  const variant variants[] = {{"dense rows to an output", false, 0},
+                              {"dense rows to a latch", true, 0},
+                              {"sparse rows to an output", false, 40},
+                              {"sparse rows to a latch", true, 40}};
+  std::mt19937 random(17);
+  for (const variant& v : variants) {
+    SCOPED_TRACE(v.label);
+    const int columns = v.latch ? n + 1 : n;  // the latch output q is the last column
+    std::vector<std::string> rows(2);
+    for (std::string& row : rows) {
+      row.assign(static_cast<std::size_t>(columns), '-');
+      if (v.literals == 0) {
+        for (char& value : row) value = "01-"[random() % 3];
+      } else {
+        for (int k = 0; k < v.literals; ++k) row[random() % static_cast<unsigned>(columns)] = "01"[random() % 2];
+      }
+    }
+    std::string names;
+    for (int i = 0; i < n; ++i) names += " a" + std::to_string(i);
+    std::string text = ".model w\n.inputs" + names + "\n.outputs o\n";
+    text += v.latch ? ".latch n q 0\n.names" + names + " q n\n" : ".names" + names + " o\n";
+    for (const std::string& row : rows) text += row + " 1\n";
+    if (v.latch) text += ".names q o\n1 1\n";
+    const std::string dir = test_support::make_temp_dir();
+    write_file(dir + "/w.blif", text + ".end\n");
+
+    test_support::front_end_run run(dir + "/w.blif");
+    ASSERT_EQ(run.status, 0);
+    b_automaton& automaton = *run.automaton();
+    bddpp_manager& m = *automaton.manager_associe();
+    automaton.sort();
+    const auto column_index = [&](int c) {
+      return m.Index_var_by_name(c == n ? std::string("q") : "a" + std::to_string(c));
+    };
+    bdd cover = m.Bdd_zero();
+    for (const std::string& row : rows) {
+      bdd_literal_list literals;
+      for (int c = 0; c < columns; ++c) {
+        if (row[static_cast<std::size_t>(c)] != '-') literals.emplace_back(column_index(c), row[static_cast<std::size_t>(c)] - '0');
+      }
+      cover = m.Bdd_or(cover, m.Bdd_cube_from_literals(literals));
+    }
+    const bdd o = m.Bdd_var_by_name("o");
+    // The cover under the state named `state` ("s" without latch), and
+    // whether a transition to `next` with `actions` is one of its points.
+    const auto under = [&](const std::string& state) {
+      if (!v.latch) return cover;
+      const bdd q = m.Bdd_var_by_name("q");
+      return m.Bdd_cube_reduce(cover, state == "1" ? q : m.Bdd_not(q));
+    };
+    const auto high = [&](const std::string& next, const bdd& actions) { return v.latch ? next == "1" : actions == o; };
+    // Checks that the conditions of one state partition the inputs by the cover.
+    struct partition_check {
+      bddpp_manager& m;
+      bdd function;
+      bdd seen;
+      void add(bool high, const bdd& condition, const std::string& where) {
+        EXPECT_TRUE(m.Bdd_is_zero_tautologic(m.Bdd_and(seen, condition))) << where << ": conditions overlap";
+        EXPECT_TRUE(m.Bdd_is_zero_tautologic(m.Bdd_and(condition, high ? m.Bdd_not(function) : function))) << where;
+        seen = m.Bdd_or(seen, condition);
+      }
+      void end() { EXPECT_TRUE(m.Bdd_is_one_tautologic(seen)) << "the conditions leave inputs out"; }
+    };
+
+    // On a stack as large as a run's: the explorations recurse along the
+    // rows' thousands of literals.
+    const auto explored = [&] {
+      vorlisk::quiet_diagnostics quiet;  // the classes' trace
+      class_reactions classes(automaton);
+      collected_machine machine(m);
+      ASSERT_TRUE(vorlisk::explore(automaton, classes, machine));
+      ASSERT_EQ(machine.values.size(), v.latch ? 2u : 1u);
+      compact_reactions compact(automaton);
+      for (std::size_t s = 0; s < machine.values.size(); ++s) {
+        const std::string state = machine.values[s].name();
+        partition_check by_classes{m, under(state), m.Bdd_zero()};
+        for (const collected_machine::transition_of& t : machine.transitions[s]) {
+          const std::string next = machine.values[static_cast<std::size_t>(t.target - 1)].name();
+          by_classes.add(high(next, t.actions), t.condition, "classes of state " + state);
+          if (v.latch) {
+            EXPECT_EQ(t.actions == o, state == "1") << "o shows the latch";
+          }
+        }
+        by_classes.end();
+        collected_reactions found(m);
+        ASSERT_TRUE(compact.reactions_of(machine.values[s], found));
+        partition_check by_reactions{m, under(state), m.Bdd_zero()};
+        for (const reaction& r : found.taken) {
+          by_reactions.add(high(r.next.name(), r.actions), r.condition, "reactions of state " + state);
+        }
+        by_reactions.end();
+      }
+    };
+    ASSERT_TRUE(test_support::run_on_stack(std::size_t{256} << 20, explored));
+    if (v.literals == 0) continue;
+
+    const auto compact_run = run_program(VORLISK_BINARY, {"w", "-kiss"}, dir);
+    ASSERT_EQ(compact_run.exit_status, 0) << compact_run.err;
+    const std::string kiss_text = read_file(dir + "/w.kiss2");
+    const auto full_run = run_program(VORLISK_BINARY, {"w", "-full", "-kiss"}, dir);
+    ASSERT_EQ(full_run.exit_status, 0) << full_run.err;
+    EXPECT_EQ(read_file(dir + "/w.kiss2"), kiss_text);
+    const kiss_machine kiss = read_kiss(kiss_text);
+    ASSERT_EQ(kiss.inputs.size(), static_cast<std::size_t>(n));
+    // The rows of one transition (state, successor, outputs) may overlap:
+    // their sum is its condition.
+    std::map<std::vector<std::string>, bdd> transitions;
+    for (const kiss_machine::row& row : kiss.rows) {
+      bdd_literal_list literals;
+      for (std::size_t c = 0; c < row.cube.size(); ++c) {
+        if (row.cube[c] != '-') literals.emplace_back(m.Index_var_by_name(kiss.inputs[c]), row.cube[c] - '0');
+      }
+      bdd& condition = transitions.emplace(std::vector<std::string>{row.state, row.next, row.outputs}, m.Bdd_zero())
+                           .first->second;
+      condition = m.Bdd_or(condition, m.Bdd_cube_from_literals(literals));
+      if (v.latch) {
+        EXPECT_EQ(row.outputs, row.state) << "o shows the latch";
+      }
+    }
+    std::map<std::string, partition_check> by_state;
+    for (const auto& [key, condition] : transitions) {
+      const std::string& state = key[0];
+      auto check = by_state.emplace(state, partition_check{m, under(state), m.Bdd_zero()}).first;
+      check->second.add(v.latch ? key[1] == "1" : key[2] == "1", condition, "KISS2 rows of state " + state);
+    }
+    EXPECT_EQ(by_state.size(), v.latch ? 2u : 1u);
+    for (auto& [state, check] : by_state) check.end();
   }
 }
 

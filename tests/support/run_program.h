@@ -3,6 +3,8 @@
 #ifndef VORLISK_TESTS_RUN_PROGRAM_H
 #define VORLISK_TESTS_RUN_PROGRAM_H
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,10 @@ std::string make_temp_dir();
 std::string read_file(const std::string& path);
 
 bool file_exists(const std::string& path);
+
+// Runs `work` on a thread whose stack is `bytes` long, as a run gets a stack
+// of its own, and waits for it; false when the thread could not be started.
+bool run_on_stack(std::size_t bytes, const std::function<void()>& work);
 
 }  // namespace test_support
 
