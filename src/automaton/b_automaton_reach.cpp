@@ -7,8 +7,10 @@
 #include "b_automaton.h"
 #include "b_automaton_internal.h"
 #include "bddpp.h"
+#include "bddpp_flat.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -199,6 +201,10 @@ long lifetime_of(const std::vector<std::size_t>& order, const std::vector<std::v
   return total;
 }
 
+// Memory the count's manager may take: the run stays within 4 GiB with the
+// run's own manager beside it.
+constexpr std::size_t count_memory = std::size_t{3400} << 20;
+
 // The count's own manager: the variables, the transition relation and the
 // image step.
 class reach_engine {
@@ -214,34 +220,28 @@ class reach_engine {
   std::vector<long> by_readers(std::vector<long> leaves) const;
   void declare_variables();
   void compose_functions();
-  bdd compose(const bdd& f);
+  bdd_flat compose(const bdd& f);
   void build_clusters();
-  bdd image(const bdd& from);
-  void safe_point();
+  bdd_flat image(const bdd_flat& from);
 
   b_automaton& automaton_;
   const circuit_view& view_;
   bddpp_manager* source_;   // the run's manager
-  bddpp_manager m_;         // the count's manager
-  std::vector<long> current_;  // by latch: id of its current value's variable in m_
-  std::vector<long> next_;     // by latch: id of its next value's variable in m_
-  std::vector<long> input_;    // by run index of an input: its index in m_, -1 when unused
-  std::vector<bdd> function_;  // by run index: its function in m_ (latches and inputs: their variable)
+  bdd_flat_manager m_;      // the count's manager
+  std::vector<std::uint32_t> current_;  // by latch: id of its current value's variable in m_
+  std::vector<std::uint32_t> next_;     // by latch: id of its next value's variable in m_
+  std::vector<bdd_flat> function_;  // by run index: its function in m_ (latches and inputs: their variable)
   std::vector<char> needed_;   // by run index: read, directly or not, by a next-state function
-  std::unordered_map<const bdd_node*, bdd> composed_;  // composed function of each node of the run's manager
-  std::vector<bdd> clusters_;
-  std::vector<bdd_var_set> quantified_;  // by cluster: variables quantified right after it
-  std::unique_ptr<bdd_renaming> next_to_current_;
-  bdd_var_set latches_;        // the current values
-  std::vector<std::vector<long>> groups_;  // each latch's two variables, kept side by side when sifting
-  std::size_t reorder_above_ = std::size_t{1} << 17;  // nodes still needed above which a safe point sifts
-  std::size_t live_ = 0;  // nodes still needed at the last count
+  std::unordered_map<const bdd_node*, bdd_flat> composed_;  // composed function of each node of the run's manager
+  std::vector<bdd_flat> clusters_;
+  std::vector<bdd_flat> quantified_;  // by cluster: cube of the variables quantified right after it
+  bdd_flat_renaming next_to_current_;
 };
 
 reach_engine::reach_engine(b_automaton& automaton, const circuit_view& view)
-    : automaton_(automaton), view_(view), source_(automaton.manager_associe()) {
-  Bdd_reserve_computed(m_, std::size_t{1} << 16);
+    : automaton_(automaton), view_(view), source_(automaton.manager_associe()), m_(count_memory) {
   declare_variables();
+  m_.enable_reordering(true, std::size_t{1} << 17);
   compose_functions();
   build_clusters();
 }
@@ -323,47 +323,44 @@ std::vector<long> reach_engine::by_readers(std::vector<long> leaves) const {
 
 void reach_engine::declare_variables() {
   const std::size_t count = static_cast<std::size_t>(view_.nb_vars);
-  current_.assign(static_cast<std::size_t>(view_.nb_state), -1);
-  next_.assign(static_cast<std::size_t>(view_.nb_state), -1);
-  input_.assign(count, -1);
-  function_.assign(count, bdd());
+  current_.assign(static_cast<std::size_t>(view_.nb_state), 0);
+  next_.assign(static_cast<std::size_t>(view_.nb_state), 0);
+  function_.assign(count, bdd_flat());
   for (const long index : leaf_order()) {
     const std::size_t at = static_cast<std::size_t>(index);
-    const std::string name = source_->Name_var_by_index(index);
     if (index < view_.nb_state) {
-      current_[at] = m_.nb_vars;
-      function_[at] = m_.New_var_last(name);
-      next_[at] = m_.nb_vars;
-      m_.New_var_last("next:" + name);
+      current_[at] = m_.new_var();
+      next_[at] = m_.new_var();
+      function_[at] = m_.var(current_[at]);
     } else {
-      input_[at] = m_.nb_vars;
-      function_[at] = m_.New_var_last(name);
+      function_[at] = m_.var(m_.new_var());
     }
   }
-  // The manager is new: ids and indexes are still the same.
-  latches_ = bdd_var_set(m_, current_);
-  for (int k = 0; k < view_.nb_state; ++k) groups_.push_back({current_[static_cast<std::size_t>(k)], next_[static_cast<std::size_t>(k)]});
-  std::vector<std::pair<long, long>> pairs;
-  for (int k = 0; k < view_.nb_state; ++k) pairs.emplace_back(next_[static_cast<std::size_t>(k)], current_[static_cast<std::size_t>(k)]);
-  next_to_current_ = std::make_unique<bdd_renaming>(m_, pairs);
+  std::vector<std::vector<std::uint32_t>> groups;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  for (std::size_t k = 0; k < current_.size(); ++k) {
+    groups.push_back({current_[k], next_[k]});
+    pairs.emplace_back(next_[k], current_[k]);
+  }
+  m_.set_groups(groups);
+  next_to_current_ = m_.renaming(pairs);
 }
 
-bdd reach_engine::compose(const bdd& f) {
+bdd_flat reach_engine::compose(const bdd& f) {
   bdd_node* node = f.node();
-  if (node == source_->one_node) return f.link_type() == 1 ? m_.Bdd_one() : m_.Bdd_zero();
-  bdd result;
+  if (node == source_->one_node) return f.link_type() == 1 ? m_.one() : m_.zero();
+  bdd_flat result;
   const auto found = composed_.find(node);
   if (found != composed_.end()) {
     result = found->second;
   } else {
     const long index = source_->index_of_id[static_cast<std::size_t>(node->var_id)];
-    const bdd when_true = compose(bdd(source_, 1, node->then_node));
-    const bdd when_false = compose(bdd(source_, node->else_link_type, node->else_node));
-    const bdd& variable = function_[static_cast<std::size_t>(index)];
-    result = m_.Bdd_or(m_.Bdd_and(variable, when_true), m_.Bdd_and(m_.Bdd_not(variable), when_false));
+    const bdd_flat when_true = compose(bdd(source_, 1, node->then_node));
+    const bdd_flat when_false = compose(bdd(source_, node->else_link_type, node->else_node));
+    result = m_.if_then_else(function_[static_cast<std::size_t>(index)], when_true, when_false);
     composed_.emplace(node, result);
   }
-  return f.link_type() == 1 ? result : m_.Bdd_not(result);
+  return f.link_type() == 1 ? result : m_.negation(result);
 }
 
 void reach_engine::compose_functions() {
@@ -381,7 +378,6 @@ void reach_engine::compose_functions() {
     const std::size_t at = static_cast<std::size_t>(index);
     if (needed_[at] == 0) continue;
     function_[at] = compose(view_.equation_of[at]->right_member);
-    safe_point();
   }
   composed_.clear();
 }
@@ -389,25 +385,23 @@ void reach_engine::compose_functions() {
 void reach_engine::build_clusters() {
   // One relation per latch: next value = next-state function.
   struct part {
-    bdd relation;
+    bdd_flat relation;
     std::vector<long> reads;  // quantifiable variables it reads (current values and inputs), ascending
   };
-  // Variables by id from here on: the order may change at each safe point.
-  std::vector<char> quantifiable(static_cast<std::size_t>(m_.nb_vars), 1);
-  for (const long id : next_) quantifiable[static_cast<std::size_t>(id)] = 0;
-  const auto reads_of = [&](const bdd& f) {
+  std::vector<char> quantifiable(m_.var_count(), 1);
+  for (const std::uint32_t id : next_) quantifiable[id] = 0;
+  const auto reads_of = [&](const bdd_flat& f) {
     std::vector<long> reads;
-    if (f.node() == m_.one_node) return reads;
-    for (const long id : *f.node()->support) {
-      if (quantifiable[static_cast<std::size_t>(id)] != 0) reads.push_back(id);
+    for (const std::uint32_t id : m_.support(f)) {
+      if (quantifiable[id] != 0) reads.push_back(id);
     }
-    std::sort(reads.begin(), reads.end());
     return reads;
   };
   std::vector<part> parts;
   for (int k = 0; k < view_.nb_state; ++k) {
-    const bdd next = m_.Bdd_var_by_id(next_[static_cast<std::size_t>(k)]);
-    const bdd relation = m_.Bdd_xnor(next, function_[static_cast<std::size_t>(view_.next_source[static_cast<std::size_t>(k)])]);
+    const bdd_flat next = m_.var(next_[static_cast<std::size_t>(k)]);
+    const bdd_flat relation = m_.negation(
+        m_.exclusive_or(next, function_[static_cast<std::size_t>(view_.next_source[static_cast<std::size_t>(k)])]));
     parts.push_back({relation, reads_of(relation)});
   }
   function_.clear();
@@ -416,8 +410,8 @@ void reach_engine::build_clusters() {
   // quantifiable variables live the shorter (see lifetime_of).
   std::vector<std::vector<long>> reads;
   for (const part& p : parts) reads.push_back(p.reads);
-  std::vector<char> is_current(static_cast<std::size_t>(m_.nb_vars), 0);
-  for (const long id : current_) is_current[static_cast<std::size_t>(id)] = 1;
+  std::vector<char> is_current(m_.var_count(), 0);
+  for (const std::uint32_t id : current_) is_current[id] = 1;
   const std::vector<std::size_t> soonest = quantified_soonest(reads, is_current);
   const std::vector<std::size_t> latest = brought_in_latest(reads);
   const std::vector<std::size_t>& chosen =
@@ -431,10 +425,9 @@ void reach_engine::build_clusters() {
   std::vector<std::vector<long>> cluster_reads;
   for (part& p : ordered) {
     if (!clusters_.empty()) {
-      const bdd joined = m_.Bdd_and(clusters_.back(), p.relation);
-      if (Bdd_node_count(joined) <= cluster_nodes) {
+      const bdd_flat joined = m_.conjunction(clusters_.back(), p.relation);
+      if (m_.node_count(joined) <= cluster_nodes) {
         clusters_.back() = joined;
-        safe_point();
         std::vector<long> merged;
         std::set_union(cluster_reads.back().begin(), cluster_reads.back().end(), p.reads.begin(), p.reads.end(),
                        std::back_inserter(merged));
@@ -448,64 +441,44 @@ void reach_engine::build_clusters() {
 
   // Each variable is quantified after the last cluster that reads it; a
   // current value no cluster reads, at the first.
-  std::vector<long> last(static_cast<std::size_t>(m_.nb_vars), 0);
+  std::vector<long> last(m_.var_count(), 0);
   for (std::size_t c = 0; c < cluster_reads.size(); ++c) {
-    for (const long index : cluster_reads[c]) last[static_cast<std::size_t>(index)] = static_cast<long>(c);
+    for (const long id : cluster_reads[c]) last[static_cast<std::size_t>(id)] = static_cast<long>(c);
   }
-  std::vector<std::vector<long>> schedule(clusters_.size());
-  for (long id = 0; id < m_.nb_vars; ++id) {
-    if (quantifiable[static_cast<std::size_t>(id)] != 0) {
-      schedule[static_cast<std::size_t>(last[static_cast<std::size_t>(id)])].push_back(m_.index_of_id[static_cast<std::size_t>(id)]);
-    }
+  std::vector<std::vector<std::uint32_t>> schedule(clusters_.size());
+  for (std::uint32_t id = 0; id < m_.var_count(); ++id) {
+    if (quantifiable[id] != 0) schedule[static_cast<std::size_t>(last[id])].push_back(id);
   }
-  for (const std::vector<long>& vars : schedule) quantified_.emplace_back(m_, vars);
+  for (const std::vector<std::uint32_t>& vars : schedule) quantified_.push_back(m_.cube(vars));
 }
 
-// Where every function still needed is held by a handle: collects the
-// nodes nobody needs, and sifts the variables (each latch's two together)
-// when the nodes still needed have grown past the bound, which then becomes
-// four times the size the sifting leaves (sifting often costs more than it
-// saves on a store that keeps growing). Only the nodes still needed tell
-// whether the order has become bad: the store is collected to count them
-// each time it has doubled since the last count.
-void reach_engine::safe_point() {
-  m_.Bdd_safe_point();
-  if (m_.unique_table.size() <= std::max(reorder_above_, 2 * live_)) return;
-  m_.Bdd_collect_garbage();
-  live_ = m_.unique_table.size();
-  if (live_ <= reorder_above_) return;
-  const std::size_t after = Bdd_sift(m_, groups_, std::size_t{1} << 22);
-  reorder_above_ = std::max(reorder_above_, 4 * after);
-}
-
-bdd reach_engine::image(const bdd& from) {
-  bdd product = from;
-  for (std::size_t c = 0; c < clusters_.size(); ++c) {
-    product = Bdd_and_exists(m_, product, clusters_[c], quantified_[c]);
-    safe_point();
-  }
-  return Bdd_rename(m_, product, *next_to_current_);
+bdd_flat reach_engine::image(const bdd_flat& from) {
+  bdd_flat product = from;
+  for (std::size_t c = 0; c < clusters_.size(); ++c) product = m_.and_exists(product, clusters_[c], quantified_[c]);
+  return m_.rename(product, next_to_current_);
 }
 
 reach_count reach_engine::run(const std::function<void(std::size_t)>& step) {
-  std::vector<std::pair<long, int>> literals;
+  std::vector<std::pair<std::uint32_t, int>> literals;
   for (int k = 0; k < view_.nb_state; ++k) {
-    literals.emplace_back(m_.index_of_id[static_cast<std::size_t>(current_[static_cast<std::size_t>(k)])],
-                          automaton_.initial_values[static_cast<std::size_t>(k)]);
+    literals.emplace_back(current_[static_cast<std::size_t>(k)], automaton_.initial_values[static_cast<std::size_t>(k)]);
   }
-  bdd reached = m_.Bdd_cube_from_literals(literals);
-  bdd frontier = reached;
+  bdd_flat reached = m_.cube_of_literals(literals);
+  bdd_flat frontier = reached;
   reach_count count;
   for (;;) {
-    const bdd fresh = m_.Bdd_and(image(frontier), m_.Bdd_not(reached));
-    if (m_.Bdd_is_zero_tautologic(fresh)) break;
+    const bdd_flat fresh = m_.conjunction(image(frontier), m_.negation(reached));
+    if (fresh.is_zero()) break;
     ++count.image_steps;
-    reached = m_.Bdd_or(reached, fresh);
-    frontier = fresh;
-    safe_point();
+    // Any set between the new states and every state reached is imaged to
+    // the same new states: the smallest one found from the new states with
+    // the states reached before as free.
+    frontier = m_.restrict_to(fresh, m_.negation(reached));
+    if (m_.node_count(frontier) > m_.node_count(fresh)) frontier = fresh;
+    reached = m_.disjunction(reached, fresh);
     step(count.image_steps);
   }
-  count.states = Bdd_count_minterms(m_, reached, latches_);
+  count.states = m_.count_minterms(reached, current_);
   return count;
 }
 

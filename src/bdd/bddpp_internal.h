@@ -390,6 +390,83 @@ struct bdd_and_frame {
 };
 
 // ---------------------------------------------------------------------------
+// Exact counts of assignments (Bdd_count_minterms, the flat manager's count).
+
+// A natural number of any size: 32-bit digits, least significant first, no
+// leading zero digit.
+class bdd_big_count {
+ public:
+  bdd_big_count() = default;
+  explicit bdd_big_count(std::uint32_t value) {
+    if (value != 0) digits_.push_back(value);
+  }
+  static bdd_big_count power_of_two(std::size_t exponent) {
+    bdd_big_count p(1);
+    p.shift_left(exponent);
+    return p;
+  }
+  void shift_left(std::size_t bits) {
+    if (digits_.empty() || bits == 0) return;
+    const std::size_t words = bits / 32;
+    const unsigned rest = static_cast<unsigned>(bits % 32);
+    if (rest != 0) {
+      std::uint32_t carry = 0;
+      for (std::uint32_t& d : digits_) {
+        const std::uint32_t next = d >> (32 - rest);
+        d = (d << rest) | carry;
+        carry = next;
+      }
+      if (carry != 0) digits_.push_back(carry);
+    }
+    digits_.insert(digits_.begin(), words, 0u);
+  }
+  void add(const bdd_big_count& other) {
+    if (digits_.size() < other.digits_.size()) digits_.resize(other.digits_.size(), 0u);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < digits_.size(); ++i) {
+      carry += static_cast<std::uint64_t>(digits_[i]) + (i < other.digits_.size() ? other.digits_[i] : 0u);
+      digits_[i] = static_cast<std::uint32_t>(carry);
+      carry >>= 32;
+    }
+    if (carry != 0) digits_.push_back(static_cast<std::uint32_t>(carry));
+  }
+  // this - other, for other <= this.
+  void subtract_from_it(const bdd_big_count& other) {
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i < digits_.size(); ++i) {
+      std::int64_t d = static_cast<std::int64_t>(digits_[i]) - borrow -
+                       static_cast<std::int64_t>(i < other.digits_.size() ? other.digits_[i] : 0u);
+      borrow = d < 0 ? 1 : 0;
+      if (d < 0) d += std::int64_t{1} << 32;
+      digits_[i] = static_cast<std::uint32_t>(d);
+    }
+    while (!digits_.empty() && digits_.back() == 0) digits_.pop_back();
+  }
+  std::string decimal() const {
+    if (digits_.empty()) return "0";
+    std::vector<std::uint32_t> rest = digits_;
+    std::string text;
+    // Nine decimal digits at a time.
+    while (!rest.empty()) {
+      std::uint64_t remainder = 0;
+      for (std::size_t i = rest.size(); i-- > 0;) {
+        const std::uint64_t current = (remainder << 32) | rest[i];
+        rest[i] = static_cast<std::uint32_t>(current / 1000000000u);
+        remainder = current % 1000000000u;
+      }
+      while (!rest.empty() && rest.back() == 0) rest.pop_back();
+      std::string chunk = std::to_string(remainder);
+      if (!rest.empty()) chunk.insert(0, 9 - chunk.size(), '0');
+      text.insert(0, chunk);
+    }
+    return text;
+  }
+
+ private:
+  std::vector<std::uint32_t> digits_;
+};
+
+// ---------------------------------------------------------------------------
 
 struct bddpp_internals {
   bdd_node_arena arena;         // every node of the manager, the constant node first

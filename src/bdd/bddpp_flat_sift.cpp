@@ -1,0 +1,278 @@
+// Sifting in the flat manager.
+//
+// Two neighbouring levels are swapped in place: a node of the upper variable
+// a whose children test the lower variable b becomes a node of b over two
+// nodes of a; it keeps its number and its function, so that every handle
+// and every parent stays valid. The nodes' references (parents and
+// handles) are counted for the sifting, and a node no longer referenced
+// leaves the store at once, so that the nodes held measure the order at
+// every step. The nodes that leave are put on the free list only at the
+// end, once the computed table has forgotten them: the results it keeps
+// stay valid, the functions of the nodes left being the same.
+//
+// Groups (set_groups) move as blocks; each block, the one with the most
+// nodes first, goes through every position, first towards the nearer end,
+// and is left where the store was smallest; a direction ends when the
+// store has grown by a fifth over the best size seen.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+#include "bddpp_flat.h"
+#include "bddpp_flat_internal.h"
+#include "diagnostics.h"
+
+struct bdd_flat_sifting {
+  bdd_flat_manager& m;
+  bdd_flat_store& s;
+  std::uint32_t* refs = nullptr;      // by node: parents and handles
+  std::vector<std::uint32_t> freed;   // nodes that left the store
+  std::vector<std::uint32_t> dying;   // work list of deref
+  bool stopped = false;               // the store is too full to go on
+
+  ~bdd_flat_sifting() { std::free(refs); }
+
+  std::uint32_t var_of(bdd_flat_edge e) const {
+    const std::uint32_t n = e >> 1;
+    return n == 0 ? flat_free_var : s.nodes[n].var;
+  }
+
+  void unlink(std::uint32_t n) {
+    flat_node& node = s.nodes[n];
+    flat_subtable& t = s.tables[node.var];
+    std::uint32_t* link = &t.buckets[t.slot(node.hi, node.lo)];
+    while (*link != n) link = &s.nodes[*link].next;
+    *link = node.next;
+    --t.keys;
+    --s.held;
+  }
+
+  void deref(bdd_flat_edge e) {
+    dying.clear();
+    dying.push_back(e >> 1);
+    while (!dying.empty()) {
+      const std::uint32_t n = dying.back();
+      dying.pop_back();
+      if (n == 0 || --refs[n] != 0) continue;
+      unlink(n);
+      dying.push_back(s.nodes[n].hi >> 1);
+      dying.push_back(s.nodes[n].lo >> 1);
+      s.nodes[n].var = flat_free_var;
+      freed.push_back(n);
+    }
+  }
+
+  // The node (var, hi, lo) in var's subtable, made when new (its children
+  // then gain a reference).
+  bdd_flat_edge find_or_make(std::uint32_t var, bdd_flat_edge hi, bdd_flat_edge lo) {
+    if (hi == lo) return hi;
+    const std::uint32_t sign = hi & 1u;
+    hi ^= sign;
+    lo ^= sign;
+    flat_subtable& t = s.tables[var];
+    const std::size_t slot = t.slot(hi, lo);
+    for (std::uint32_t n = t.buckets[slot]; n != 0; n = s.nodes[n].next) {
+      if (s.nodes[n].hi == hi && s.nodes[n].lo == lo) return (n << 1) | sign;
+    }
+    // The free list holds only nodes the computed table has forgotten.
+    const std::uint32_t n = s.take_node();
+    s.nodes[n] = flat_node{var, hi, lo, t.buckets[slot]};
+    t.buckets[slot] = n;
+    refs[n] = 0;
+    ++refs[hi >> 1];
+    ++refs[lo >> 1];
+    ++t.keys;
+    ++s.held;
+    if (t.keys > t.buckets.size()) s.grow(t);
+    return (n << 1) | sign;
+  }
+
+  // Swaps the variables at levels x and x + 1.
+  void swap(std::uint32_t x) {
+    const std::uint32_t a = m.var_at_[x];
+    const std::uint32_t b = m.var_at_[x + 1];
+    flat_subtable& ta = s.tables[a];
+    std::vector<std::uint32_t> moving;
+    for (std::uint32_t& head : ta.buckets) {
+      std::uint32_t* link = &head;
+      while (*link != 0) {
+        const std::uint32_t n = *link;
+        flat_node& node = s.nodes[n];
+        if (var_of(node.hi) == b || var_of(node.lo) == b) {
+          *link = node.next;
+          --ta.keys;
+          --s.held;
+          moving.push_back(n);
+        } else {
+          link = &node.next;
+        }
+      }
+    }
+    for (const std::uint32_t n : moving) {
+      const bdd_flat_edge f1 = s.nodes[n].hi;
+      const bdd_flat_edge f0 = s.nodes[n].lo;
+      bdd_flat_edge f11 = f1, f10 = f1, f01 = f0, f00 = f0;
+      if (var_of(f1) == b) {
+        f11 = s.hi_of(f1);
+        f10 = s.lo_of(f1);
+      }
+      if (var_of(f0) == b) {
+        f01 = s.hi_of(f0);
+        f00 = s.lo_of(f0);
+      }
+      const bdd_flat_edge hi = find_or_make(a, f11, f01);
+      ++refs[hi >> 1];
+      const bdd_flat_edge lo = find_or_make(a, f10, f00);
+      ++refs[lo >> 1];
+      deref(f1);
+      deref(f0);
+      flat_node& node = s.nodes[n];
+      flat_subtable& tb = s.tables[b];
+      const std::size_t slot = tb.slot(hi, lo);
+      node = flat_node{b, hi, lo, tb.buckets[slot]};
+      tb.buckets[slot] = n;
+      ++tb.keys;
+      ++s.held;
+      if (tb.keys > tb.buckets.size()) s.grow(tb);
+    }
+    m.var_at_[x] = b;
+    m.var_at_[x + 1] = a;
+    m.level_[a] = x + 1;
+    m.level_[b] = x;
+  }
+
+  // The blocks of variables in order, each as its variable ids.
+  std::vector<std::vector<std::uint32_t>> blocks() const {
+    std::vector<int> group_of(m.level_.size(), -1);
+    for (std::size_t g = 0; g < m.groups_.size(); ++g) {
+      for (const std::uint32_t id : m.groups_[g]) group_of[id] = static_cast<int>(g);
+    }
+    std::vector<std::vector<std::uint32_t>> result;
+    int last = -1;
+    for (std::uint32_t level = 0; level < m.var_at_.size(); ++level) {
+      const std::uint32_t id = m.var_at_[level];
+      const int g = group_of[id];
+      if (g >= 0 && g == last) {
+        result.back().push_back(id);
+      } else {
+        result.push_back({id});
+      }
+      last = g;
+    }
+    return result;
+  }
+
+  // Exchanges the blocks at positions p and p + 1 of `order`.
+  void exchange(std::vector<std::vector<std::uint32_t>>& order, std::size_t p) {
+    const std::uint32_t start = m.level_[order[p].front()];
+    const auto upper = static_cast<std::uint32_t>(order[p].size());
+    const auto lower = static_cast<std::uint32_t>(order[p + 1].size());
+    for (std::uint32_t i = 0; i < lower; ++i) {
+      for (std::uint32_t level = start + upper + i; level > start + i; --level) swap(level - 1);
+    }
+    std::swap(order[p], order[p + 1]);
+  }
+
+  std::size_t block_nodes(const std::vector<std::uint32_t>& block) const {
+    std::size_t n = 0;
+    for (const std::uint32_t id : block) n += s.tables[id].keys;
+    return n;
+  }
+
+  // The nodes that left the store, forgotten by the computed table, put on
+  // the free list.
+  void release_freed() {
+    s.forget_freed();
+    for (const std::uint32_t n : freed) s.give_back(n);
+    freed.clear();
+  }
+
+  // Whether a swap of the block at p may be made: it makes at most two
+  // nodes for each node of the upper level.
+  bool room_for(const std::vector<std::vector<std::uint32_t>>& order, std::size_t p) {
+    if (freed.size() > std::max<std::size_t>(std::size_t{1} << 16, s.cache_size / 4)) release_freed();
+    const std::size_t needed = 2 * (block_nodes(order[p]) + block_nodes(order[p + 1])) + 1024;
+    if (needed >= s.room()) stopped = true;
+    return !stopped;
+  }
+
+  void sift_block(std::vector<std::vector<std::uint32_t>>& order, std::size_t p) {
+    const std::size_t count = order.size();
+    std::size_t best = s.held;
+    std::size_t best_p = p;
+    const auto record = [&] {
+      if (s.held < best) {
+        best = s.held;
+        best_p = p;
+      }
+      return s.held * 5 <= best * 6;
+    };
+    const auto down = [&] {
+      while (p + 1 < count && room_for(order, p)) {
+        exchange(order, p);
+        ++p;
+        if (!record()) break;
+      }
+    };
+    const auto up = [&] {
+      while (p > 0 && room_for(order, p - 1)) {
+        exchange(order, p - 1);
+        --p;
+        if (!record()) break;
+      }
+    };
+    if (p >= count / 2) {
+      down();
+      up();
+    } else {
+      up();
+      down();
+    }
+    while (p < best_p && room_for(order, p)) {
+      exchange(order, p);
+      ++p;
+    }
+    while (p > best_p && room_for(order, p - 1)) {
+      exchange(order, p - 1);
+      --p;
+    }
+  }
+};
+
+std::size_t bdd_flat_manager::sift() {
+  collect_garbage();
+  bdd_flat_store& s = *store_;
+  bdd_flat_sifting sifting{*this, s, nullptr, {}, {}, false};
+  sifting.refs = static_cast<std::uint32_t*>(std::calloc(s.capacity, sizeof(std::uint32_t)));
+  if (sifting.refs == nullptr) return s.held;
+  for (const flat_subtable& t : s.tables) {
+    for (std::uint32_t head : t.buckets) {
+      for (std::uint32_t n = head; n != 0; n = s.nodes[n].next) {
+        ++sifting.refs[s.nodes[n].hi >> 1];
+        ++sifting.refs[s.nodes[n].lo >> 1];
+      }
+    }
+  }
+  for (const bdd_flat* h = handles_; h != nullptr; h = h->next_) ++sifting.refs[h->edge_ >> 1];
+
+  std::vector<std::vector<std::uint32_t>> order = sifting.blocks();
+  // Blocks by their nodes, most first; each found again by its first variable.
+  std::vector<std::pair<std::size_t, std::uint32_t>> by_size;
+  for (const auto& block : order) by_size.emplace_back(sifting.block_nodes(block), block.front());
+  std::stable_sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::uint32_t> firsts;
+  for (const auto& entry : by_size) firsts.push_back(entry.second);
+  for (const std::uint32_t first : firsts) {
+    if (sifting.stopped) break;
+    std::size_t p = 0;
+    while (order[p].front() != first) ++p;
+    sifting.sift_block(order, p);
+  }
+  sifting.release_freed();
+  ++reorderings_;
+  live_ = s.held;
+  s.collect_at = std::min(s.capacity, std::max(s.collect_at, 2 * live_));
+  return s.held;
+}
