@@ -136,6 +136,14 @@ class bdd_flat_manager {
   bdd_flat_renaming renaming(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
   bdd_flat rename(const bdd_flat& f, const bdd_flat_renaming& renaming);
 
+  // --- walking a diagram ----------------------------------------------------
+
+  // The variable id at the top of f, which is no constant, and f's cofactors
+  // on it (bddpp_flat_walk.cpp).
+  std::uint32_t top_var(const bdd_flat& f) const;
+  bdd_flat high(const bdd_flat& f);
+  bdd_flat low(const bdd_flat& f);
+
   // --- measures -------------------------------------------------------------
 
   // Nodes of f's diagram, the constant included.

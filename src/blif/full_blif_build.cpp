@@ -12,6 +12,7 @@
 
 #include "bddpp_names.h"
 #include "diagnostics.h"
+#include "netlist_latches.h"
 
 #include <string>
 #include <utility>
@@ -227,7 +228,8 @@ netlist designed_netlist(const netlist& flat) { return subset_maker(flat).run();
 
 }  // namespace full_blif
 
-std::unique_ptr<circuit> read_full_blif(const std::string& file_name, std::istream& input, std::ostream& echo) {
+std::unique_ptr<circuit> read_full_blif(const std::string& file_name, std::istream& input, std::ostream& echo,
+                                        netlist* kept) {
   full_blif::library lib;
   full_blif::read_library(lib, file_name, input, echo);
   // The default reader leaves this trace of its reading past `.end`.
@@ -236,6 +238,7 @@ std::unique_ptr<circuit> read_full_blif(const std::string& file_name, std::istre
   full_blif::flatten(lib, flat);
   const netlist subset = full_blif::designed_netlist(flat);
   std::unique_ptr<circuit> built = build_circuit(subset);
+  if (kept != nullptr) *kept = owned_netlist(subset);
   vorlisk::report_line("parsing terminated ...");
   return built;
 }

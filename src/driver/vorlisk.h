@@ -11,6 +11,9 @@
 #include <cstddef>
 #include <string>
 
+struct circuit;
+struct netlist;
+
 namespace vorlisk {
 
 // Version shown by the help and version texts: the project version of the build.
@@ -37,6 +40,11 @@ struct command_line {
   bool count = false;       // "-count" given: count the reachable states, write no machine
   bool minimize = false;    // "-minimize" given: minimise the compact machine before it is written
   std::size_t max_states = 0;  // "-max-states N": the exploration ends once more than N states are numbered; 0: no budget
+  std::string latches;      // "-latches SPEC": the latches of the machine; empty: every latch
+  std::string outputs;      // "-outputs SPEC": the outputs of the machine of latches; empty: those it can show
+  bool controllers = false; // "-controllers": find the controllers, write their machines
+  std::string reset;        // "-reset SPEC": start from the state the reset inputs NAME=VALUE,... give; empty: the initial values
+  std::string controllers_name;  // base_name + ".controllers", the report of -controllers
 };
 
 // Fixed user texts of the command line.
@@ -46,6 +54,9 @@ std::string version_text();
 std::string unknown_option_text(const std::string& option);
 std::string max_states_text(const std::string& value);
 std::string minimize_cut_text();
+std::string spec_missing_text(const std::string& option);
+std::string latches_designed_text(const std::string& option);
+std::string latches_controllers_text();
 
 // The number N of "-max-states N": a decimal number from 1 on; 0 when
 // `value` is not one (or does not fit).
@@ -65,6 +76,11 @@ int vorlisk_main(int argc, const char* const* argv);
 // when a library ends the run by throwing; an output file being written then
 // is removed.
 int run_sequence(const command_line& request);
+
+// The run of the machines of some latches (-latches, -outputs, -controllers)
+// on the circuit read and its netlist, once the start state is fixed;
+// returns the exit status.
+int run_of_latches(const command_line& request, circuit& read, const netlist& source);
 
 }  // namespace vorlisk
 
