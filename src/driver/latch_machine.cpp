@@ -92,14 +92,16 @@ std::vector<int> latches_seen_by(const whole_circuit& whole, const std::vector<c
   return std::vector<int>(seen.begin(), seen.end());
 }
 
-reached_projection reachable_values(whole_circuit& whole, const std::vector<int>& latches) {
+std::vector<reached_projection> reachable_values(whole_circuit& whole, const std::vector<std::vector<int>>& sets) {
   b_automaton& a = *whole.read.automaton;
   bddpp_manager* m = a.manager_associe();
-  const std::vector<int> cone = cone_of(whole.functions, latches);
+  std::vector<int> all;
+  for (const std::vector<int>& set : sets) all.insert(all.end(), set.begin(), set.end());
+  const std::vector<int> cone = cone_of(whole.functions, all);
   if (cone.size() == static_cast<std::size_t>(a.nb_state_vars())) {
     std::vector<long> identity;
     for (int k = 0; k < a.nb_state_vars(); ++k) identity.push_back(k);
-    return reached_projections(a, {latches}, whole.bounds, m, identity).front();
+    return reached_projections(a, sets, whole.bounds, m, identity);
   }
   // The latches of the cone evolve on their own: the circuit of the cone
   // reaches exactly the values the whole circuit reaches on them.
@@ -113,13 +115,18 @@ reached_projection reachable_values(whole_circuit& whole, const std::vector<int>
   b_automaton& p = *part->automaton;
   p.sort();
   std::vector<long> target_index;
-  std::vector<int> positions;
+  std::vector<int> position(a.state_var_names.size(), -1);
   for (std::size_t j = 0; j < cone.size(); ++j) {
     p.initial_values[j] = a.initial_values[static_cast<std::size_t>(cone[j])];
     target_index.push_back(cone[j]);
-    if (std::binary_search(latches.begin(), latches.end(), cone[j])) positions.push_back(static_cast<int>(j));
+    position[static_cast<std::size_t>(cone[j])] = static_cast<int>(j);
   }
-  return reached_projections(p, {positions}, whole.bounds, m, target_index).front();
+  std::vector<std::vector<int>> in_part;
+  for (const std::vector<int>& set : sets) {
+    in_part.emplace_back();
+    for (const int k : set) in_part.back().push_back(position[static_cast<std::size_t>(k)]);
+  }
+  return reached_projections(p, in_part, whole.bounds, m, target_index);
 }
 
 latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machine_request& request) {
@@ -133,7 +140,7 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
   for (int k = 0; k < n; ++k) (request.latches[static_cast<std::size_t>(k)] != 0 ? chosen : hidden).push_back(k);
 
   const std::vector<int> seen = latches_seen_by(whole, request.latches, request.outputs);
-  const reached_projection reached = request.reached != nullptr ? *request.reached : reachable_values(whole, seen);
+  const reached_projection reached = request.reached != nullptr ? *request.reached : reachable_values(whole, {seen}).front();
   outcome.reachable = reached.known;
 
   // The outputs kept: those asked for, or those whose functions read no
@@ -259,8 +266,12 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
     if (writer) minimal.add(*writer);
     minimizer = std::make_unique<minimizing_sink>(mm, minimal);
     compact_path.add(*minimizer);
-  } else if (writer) {
-    compact_path.add(*writer);
+  } else {
+    if (writer) compact_path.add(*writer);
+    if (request.count_minimal) {
+      minimizer = std::make_unique<minimizing_sink>(mm, minimal);
+      compact_path.add(*minimizer);
+    }
   }
   std::unique_ptr<compact_merger> merger;
   if (compact) {
@@ -314,7 +325,7 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
   }
   if (request.lines) {
     output_text("GENERATION TERMINATED ...\n");
-    if (minimizer) {
+    if (minimizer && request.minimize) {
       output_text("MINIMIZATION: " + std::to_string(minimizer->states_before()) + " STATES -> " +
                   std::to_string(minimizer->states_after()) + " STATES\n");
     }

@@ -56,6 +56,7 @@ struct latch_machine_request {
   bool kiss = false;
   bool dot = false;
   bool minimize = false;
+  bool count_minimal = false;  // without minimize, the minimal machine is made and counted, not written
   std::size_t max_states = 0;
   bool lines = true;  // the progress and the end lines on standard output
   // The values of the chosen latches and the hidden ones they read over the
@@ -79,9 +80,9 @@ struct latch_machine_outcome {
 std::vector<int> latches_seen_by(const whole_circuit& whole, const std::vector<char>& chosen,
                                  const std::vector<char>& outputs);
 
-// The reachable values of `latches` (ascending), computed on the circuit of
-// the latches they depend on, in the whole circuit's manager.
-reached_projection reachable_values(whole_circuit& whole, const std::vector<int>& latches);
+// The reachable values of each set of latches, computed on the circuit of the
+// latches they all depend on, in the whole circuit's manager.
+std::vector<reached_projection> reachable_values(whole_circuit& whole, const std::vector<std::vector<int>>& sets);
 
 struct command_line;
 

@@ -91,7 +91,14 @@ TEST(CommandLine, FixedTexts) {
             // Then the minimal machine.
             "\n\n      -minimize : minimize the compact automaton before it is written"
             // Then the budget of states.
-            "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)");
+            "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)"
+            // Then the machines of chosen latches, the controllers and the reset.
+            "\n\n      -latches SPEC : generate the automaton of the chosen latches (names, * for any characters, "
+            "@FILE), the others hidden\n\n"
+            "      -outputs SPEC : the outputs of the automaton of chosen latches\n\n"
+            "      -controllers : find the controllers among the latches, write their automata and the report "
+            "<filename>.controllers\n\n"
+            "      -reset NAME=VALUE,... : start from the state the reset inputs give after one clock");
 }
 
 // The message boxes are drawn by a program beside the executable, started the
