@@ -46,8 +46,11 @@ netlist latch_netlist(const netlist& net, const latch_selection& chosen) {
   for (std::size_t k = 0; k < net.latches.size(); ++k) {
     if (chosen.kept[k] != 0) need(net.latches[k].input);
   }
+  const auto after_of = [&](std::size_t o) { return o < chosen.output_after.size() ? chosen.output_after[o] : -1; };
   for (std::size_t o = 0; o < net.outputs.size(); ++o) {
-    if (chosen.outputs[o] != 0) need(net.outputs[o]);
+    if (chosen.outputs[o] == 0) continue;
+    const int latch = after_of(o);
+    need(latch >= 0 ? net.latches[static_cast<std::size_t>(latch)].input : net.outputs[o]);
   }
   std::vector<signal_id> zero;  // hidden latch outputs read and not inputs
   while (!pending.empty()) {
@@ -83,7 +86,12 @@ netlist latch_netlist(const netlist& net, const latch_selection& chosen) {
   for (std::size_t o = 0; o < net.outputs.size(); ++o) {
     if (chosen.outputs[o] == 0) continue;
     signal_id id = net.outputs[o];
-    if (is_input[id] != 0 && hidden_output[id] == 2) {
+    const int latch = after_of(o);
+    if (latch >= 0) {
+      const signal_id copy = out.add_name(std::string(out.names[id]) + "$later");
+      out.add_cover({net.latches[static_cast<std::size_t>(latch)].input, copy}, "11");
+      id = copy;
+    } else if (is_input[id] != 0 && hidden_output[id] == 2) {
       const signal_id copy = out.add_name(std::string(out.names[id]) + "$out");
       out.add_cover({id, copy}, "11");
       id = copy;

@@ -21,6 +21,9 @@ struct latch_selection {
   std::vector<char> kept;      // by latch: 1 when it stays a latch
   std::vector<char> as_input;  // by latch: 1 when a hidden latch becomes an input
   std::vector<char> outputs;   // by entry of `net.outputs`: 1 when the output stays
+  // By entry of `net.outputs` (or empty): the latch whose next value the
+  // output shows instead of its own value, or -1.
+  std::vector<int> output_after;
 };
 
 // The netlist of the latches `chosen.kept` of `net` (a netlist of the
@@ -28,7 +31,8 @@ struct latch_selection {
 // latches `chosen.as_input`, in latch order; its outputs those chosen, in
 // order. A kept output that became an input is the copy "NAME$out", a kept
 // latch whose input became an input reads the copy "OUTPUT$next", as the
-// whole-language reader names such copies. The variables are left to
+// whole-language reader names such copies; an output shown after the clock
+// is the copy "NAME$later" of its latch's input. The variables are left to
 // build_circuit.
 netlist latch_netlist(const netlist& net, const latch_selection& chosen);
 

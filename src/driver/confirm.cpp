@@ -12,7 +12,7 @@
 namespace vorlisk {
 
 machine_checker::machine_checker(bddpp_manager& whole, const latch_functions& functions, std::vector<long> latches,
-                                 std::vector<std::size_t> columns, bdd reached, bddpp_manager& machine,
+                                 std::vector<bdd> columns, bdd reached, bddpp_manager& machine,
                                  std::vector<long> index_in_whole)
     : whole_(whole),
       functions_(functions),
@@ -25,8 +25,8 @@ machine_checker::machine_checker(bddpp_manager& whole, const latch_functions& fu
   for (const long k : latches_) {
     if (functions_.next(static_cast<int>(k)).node() == nullptr) fail("the next-state function of a latch was not composed");
   }
-  for (const std::size_t c : columns_) {
-    if (functions_.output(c).node() == nullptr) fail("the function of an output was not composed");
+  for (const bdd& c : columns_) {
+    if (c.node() == nullptr) fail("the function of an output was not composed");
   }
 }
 
@@ -51,7 +51,7 @@ void machine_checker::state_begins(int, const state_value& value) {
   outputs_.clear();
   if (!failure_.empty()) return;
   for (const long k : latches_) next_.push_back(whole_.Bdd_cube_reduce(functions_.next(static_cast<int>(k)), cube_));
-  for (const std::size_t c : columns_) outputs_.push_back(whole_.Bdd_cube_reduce(functions_.output(c), cube_));
+  for (const bdd& c : columns_) outputs_.push_back(whole_.Bdd_cube_reduce(c, cube_));
 }
 
 void machine_checker::transition(int, const reaction& r) {

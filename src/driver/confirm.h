@@ -32,13 +32,14 @@ class machine_checker : public machine_sink {
  public:
   // `whole`: the whole circuit's manager, where `functions` live. `latches`:
   // by latch of the machine, its index in `whole`. `columns`: by output
-  // column of the machine, the column of `functions` it shows. `reached`:
+  // column of the machine, the function it shows, in `whole` (null: not
+  // composed). `reached`:
   // the reachable values of the chosen and input latches in `whole`, null
   // when not known. `machine`: the manager the machine's conditions belong
   // to, and `index_in_whole` the index in `whole` of each of its variables
   // (-1 for none).
   machine_checker(bddpp_manager& whole, const latch_functions& functions, std::vector<long> latches,
-                  std::vector<std::size_t> columns, bdd reached, bddpp_manager& machine,
+                  std::vector<bdd> columns, bdd reached, bddpp_manager& machine,
                   std::vector<long> index_in_whole);
 
   void state_begins(int number, const state_value& value) override;
@@ -59,7 +60,7 @@ class machine_checker : public machine_sink {
   bddpp_manager& whole_;
   const latch_functions& functions_;
   std::vector<long> latches_;
-  std::vector<std::size_t> columns_;
+  std::vector<bdd> columns_;
   bdd reached_;
   bddpp_manager& machine_;
   std::vector<long> index_in_whole_;

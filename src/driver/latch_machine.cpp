@@ -21,6 +21,7 @@
 #include "output_files.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -152,7 +153,9 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
   }
   const bdd_var_set hidden_vars(m, seen_hidden);
   std::vector<char> kept(f.outputs(), 0);
+  std::vector<int> after(f.outputs(), -1);  // by column: the latch whose next value it shows, or -1
   std::vector<int> dropped;
+  std::vector<int> shown_after;
   std::set<int> as_input;
   for (int k : chosen) {
     for (const int r : f.read_by_next(k)) {
@@ -174,11 +177,29 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
       const bdd low = Bdd_and_exists(m, m.Bdd_not(o), reached.states, hidden_vars);
       kept[c] = m.Bdd_is_zero_tautologic(m.Bdd_and(high, low)) != 0 ? 1 : 0;
     }
+    if (kept[c] == 0 && request.outputs.empty() && read_hidden.size() == 1 && f.output(c).node() != nullptr &&
+        f.output(c) == m.Bdd_var_by_index(read_hidden.front())) {
+      // A registered output set from the chosen latches alone is shown on
+      // the transition that sets it: the value it takes after the clock.
+      const int h = read_hidden.front();
+      bool set_by_chosen = f.next(h).node() != nullptr;
+      for (const int r : f.read_by_next(h)) set_by_chosen = set_by_chosen && request.latches[static_cast<std::size_t>(r)] != 0;
+      if (set_by_chosen) {
+        kept[c] = 1;
+        after[c] = h;
+        shown_after.push_back(static_cast<int>(c));
+        continue;
+      }
+    }
     if (kept[c] != 0) {
       as_input.insert(read_hidden.begin(), read_hidden.end());
     } else if (request.outputs.empty()) {
       dropped.push_back(static_cast<int>(c));
     }
+  }
+  if (!shown_after.empty()) {
+    report_line("vorlisk: registered outputs shown at the value they take after the transition: " +
+                joined(whole.output_names, shown_after));
   }
   if (!dropped.empty()) {
     report_line("vorlisk: outputs that read hidden latches, left out of the machine: " + joined(whole.output_names, dropped));
@@ -211,8 +232,12 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
     for (std::size_t c = 0; c < kept.size() && c < output_ports.size(); ++c) {
       if (kept[c] != 0) kept_names.insert(output_ports[c]);
     }
+    std::map<std::string, int> after_of_name;
+    for (std::size_t c = 0; c < after.size() && c < output_ports.size(); ++c) after_of_name[output_ports[c]] = after[c];
     for (const signal_id id : whole.source.outputs) {
-      selection.outputs.push_back(kept_names.count(std::string(whole.source.names[id])) != 0 ? 1 : 0);
+      const std::string name(whole.source.names[id]);
+      selection.outputs.push_back(kept_names.count(name) != 0 ? 1 : 0);
+      selection.output_after.push_back(after_of_name.count(name) != 0 ? after_of_name[name] : -1);
     }
     own_net = latch_netlist(whole.source, selection);
     own = build_circuit(own_net);
@@ -230,12 +255,13 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
   std::vector<long> in_machine(static_cast<std::size_t>(m.nb_vars), -1);
   for (long i = 0; i < m.nb_vars; ++i) in_machine[static_cast<std::size_t>(i)] = mm.Index_var_by_name(m.Name_var_by_index(i));
   std::vector<long> latch_index(chosen.begin(), chosen.end());
-  std::vector<std::size_t> columns;
+  std::vector<bdd> columns;
   const std::vector<std::string> machine_outputs = ports(machine.output_order, machine.nb_outputs(), &b_automaton::nom_output, machine);
   for (const std::string& name : machine_outputs) {
     const std::string written = written_name(name);
-    const auto at = std::find(whole.output_names.begin(), whole.output_names.end(), written);
-    columns.push_back(static_cast<std::size_t>(at - whole.output_names.begin()));
+    const std::size_t c = static_cast<std::size_t>(std::find(whole.output_names.begin(), whole.output_names.end(), written) -
+                                                   whole.output_names.begin());
+    columns.push_back(c >= f.outputs() ? bdd() : after[c] >= 0 ? f.next(after[c]) : f.output(c));
   }
 
   // The care set of each state, in the machine's manager.

@@ -76,6 +76,14 @@ def main(argv):
         run = subprocess.run([vorlisk, os.path.join(scratch, design)] + options,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=600)
         problems = []
+        note = ""
+        if run.returncode == 1 and "does not reset the latch" in run.stderr:
+            # Some latches have no reset (a memory, a block with initial
+            # values): the run starts from the file's initial values.
+            note = "  (from the initial values: %s)" % run.stderr.strip().splitlines()[-1]
+            options = options[:-2]
+            run = subprocess.run([vorlisk, os.path.join(scratch, design)] + options,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=600)
         if run.returncode != 0:
             problems.append("status %d" % run.returncode)
         report = os.path.join(scratch, design + ".controllers")
@@ -104,7 +112,7 @@ def main(argv):
                 called += len(g[3])
                 designer += len([l for l in g[3] if l in state_bits])
         wrong = [l for g in groups if g[1] == "controller" for l in g[3] if l not in state_bits]
-        line = "%-18s %s" % (design, "ok" if not problems else "; ".join(problems))
+        line = "%-18s %s" % (design, "ok" if not problems else "; ".join(problems)) + note
         if wrong:
             line += "  (not state bits: %s)" % " ".join(wrong)
         print(line)
