@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -95,8 +96,10 @@ double count_of(bddpp_manager& m, const bdd& f, const bdd_var_set& over) {
 // The examination of one word on its functions.
 class word_examiner {
  public:
-  word_examiner(b_automaton& automaton, const latch_functions& functions, const word& w, const reached_projection& values)
-      : m_(*automaton.manager_associe()), f_(functions), w_(w), values_(values) {
+  // `registers_named`: the netlist names its registers (NAME[K]).
+  word_examiner(b_automaton& automaton, const latch_functions& functions, const word& w, const reached_projection& values,
+                bool registers_named)
+      : m_(*automaton.manager_associe()), f_(functions), w_(w), values_(values), registers_named_(registers_named) {
     std::vector<long> bits(w.bits.begin(), w.bits.end());
     vars_ = bdd_var_set(m_, bits);
     in_word_.assign(static_cast<std::size_t>(functions.latches()), 0);
@@ -110,8 +113,8 @@ class word_examiner {
     }
   }
 
-  group_kind kind(bool read_outside) {
-    if (!read_outside || (values_.known && values_.count == "1")) return group_kind::constant_or_unused;
+  group_kind kind(bool read) {
+    if (!read || (values_.known && values_.count == "1")) return group_kind::constant_or_unused;
     const std::size_t n = w_.bits.size();
     bool none = true;
     for (const std::vector<int>& in : reads_) none = none && in.empty();
@@ -121,9 +124,14 @@ class word_examiner {
       return self ? group_kind::other_data_path : group_kind::shift_register;
     }
     if (none) return group_kind::loaded_word;
-    if (is_chain()) return group_kind::shift_register;
-    if (counts()) return group_kind::counter;
-    if (acyclic()) return group_kind::other_data_path;
+    if (is_chain() && shifts()) return group_kind::shift_register;
+    // Counting needs the order of the bits, which only names give.
+    if (w_.named && counts()) return group_kind::counter;
+    // Bits that read one another without a cycle compute slice by slice
+    // (an adder, an accumulator). Without register names, the bits of one
+    // word are only known to be connected, and such bits may be any state
+    // machine's.
+    if (registers_named_ && acyclic()) return group_kind::other_data_path;
     return group_kind::controller;
   }
 
@@ -139,6 +147,51 @@ class word_examiner {
       if (!preds.insert(in.front()).second) return false;
     }
     return single + 1 == reads_.size();
+  }
+
+  // Each bit but the first, whatever the rest of the circuit, takes the
+  // value of the bit before it, keeps its own, or takes a constant: shifting,
+  // holding and loading, each stage under a condition of its own.
+  bool shifts() {
+    for (std::size_t i = 0; i < w_.bits.size(); ++i) {
+      if (reads_[i].size() != 1) continue;
+      const int b = w_.bits[i];
+      if (f_.next(b).node() == nullptr) return true;
+      const bdd before = m_.Bdd_var_by_index(reads_[i].front());
+      const bdd self = m_.Bdd_var_by_index(b);
+      const bdd& next = f_.next(b);
+      // The next value at each value of (before, self), as functions of the rest.
+      bdd at[2][2];
+      for (int p = 0; p < 2; ++p) {
+        for (int q = 0; q < 2; ++q) {
+          at[p][q] = m_.Bdd_cube_reduce(next, m_.Bdd_and(p != 0 ? before : m_.Bdd_not(before), q != 0 ? self : m_.Bdd_not(self)));
+        }
+      }
+      const auto pattern = [&](int v00, int v01, int v10, int v11) {
+        const int values[2][2] = {{v00, v01}, {v10, v11}};
+        bdd all = m_.Bdd_one();
+        for (int p = 0; p < 2; ++p) {
+          for (int q = 0; q < 2; ++q) all = m_.Bdd_and(all, values[p][q] != 0 ? at[p][q] : m_.Bdd_not(at[p][q]));
+        }
+        return all;
+      };
+      const bdd regular = m_.Bdd_or(m_.Bdd_or(pattern(0, 0, 0, 0), pattern(1, 1, 1, 1)),
+                                    m_.Bdd_or(pattern(0, 0, 1, 1), pattern(0, 1, 0, 1)));
+      if (m_.Bdd_is_one_tautologic(regular) == 0) return false;
+    }
+    return true;
+  }
+
+  // Whether, wherever `region` holds, the next value of the word does not
+  // depend on the word.
+  bool loads_on(const bdd& region) {
+    for (const int b : w_.bits) {
+      const bdd& next = f_.next(b);
+      const bdd high = Bdd_and_exists(m_, region, next, vars_);
+      const bdd low = Bdd_and_exists(m_, region, m_.Bdd_not(next), vars_);
+      if (m_.Bdd_is_zero_tautologic(m_.Bdd_and(high, low)) == 0) return false;
+    }
+    return true;
   }
 
   // No cycle among the bits, apart from each bit reading itself.
@@ -178,12 +231,7 @@ class word_examiner {
       all_zeros = m_.Bdd_and(all_zeros, m_.Bdd_not(bit));
     }
     const bdd other = m_.Bdd_and(m_.Bdd_not(m_.Bdd_or(m_.Bdd_or(up, down), hold)), reach);
-    for (const int b : w_.bits) {
-      const bdd& next = f_.next(b);
-      const bdd high = Bdd_and_exists(m_, other, next, vars_);
-      const bdd low = Bdd_and_exists(m_, other, m_.Bdd_not(next), vars_);
-      if (m_.Bdd_is_zero_tautologic(m_.Bdd_and(high, low)) == 0) return false;
-    }
+    if (!loads_on(other)) return false;
     const double values = count_of(m_, reach, vars_);
     return uniform(m_.Bdd_and(up, reach), values) || uniform(m_.Bdd_and(down, reach), values);
   }
@@ -224,6 +272,7 @@ class word_examiner {
   const latch_functions& f_;
   const word& w_;
   const reached_projection& values_;
+  bool registers_named_;
   bdd_var_set vars_;
   std::vector<char> in_word_;
   std::vector<std::vector<int>> reads_;  // by bit: the other bits it reads
@@ -275,6 +324,47 @@ std::vector<latch_group> latch_groups(b_automaton& automaton, const latch_functi
     for (const auto& [bit, k] : numbered[w]) words[w].bits.push_back(k);
   }
 
+  // In a netlist whose latches bear no register names (no NAME[K]), the
+  // latches that read one another, directly or through others, are one
+  // word: nothing tells its registers apart. Where names give registers, a
+  // latch of no index is a register of its own.
+  const bool any_named = std::any_of(words.begin(), words.end(), [](const word& w) { return w.named; });
+  if (!any_named) {
+    std::vector<int> root(words.size());
+    for (std::size_t w = 0; w < words.size(); ++w) root[w] = static_cast<int>(w);
+    const std::function<int(int)> find = [&](int w) {
+      while (root[static_cast<std::size_t>(w)] != w) w = root[static_cast<std::size_t>(w)] = root[static_cast<std::size_t>(root[static_cast<std::size_t>(w)])];
+      return w;
+    };
+    for (int k = 0; k < n; ++k) {
+      const int w = word_of_latch[static_cast<std::size_t>(k)];
+      if (words[static_cast<std::size_t>(w)].named) continue;
+      for (const int r : functions.read_by_next(k)) {
+        const int v = word_of_latch[static_cast<std::size_t>(r)];
+        if (!words[static_cast<std::size_t>(v)].named) root[static_cast<std::size_t>(find(w))] = find(v);
+      }
+    }
+    std::vector<word> joined;
+    std::map<int, std::size_t> joined_of;
+    std::vector<int> moved(words.size());
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      const int r = words[w].named ? static_cast<int>(w) : find(static_cast<int>(w));
+      const auto found = joined_of.find(r);
+      if (found == joined_of.end()) {
+        joined_of[r] = joined.size();
+        moved[w] = static_cast<int>(joined.size());
+        joined.push_back(words[w]);
+      } else {
+        moved[w] = static_cast<int>(found->second);
+        std::vector<int>& bits = joined[found->second].bits;
+        bits.insert(bits.end(), words[w].bits.begin(), words[w].bits.end());
+        std::sort(bits.begin(), bits.end());
+      }
+    }
+    for (int& w : word_of_latch) w = moved[static_cast<std::size_t>(w)];
+    words.swap(joined);
+  }
+
   // Components of the word graph; the words of no name in one component
   // are one word.
   std::vector<std::vector<int>> next(words.size());
@@ -314,11 +404,7 @@ std::vector<latch_group> latch_groups(b_automaton& automaton, const latch_functi
   }
   std::vector<char> read_outside(merged.size(), 0);
   for (int k = 0; k < n; ++k) {
-    for (const int r : functions.read_by_next(k)) {
-      if (merged_of[static_cast<std::size_t>(r)] != merged_of[static_cast<std::size_t>(k)]) {
-        read_outside[static_cast<std::size_t>(merged_of[static_cast<std::size_t>(r)])] = 1;
-      }
-    }
+    for (const int r : functions.read_by_next(k)) read_outside[static_cast<std::size_t>(merged_of[static_cast<std::size_t>(r)])] = 1;
   }
   for (std::size_t c = 0; c < functions.outputs(); ++c) {
     for (const int r : functions.read_by_output(c)) read_outside[static_cast<std::size_t>(merged_of[static_cast<std::size_t>(r)])] = 1;
@@ -332,7 +418,7 @@ std::vector<latch_group> latch_groups(b_automaton& automaton, const latch_functi
   std::vector<latch_group> groups;
   std::map<int, std::size_t> controller_of;
   for (std::size_t w = 0; w < merged.size(); ++w) {
-    word_examiner examiner(automaton, functions, merged[w], values[w]);
+    word_examiner examiner(automaton, functions, merged[w], values[w], any_named);
     const group_kind kind = examiner.kind(read_outside[w] != 0);
     if (kind == group_kind::controller) {
       const auto found = controller_of.find(component_of[w]);

@@ -8,6 +8,7 @@
 #include "b_automaton_reach.h"
 #include "bddpp.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,14 @@ struct reached_projection {
 std::vector<reached_projection> reached_projections(b_automaton& automaton, const std::vector<std::vector<int>>& sets,
                                                     const reach_bounds& bounds, bddpp_manager* target = nullptr,
                                                     const std::vector<long>& target_index = {});
+
+// Computes the reachable states of `automaton` once and hands `work` a
+// function that projects them on sets of latches, as reached_projections
+// does (into `target`, by `target_index`), while they are held. Returns false,
+// without calling `work`, when the computation gives up at `bounds` or does
+// not apply.
+using reached_projector = std::function<std::vector<reached_projection>(const std::vector<std::vector<int>>& sets)>;
+bool with_reached_projections(b_automaton& automaton, const reach_bounds& bounds, bddpp_manager* target,
+                              const std::vector<long>& target_index, const std::function<void(const reached_projector&)>& work);
 
 #endif

@@ -33,9 +33,10 @@ std::string padded(const std::string& text, std::size_t width) {
 int run_controllers(const command_line& request, whole_circuit& whole) {
   b_automaton& a = *whole.read.automaton;
   const auto start = std::chrono::steady_clock::now();
-  const projections_of projections = [&](const std::vector<std::vector<int>>& sets) {
-    std::vector<reached_projection> values = reachable_values(whole, sets);
-    if (sets.empty() || values.front().known) return values;
+  // Each group's values on the circuit of the latches it depends on, while
+  // the time lasts.
+  const reached_projector by_group = [&](const std::vector<std::vector<int>>& sets) {
+    std::vector<reached_projection> values(sets.size());
     const reach_bounds full = whole.bounds;
     for (std::size_t s = 0; s < sets.size(); ++s) {
       const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -46,44 +47,54 @@ int run_controllers(const command_line& request, whole_circuit& whole) {
     whole.bounds = full;
     return values;
   };
-  std::vector<latch_group> groups = latch_groups(a, whole.functions, whole.latch_names, projections);
 
-  // The machine of each controller, checked, its files written when asked.
   struct machine_figures {
     std::string states = "-";
     std::string transitions = "-";
     std::string minimal = "-";
   };
-  std::vector<machine_figures> figures(groups.size());
+  std::vector<latch_group> groups;
+  std::vector<machine_figures> figures;
   int status = 0;
   std::size_t controllers = 0;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (groups[g].kind != group_kind::controller) continue;
-    ++controllers;
-    const std::string name = request.base_name + ".controller" + std::to_string(g + 1);
-    latch_machine_request asked;
-    asked.latches.assign(whole.latch_names.size(), 0);
-    for (const int k : groups[g].latches) asked.latches[static_cast<std::size_t>(k)] = 1;
-    asked.graph_name = name;
-    asked.kiss_name = name + ".kiss2";
-    asked.dot_name = name + ".dot";
-    asked.kiss = request.kiss;
-    asked.dot = request.dot;
-    asked.minimize = request.minimize;
-    asked.count_minimal = request.max_states == 0;
-    asked.max_states = request.max_states;
-    asked.lines = false;
-    const latch_machine_outcome outcome = run_latch_machine(whole, asked);
-    if (outcome.status != 0) status = outcome.status;
-    if (!outcome.confirmed) continue;
-    figures[g].states = std::to_string(outcome.states);
-    figures[g].transitions = std::to_string(outcome.transitions);
-    if (outcome.minimal != 0) figures[g].minimal = std::to_string(outcome.minimal);
-    if (groups[g].values.empty() && outcome.reachable && request.max_states == 0) groups[g].values = figures[g].states;
-    output_text("CONFIRMED: GROUP " + std::to_string(g + 1) + ", " + figures[g].states + " STATES AND " +
-                figures[g].transitions + " TRANSITIONS ARE THE " + (outcome.reachable ? "REACHABLE " : "") +
-                "STEPS OF THE CIRCUIT ON ITS LATCHES\n");
-  }
+  const auto analyse = [&](const reached_projector& reached) {
+    groups = latch_groups(a, whole.functions, whole.latch_names, reached);
+    figures.assign(groups.size(), machine_figures{});
+    // The machine of each controller, checked, its files written when asked.
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      if (groups[g].kind != group_kind::controller) continue;
+      ++controllers;
+      const std::string name = request.base_name + ".controller" + std::to_string(g + 1);
+      latch_machine_request asked;
+      asked.latches.assign(whole.latch_names.size(), 0);
+      for (const int k : groups[g].latches) asked.latches[static_cast<std::size_t>(k)] = 1;
+      asked.graph_name = name;
+      asked.kiss_name = name + ".kiss2";
+      asked.dot_name = name + ".dot";
+      asked.kiss = request.kiss;
+      asked.dot = request.dot;
+      asked.minimize = request.minimize;
+      asked.count_minimal = request.max_states == 0;
+      asked.max_states = request.max_states;
+      asked.lines = false;
+      const reached_projection values = reached({latches_seen_by(whole, asked.latches, {})}).front();
+      asked.reached = &values;
+      const latch_machine_outcome outcome = run_latch_machine(whole, asked);
+      if (outcome.status != 0) status = outcome.status;
+      if (!outcome.confirmed) continue;
+      figures[g].states = std::to_string(outcome.states);
+      figures[g].transitions = std::to_string(outcome.transitions);
+      if (outcome.minimal != 0) figures[g].minimal = std::to_string(outcome.minimal);
+      if (groups[g].values.empty() && outcome.reachable && request.max_states == 0) groups[g].values = figures[g].states;
+      output_text("CONFIRMED: GROUP " + std::to_string(g + 1) + ", " + figures[g].states + " STATES AND " +
+                  figures[g].transitions + " TRANSITIONS ARE THE " + (outcome.reachable ? "REACHABLE " : "") +
+                  "STEPS OF THE CIRCUIT ON ITS LATCHES\n");
+    }
+  };
+  // The reachable states of the whole circuit once, projected on every group.
+  std::vector<long> identity;
+  for (int k = 0; k < a.nb_state_vars(); ++k) identity.push_back(k);
+  if (!with_reached_projections(a, whole.bounds, a.manager_associe(), identity, analyse)) analyse(by_group);
 
   // The table.
   std::string table = "CONTROLLERS: " + std::to_string(controllers) + " OF " + std::to_string(groups.size()) + " GROUPS\n";

@@ -73,7 +73,6 @@ whole_circuit::whole_circuit(circuit& circuit_read, const netlist& netlist_read)
   for (const std::string& name : ports(a.output_order, a.nb_outputs(), &b_automaton::nom_output, a)) {
     output_names.push_back(written_name(name));
   }
-  bounds.image_steps = std::size_t{1} << 20;
   bounds.nodes = std::size_t{1} << 23;
   bounds.seconds = 20;
 }
@@ -86,9 +85,18 @@ std::vector<int> latches_seen_by(const whole_circuit& whole, const std::vector<c
     seen.insert(k);
     for (const int r : whole.functions.read_by_next(k)) seen.insert(r);
   }
+  // An output not asked for is seen only when the latches it reads are
+  // among those the chosen ones depend on: beyond them, the reachable values
+  // of a far larger circuit would be needed to tell whether it depends on
+  // the hidden latches.
+  const std::vector<int> chosen_latches(seen.begin(), seen.end());
+  const std::vector<int> cone = cone_of(whole.functions, chosen_latches);
   for (std::size_t c = 0; c < whole.functions.outputs(); ++c) {
     if (!outputs.empty() && outputs[c] == 0) continue;
-    for (const int r : whole.functions.read_by_output(c)) seen.insert(r);
+    const std::vector<int>& read = whole.functions.read_by_output(c);
+    const bool within = std::all_of(read.begin(), read.end(), [&](int r) { return std::binary_search(cone.begin(), cone.end(), r); });
+    if (outputs.empty() && !within) continue;
+    seen.insert(read.begin(), read.end());
   }
   return std::vector<int>(seen.begin(), seen.end());
 }
@@ -171,7 +179,9 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
       kept[c] = request.outputs[c];
     } else if (read_hidden.empty()) {
       kept[c] = 1;
-    } else if (reached.known && f.output(c).node() != nullptr) {
+    } else if (reached.known && f.output(c).node() != nullptr &&
+               std::all_of(read_hidden.begin(), read_hidden.end(),
+                           [&](int r) { return std::binary_search(seen.begin(), seen.end(), r); })) {
       const bdd& o = f.output(c);
       const bdd high = Bdd_and_exists(m, o, reached.states, hidden_vars);
       const bdd low = Bdd_and_exists(m, m.Bdd_not(o), reached.states, hidden_vars);
