@@ -70,8 +70,16 @@ latch_functions::latch_functions(b_automaton& automaton, std::size_t max_nodes)
     next_.push_back(function_of(source));
     next_reads_.push_back(next_.back().node() != nullptr ? latches_of(next_.back()) : structural_latches(source));
   }
+  std::vector<char> is_input(count, 0);
+  for (int j = 0; j < automaton.nb_inputs(); ++j) {
+    const long index = m->Index_var_by_name(automaton.nom_input(j));
+    if (index >= 0) is_input[static_cast<std::size_t>(index)] = 1;
+  }
   for (const long index : automaton.output_columns()) {
-    output_.push_back(function_of(index));
+    // An output that nothing defines is never emitted.
+    const bool undefined = index >= nb_state_ && index < m->nb_vars && has_equation[static_cast<std::size_t>(index)] == 0 &&
+                           is_input[static_cast<std::size_t>(index)] == 0;
+    output_.push_back(undefined ? m->Bdd_zero() : function_of(index));
     output_reads_.push_back(output_.back().node() != nullptr ? latches_of(output_.back()) : structural_latches(index));
   }
 }

@@ -36,6 +36,7 @@ void machine_checker::fail(const std::string& what) {
 
 void machine_checker::state_begins(int, const state_value& value) {
   ++states_;
+  transitions_before_ = transitions_;
   name_ = value.name();
   bdd_literal_list literals;
   for (std::size_t k = 0; k < latches_.size() && k < value.size(); ++k) {
@@ -80,6 +81,12 @@ void machine_checker::transition(int, const reaction& r) {
 }
 
 void machine_checker::state_ends() {
+  // A state without transitions is one a budget left unexplored: it comes
+  // before the exploration says it was cut.
+  if (transitions_ == transitions_before_) {
+    unexplored_ = true;
+    return;
+  }
   if (!failure_.empty() || cut_) return;
   if (whole_.Bdd_equiv(covered_, care_) == 0) fail("a reachable step of state " + name_ + " is no transition of the machine");
 }
@@ -88,6 +95,7 @@ void machine_checker::machine_cut(std::size_t, std::size_t) { cut_ = true; }
 
 void machine_checker::exploration_ends() {
   ended_ = true;
+  if (unexplored_ && !cut_) fail("a state of the machine has no transition");
   if (!failure_.empty() || cut_ || reached_.node() == nullptr) return;
   // The states are the values of the chosen latches over the reachable states.
   std::vector<long> hidden;

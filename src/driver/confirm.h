@@ -69,6 +69,8 @@ class machine_checker : public machine_sink {
   std::string failure_;
   std::size_t states_ = 0;
   std::size_t transitions_ = 0;
+  std::size_t transitions_before_ = 0;  // those of the states before the one at hand
+  bool unexplored_ = false;             // a state came without transitions
   // The state at hand: its name, cube, care set, the next-state functions of
   // the chosen latches and the output functions under it, and the steps
   // its transitions cover.

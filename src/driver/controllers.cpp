@@ -23,6 +23,10 @@ namespace {
 
 // Time the fallbacks to each group's own circuit may take in all.
 constexpr double group_reach_seconds = 30;
+// Transitions past which the machine of a controller is cut, as by a budget of
+// states: the table is a survey, and a group of every latch of a large
+// circuit may have millions.
+constexpr std::size_t survey_transitions = std::size_t{1} << 20;
 
 std::string padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
@@ -39,6 +43,8 @@ int run_controllers(const command_line& request, whole_circuit& whole) {
     std::vector<reached_projection> values(sets.size());
     const reach_bounds full = whole.bounds;
     for (std::size_t s = 0; s < sets.size(); ++s) {
+      // The values of a group that depends on every latch were given up already.
+      if (latch_cone(whole, sets[s]).size() == whole.latch_names.size()) continue;
       const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (spent > group_reach_seconds) break;
       whole.bounds.seconds = std::min(full.seconds, group_reach_seconds - spent);
@@ -76,6 +82,7 @@ int run_controllers(const command_line& request, whole_circuit& whole) {
       asked.minimize = request.minimize;
       asked.count_minimal = request.max_states == 0;
       asked.max_states = request.max_states;
+      asked.max_transitions = survey_transitions;
       asked.lines = false;
       const reached_projection values = reached({latches_seen_by(whole, asked.latches, {})}).front();
       asked.reached = &values;
@@ -84,11 +91,16 @@ int run_controllers(const command_line& request, whole_circuit& whole) {
       if (!outcome.confirmed) continue;
       figures[g].states = std::to_string(outcome.states);
       figures[g].transitions = std::to_string(outcome.transitions);
-      if (outcome.minimal != 0) figures[g].minimal = std::to_string(outcome.minimal);
-      if (groups[g].values.empty() && outcome.reachable && request.max_states == 0) groups[g].values = figures[g].states;
       output_text("CONFIRMED: GROUP " + std::to_string(g + 1) + ", " + figures[g].states + " STATES AND " +
-                  figures[g].transitions + " TRANSITIONS ARE THE " + (outcome.reachable ? "REACHABLE " : "") +
-                  "STEPS OF THE CIRCUIT ON ITS LATCHES\n");
+                  figures[g].transitions + " TRANSITIONS ARE " + (outcome.cut ? "" : "THE ") +
+                  (outcome.reachable ? "REACHABLE " : "") + "STEPS OF THE CIRCUIT ON ITS LATCHES" +
+                  (outcome.cut ? " (CUT)\n" : "\n"));
+      if (outcome.cut) {
+        figures[g].transitions = "cut";
+      } else {
+        if (outcome.minimal != 0) figures[g].minimal = std::to_string(outcome.minimal);
+        if (groups[g].values.empty() && outcome.reachable) groups[g].values = figures[g].states;
+      }
     }
   };
   // The reachable states of the whole circuit once, projected on every group.

@@ -77,6 +77,10 @@ whole_circuit::whole_circuit(circuit& circuit_read, const netlist& netlist_read)
   bounds.seconds = 20;
 }
 
+std::vector<int> latch_cone(const whole_circuit& whole, const std::vector<int>& latches) {
+  return cone_of(whole.functions, latches);
+}
+
 std::vector<int> latches_seen_by(const whole_circuit& whole, const std::vector<char>& chosen,
                                  const std::vector<char>& outputs) {
   std::set<int> seen;
@@ -336,11 +340,13 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
   exploration_cut cut;
   exploration_options options;
   options.max_states = request.max_states;
+  options.max_transitions = request.max_transitions;
   options.progress = request.lines;
   if (!explore(machine, *producer, stream, options, &cut)) {
     outcome.status = 1;
     return outcome;
   }
+  outcome.cut = cut.cut;
   outcome.states = checker.states();
   outcome.transitions = counted.transitions;
   outcome.minimal = minimizer ? minimizer->states_after() : 0;

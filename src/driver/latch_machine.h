@@ -58,6 +58,7 @@ struct latch_machine_request {
   bool minimize = false;
   bool count_minimal = false;  // without minimize, the minimal machine is made and counted, not written
   std::size_t max_states = 0;
+  std::size_t max_transitions = 0;  // the exploration's budget of transitions (exploration_options); 0: none
   bool lines = true;  // the progress and the end lines on standard output
   // The values of the chosen latches and the hidden ones they read over the
   // reachable states, when the caller has them; computed otherwise.
@@ -71,8 +72,13 @@ struct latch_machine_outcome {
   std::size_t transitions = 0;  // of the compact machine
   std::size_t minimal = 0;      // states of its minimal machine, with minimize
   bool reachable = false;       // the hidden latches took their reachable values only
+  bool cut = false;             // a budget cut the exploration
   bool confirmed = false;
 };
+
+// The latches that `latches` depend on through the next-state functions,
+// themselves included, ascending.
+std::vector<int> latch_cone(const whole_circuit& whole, const std::vector<int>& latches);
 
 // The latches a machine of `chosen` latches needs the reachable values of:
 // the chosen ones, the hidden ones their next-state functions read and those
