@@ -210,7 +210,9 @@ constexpr std::size_t count_memory = std::size_t{3400} << 20;
 // image step.
 class reach_engine {
  public:
-  reach_engine(b_automaton& automaton, const circuit_view& view);
+  // With `bounds`, the computation is abandoned (bdd_store_full) once their
+  // time has passed.
+  reach_engine(b_automaton& automaton, const circuit_view& view, const reach_bounds* bounds = nullptr);
   reach_count run(const std::function<void(std::size_t)>& step);
   // The reached set, in m_ over current_; false when a bound stopped it.
   bool reached_set(const reach_bounds& bounds, bdd_flat& reached);
@@ -243,8 +245,12 @@ class reach_engine {
   bdd_flat_renaming next_to_current_;
 };
 
-reach_engine::reach_engine(b_automaton& automaton, const circuit_view& view)
+reach_engine::reach_engine(b_automaton& automaton, const circuit_view& view, const reach_bounds* bounds)
     : automaton_(automaton), view_(view), source_(automaton.manager_associe()), m_(count_memory) {
+  if (bounds != nullptr && bounds->seconds > 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(bounds->seconds);
+    m_.abandon_when([end] { return std::chrono::steady_clock::now() > end; });
+  }
   declare_variables();
   m_.enable_reordering(true, std::size_t{1} << 17);
   compose_functions();
@@ -514,10 +520,15 @@ bool reach_engine::reached_set(const reach_bounds& bounds, bdd_flat& reached) {
 bool with_reachable_set(b_automaton& automaton, const reach_bounds& bounds, const reached_set_taker& take) {
   circuit_view view;
   if (!view_circuit(automaton, view) || view.nb_state == 0) return false;
-  reach_engine engine(automaton, view);
-  bdd_flat reached;
-  if (!engine.reached_set(bounds, reached)) return false;
-  take(engine.manager(), reached, engine.current());
+  try {
+    reach_engine engine(automaton, view, &bounds);
+    bdd_flat reached;
+    if (!engine.reached_set(bounds, reached)) return false;
+    engine.manager().abandon_when(nullptr);
+    take(engine.manager(), reached, engine.current());
+  } catch (const bdd_store_full&) {
+    return false;
+  }
   return true;
 }
 

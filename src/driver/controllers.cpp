@@ -26,7 +26,7 @@ constexpr double group_reach_seconds = 30;
 // Transitions past which the machine of a controller is cut, as by a budget of
 // states: the table is a survey, and a group of every latch of a large
 // circuit may have millions.
-constexpr std::size_t survey_transitions = std::size_t{1} << 20;
+constexpr std::size_t survey_transitions = std::size_t{1} << 16;
 
 std::string padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
@@ -85,6 +85,9 @@ int run_controllers(const command_line& request, whole_circuit& whole) {
       asked.max_transitions = survey_transitions;
       asked.lines = false;
       const reached_projection values = reached({latches_seen_by(whole, asked.latches, {})}).front();
+      // Without its reachable values, a controller's machine may be that of
+      // a large circuit with every hidden value: it is not explored.
+      if (!values.known) continue;
       asked.reached = &values;
       const latch_machine_outcome outcome = run_latch_machine(whole, asked);
       if (outcome.status != 0) status = outcome.status;
