@@ -90,15 +90,21 @@ std::vector<int> latches_seen_by(const whole_circuit& whole, const std::vector<c
     for (const int r : whole.functions.read_by_next(k)) seen.insert(r);
   }
   // An output not asked for is seen only when the latches it reads are
-  // among those the chosen ones depend on: beyond them, the reachable values
-  // of a far larger circuit would be needed to tell whether it depends on
-  // the hidden latches.
+  // among those the chosen ones depend on, or are set from those alone (and
+  // themselves: a registered output): beyond them, the reachable values of
+  // a far larger circuit would be needed to tell whether it depends on the
+  // hidden latches.
   const std::vector<int> chosen_latches(seen.begin(), seen.end());
   const std::vector<int> cone = cone_of(whole.functions, chosen_latches);
+  const auto in_cone = [&](int r) { return std::binary_search(cone.begin(), cone.end(), r); };
+  const auto set_from_cone = [&](int h) {
+    const std::vector<int>& read = whole.functions.read_by_next(h);
+    return std::all_of(read.begin(), read.end(), [&](int r) { return r == h || in_cone(r); });
+  };
   for (std::size_t c = 0; c < whole.functions.outputs(); ++c) {
     if (!outputs.empty() && outputs[c] == 0) continue;
     const std::vector<int>& read = whole.functions.read_by_output(c);
-    const bool within = std::all_of(read.begin(), read.end(), [&](int r) { return std::binary_search(cone.begin(), cone.end(), r); });
+    const bool within = std::all_of(read.begin(), read.end(), [&](int r) { return in_cone(r) || set_from_cone(r); });
     if (outputs.empty() && !within) continue;
     seen.insert(read.begin(), read.end());
   }
@@ -174,6 +180,7 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
       if (request.latches[static_cast<std::size_t>(r)] == 0) as_input.insert(r);
     }
   }
+  const std::set<int> next_inputs = as_input;  // the hidden latches the chosen ones' next values read
   for (std::size_t c = 0; c < f.outputs(); ++c) {
     std::vector<int> read_hidden;
     for (const int r : f.read_by_output(c)) {
@@ -193,11 +200,14 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
     }
     if (kept[c] == 0 && request.outputs.empty() && read_hidden.size() == 1 && f.output(c).node() != nullptr &&
         f.output(c) == m.Bdd_var_by_index(read_hidden.front())) {
-      // A registered output set from the chosen latches alone is shown on
-      // the transition that sets it: the value it takes after the clock.
+      // A registered output set from the machine's state and inputs (the
+      // chosen latches and the hidden ones their next values read) is shown
+      // on the transition that sets it: the value it takes after the clock.
       const int h = read_hidden.front();
       bool set_by_chosen = f.next(h).node() != nullptr;
-      for (const int r : f.read_by_next(h)) set_by_chosen = set_by_chosen && request.latches[static_cast<std::size_t>(r)] != 0;
+      for (const int r : f.read_by_next(h)) {
+        set_by_chosen = set_by_chosen && (request.latches[static_cast<std::size_t>(r)] != 0 || next_inputs.count(r) != 0);
+      }
       if (set_by_chosen) {
         kept[c] = 1;
         after[c] = h;
@@ -292,7 +302,7 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
     for (std::string& name : free_signal_names(machine)) input_ports.push_back(std::move(name));
     writer = std::make_unique<compact_machine_writer>(&mm, std::move(input_ports), machine_outputs, request.kiss, request.dot);
     if (!whole_machine) {
-      writer->machine_note("machine of " + std::to_string(chosen.size()) + " latches of " + std::to_string(n) + " (" +
+      writer->machine_note("machine of " + std::to_string(chosen.size()) + (chosen.size() == 1 ? " latch of " : " latches of ") + std::to_string(n) + " (" +
                            joined(whole.latch_names, chosen) + "), hidden latches " +
                            (reached.known ? "at their reachable values" : "free: the reachable states were not computed"));
     }
