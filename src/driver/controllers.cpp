@@ -1,10 +1,8 @@
 // The run of -controllers: the latch groups and their kinds, the machine of
 // each controller, the table on standard output and the report file.
 //
-// The reachable values of every group come from one computation of the
-// reachable states of the whole circuit; when it gives up at its bounds,
-// each group's values are computed on the circuit of the latches it depends
-// on, while the time given to the run's reachable sets lasts.
+// The reachable values of the groups are computed on the circuits of the
+// latches they depend on, each such circuit once for every group it holds.
 #include "latch_machine.h"
 
 #include "b_automaton.h"
@@ -14,15 +12,17 @@
 #include "output_files.h"
 #include "vorlisk.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <sstream>
 
 namespace vorlisk {
 
 namespace {
 
-// Time the fallbacks to each group's own circuit may take in all.
-constexpr double group_reach_seconds = 30;
+// Time the reachable values of the groups may take in all.
+constexpr double reach_seconds = 40;
 // Transitions past which the machine of a controller is cut, as by a budget of
 // states: the table is a survey, and a group of every latch of a large
 // circuit may have millions.
@@ -37,20 +37,51 @@ std::string padded(const std::string& text, std::size_t width) {
 int run_controllers(const command_line& request, whole_circuit& whole) {
   b_automaton& a = *whole.read.automaton;
   const auto start = std::chrono::steady_clock::now();
-  // Each group's values on the circuit of the latches it depends on, while
-  // the time lasts.
-  const reached_projector by_group = [&](const std::vector<std::vector<int>>& sets) {
-    std::vector<reached_projection> values(sets.size());
+  // The values of each set, and of the latches its machine would need (a
+  // controller's), computed once for all on the circuits of the largest
+  // cones: the latches a set depends on, not held in another set's. Those
+  // circuits are computed while the time lasts.
+  std::map<std::vector<int>, reached_projection> known;
+  const reached_projector projector = [&](const std::vector<std::vector<int>>& sets) {
+    std::vector<std::vector<int>> wanted;
+    for (const std::vector<int>& set : sets) {
+      if (known.count(set) != 0) continue;
+      wanted.push_back(set);
+      std::vector<char> chosen(whole.latch_names.size(), 0);
+      for (const int k : set) chosen[static_cast<std::size_t>(k)] = 1;
+      wanted.push_back(latches_seen_by(whole, chosen, {}));
+    }
+    std::vector<std::vector<int>> cones;
+    for (const std::vector<int>& set : wanted) cones.push_back(latch_cone(whole, set));
+    std::vector<std::size_t> by_size(cones.size());
+    for (std::size_t i = 0; i < by_size.size(); ++i) by_size[i] = i;
+    std::stable_sort(by_size.begin(), by_size.end(), [&](std::size_t x, std::size_t y) { return cones[x].size() > cones[y].size(); });
+    std::vector<std::size_t> largest;                       // positions in `cones`
+    std::vector<std::vector<std::size_t>> held(cones.size());  // by position in largest: the sets it holds
+    for (const std::size_t i : by_size) {
+      std::size_t at = largest.size();
+      for (std::size_t j = 0; j < largest.size() && at == largest.size(); ++j) {
+        const std::vector<int>& big = cones[largest[j]];
+        if (std::includes(big.begin(), big.end(), cones[i].begin(), cones[i].end())) at = j;
+      }
+      if (at == largest.size()) largest.push_back(i);
+      held[at].push_back(i);
+    }
     const reach_bounds full = whole.bounds;
-    for (std::size_t s = 0; s < sets.size(); ++s) {
-      // The values of a group that depends on every latch were given up already.
-      if (latch_cone(whole, sets[s]).size() == whole.latch_names.size()) continue;
+    for (std::size_t j = 0; j < largest.size(); ++j) {
+      std::vector<std::vector<int>> part;
+      for (const std::size_t i : held[j]) part.push_back(wanted[i]);
       const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (spent > group_reach_seconds) break;
-      whole.bounds.seconds = std::min(full.seconds, group_reach_seconds - spent);
-      values[s] = reachable_values(whole, {sets[s]}).front();
+      std::vector<reached_projection> values(part.size());
+      if (spent < reach_seconds) {
+        whole.bounds.seconds = std::min(full.seconds, reach_seconds - spent);
+        values = reachable_values(whole, part);
+      }
+      for (std::size_t i = 0; i < part.size(); ++i) known[part[i]] = values[i];
     }
     whole.bounds = full;
+    std::vector<reached_projection> values;
+    for (const std::vector<int>& set : sets) values.push_back(known[set]);
     return values;
   };
 
@@ -106,10 +137,7 @@ int run_controllers(const command_line& request, whole_circuit& whole) {
       }
     }
   };
-  // The reachable states of the whole circuit once, projected on every group.
-  std::vector<long> identity;
-  for (int k = 0; k < a.nb_state_vars(); ++k) identity.push_back(k);
-  if (!with_reached_projections(a, whole.bounds, a.manager_associe(), identity, analyse)) analyse(by_group);
+  analyse(projector);
 
   // The table.
   std::string table = "CONTROLLERS: " + std::to_string(controllers) + " OF " + std::to_string(groups.size()) + " GROUPS\n";

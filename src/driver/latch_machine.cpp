@@ -73,6 +73,7 @@ whole_circuit::whole_circuit(circuit& circuit_read, const netlist& netlist_read)
   for (const std::string& name : ports(a.output_order, a.nb_outputs(), &b_automaton::nom_output, a)) {
     output_names.push_back(written_name(name));
   }
+  bounds.image_steps = std::size_t{1} << 17;
   bounds.nodes = std::size_t{1} << 23;
   bounds.seconds = 20;
 }

@@ -293,6 +293,11 @@ TEST(Controllers, ReportAndFilesOfEachController) {
 }
 
 TEST(Controllers, TheDesignsAgainstTheirGroundTruth) {
+#ifdef VORLISK_SANITIZED
+  // The reachable states of the largest design take longer than their time
+  // bound there; the lockstep runs above hold the controllers' machines.
+  GTEST_SKIP() << "sanitizer build";
+#endif
   const std::string script = std::string(VORLISK_DESIGNS_DIR) + "/tools/check-controllers.py";
   const auto run = run_program("/usr/bin/env", {"python3", script, "-b", VORLISK_BINARY}, test_support::make_temp_dir());
   EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
