@@ -113,8 +113,13 @@ class word_examiner {
     }
   }
 
-  group_kind kind(bool read) {
-    if (!read || (values_.known && values_.count == "1")) return group_kind::constant_or_unused;
+  // `read`: some next-state function or output reads the word; `observed`:
+  // one outside the word does. A word of several bits that only reads
+  // itself may still be a machine whose outputs never change.
+  group_kind kind(bool read, bool observed) {
+    if (!read || (w_.bits.size() == 1 && !observed) || (values_.known && values_.count == "1")) {
+      return group_kind::constant_or_unused;
+    }
     const std::size_t n = w_.bits.size();
     bool none = true;
     for (const std::vector<int>& in : reads_) none = none && in.empty();
@@ -402,12 +407,20 @@ std::vector<latch_group> latch_groups(b_automaton& automaton, const latch_functi
   for (std::size_t w = 0; w < merged.size(); ++w) {
     for (const int b : merged[w].bits) merged_of[static_cast<std::size_t>(b)] = static_cast<int>(w);
   }
+  std::vector<char> read(merged.size(), 0);
   std::vector<char> read_outside(merged.size(), 0);
   for (int k = 0; k < n; ++k) {
-    for (const int r : functions.read_by_next(k)) read_outside[static_cast<std::size_t>(merged_of[static_cast<std::size_t>(r)])] = 1;
+    for (const int r : functions.read_by_next(k)) {
+      const std::size_t w = static_cast<std::size_t>(merged_of[static_cast<std::size_t>(r)]);
+      read[w] = 1;
+      if (static_cast<int>(w) != merged_of[static_cast<std::size_t>(k)]) read_outside[w] = 1;
+    }
   }
   for (std::size_t c = 0; c < functions.outputs(); ++c) {
-    for (const int r : functions.read_by_output(c)) read_outside[static_cast<std::size_t>(merged_of[static_cast<std::size_t>(r)])] = 1;
+    for (const int r : functions.read_by_output(c)) {
+      read[static_cast<std::size_t>(merged_of[static_cast<std::size_t>(r)])] = 1;
+      read_outside[static_cast<std::size_t>(merged_of[static_cast<std::size_t>(r)])] = 1;
+    }
   }
 
   std::vector<std::vector<int>> sets;
@@ -419,7 +432,7 @@ std::vector<latch_group> latch_groups(b_automaton& automaton, const latch_functi
   std::map<int, std::size_t> controller_of;
   for (std::size_t w = 0; w < merged.size(); ++w) {
     word_examiner examiner(automaton, functions, merged[w], values[w], any_named);
-    const group_kind kind = examiner.kind(read_outside[w] != 0);
+    const group_kind kind = examiner.kind(read[w] != 0, read_outside[w] != 0);
     if (kind == group_kind::controller) {
       const auto found = controller_of.find(component_of[w]);
       if (found != controller_of.end()) {

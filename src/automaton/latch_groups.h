@@ -9,8 +9,8 @@
 //   of its bits reads a bit of the other). Within a component, the latches
 //   that belong to no named word are taken together as one word.
 // - Each word is then examined on its functions (latch_functions):
-//   constant or unused when it takes one value over the reachable states or
-//   nothing reads it; a loaded word when no bit's next value reads another
+//   constant or unused when it takes one value over the reachable states,
+//   nothing reads it, or, for a single latch, nothing else reads it; a loaded word when no bit's next value reads another
 //   bit; a shift register when its bits form a chain, each reading the one
 //   before it, the first reading anything; a counter when, in the order of
 //   its bits, its next value is its value, plus one, minus one or a value
