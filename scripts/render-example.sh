@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Renders pictures of compact machines with Graphviz, as the README shows them:
-# examples/traffic-compact.svg from examples/traffic.blif, and
-# examples/scf-compact.svg from the MCNC circuit scf (115 states), whose
-# digraph names the force-directed layout.
+# examples/traffic-compact.svg from examples/traffic.blif,
+# examples/uart_rx-controller.svg, the machine of the controller of the UART
+# receiver tests/designs/uart_rx (-latches), and examples/scf-compact.svg from
+# the MCNC circuit scf (115 states), whose digraph names the force-directed
+# layout.
 #   scripts/render-example.sh [path/to/vorlisk]
 # The default binary is build/src/driver/vorlisk; `dot` comes from the
 # graphviz package (scripts/install-deps.sh). scf is read from
@@ -25,6 +27,10 @@ render() {
 }
 
 render traffic "$root/examples/traffic.blif"
+cp "$root/tests/designs/uart_rx/uart_rx.blif" "$work/uart_rx.blif"
+(cd "$work" && "$vorlisk" uart_rx -full -latches 'r_SM_Main*' -dot > /dev/null 2>&1)
+dot -Tsvg "$work/uart_rx.dot" -o "$root/examples/uart_rx-controller.svg"
+echo "examples/uart_rx-controller.svg written"
 top=$root
 . "$root/bench/circuits-common.sh"
 if [ -n "$benchmarks" ] && [ -f "$benchmarks/mcnc/scf.blif" ]; then

@@ -149,7 +149,9 @@ netlist graph_netlist(const graph& g);
 
 // The whole AIGER reader on one file: the text of `input` (the file
 // `file_name` opened), the graph, its netlist, the netlist of the subset
-// and its circuit. A refusal ends the run with status 1.
-std::unique_ptr<circuit> read_aiger(const std::string& file_name, std::istream& input);
+// and its circuit. A refusal ends the run with status 1. With `kept`, the
+// netlist of the subset the circuit is built from is copied there, owning
+// its texts (owned_netlist).
+std::unique_ptr<circuit> read_aiger(const std::string& file_name, std::istream& input, netlist* kept = nullptr);
 
 #endif

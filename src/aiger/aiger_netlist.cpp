@@ -3,6 +3,8 @@
 // are no plain literal of a signal; and the whole reader on one file.
 #include "aiger.h"
 
+#include "netlist_latches.h"
+
 #include "diagnostics.h"
 #include "netlist_subset.h"
 
@@ -255,7 +257,7 @@ std::string read_text(const std::string& file_name, std::istream& input) {
 
 }  // namespace aiger
 
-std::unique_ptr<circuit> read_aiger(const std::string& file_name, std::istream& input) {
+std::unique_ptr<circuit> read_aiger(const std::string& file_name, std::istream& input, netlist* kept) {
   const std::string text = aiger::read_text(file_name, input);
   netlist flat;
   {
@@ -265,6 +267,7 @@ std::unique_ptr<circuit> read_aiger(const std::string& file_name, std::istream& 
   }
   const netlist subset = designed_netlist(flat);
   std::unique_ptr<circuit> built = build_circuit(subset);
+  if (kept != nullptr) *kept = owned_netlist(subset);
   vorlisk::report_line("parsing terminated ...");
   return built;
 }

@@ -10,6 +10,7 @@
 #include "bddpp_flat.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -203,8 +204,14 @@ constexpr std::size_t count_memory = std::size_t{3400} << 20;
 // image step.
 class reach_engine {
  public:
-  reach_engine(b_automaton& automaton, const circuit_view& view);
+  // With `bounds`, the computation is abandoned (bdd_store_full) once their
+  // time has passed.
+  reach_engine(b_automaton& automaton, const circuit_view& view, const reach_bounds* bounds = nullptr);
   reach_count run(const std::function<void(std::size_t)>& step);
+  // The reached set, in m_ over current_; false when a bound stopped it.
+  bool reached_set(const reach_bounds& bounds, bdd_flat& reached);
+  bdd_flat_manager& manager() { return m_; }
+  const std::vector<std::uint32_t>& current() const { return current_; }
 
  private:
   bool is_leaf(long index) const {
@@ -232,8 +239,12 @@ class reach_engine {
   bdd_flat_renaming next_to_current_;
 };
 
-reach_engine::reach_engine(b_automaton& automaton, const circuit_view& view)
+reach_engine::reach_engine(b_automaton& automaton, const circuit_view& view, const reach_bounds* bounds)
     : automaton_(automaton), view_(view), source_(automaton.manager_associe()), m_(count_memory) {
+  if (bounds != nullptr && bounds->seconds > 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(bounds->seconds);
+    m_.abandon_when([end] { return std::chrono::steady_clock::now() > end; });
+  }
   declare_variables();
   m_.enable_reordering(true, std::size_t{1} << 17);
   compose_functions();
@@ -476,7 +487,44 @@ reach_count reach_engine::run(const std::function<void(std::size_t)>& step) {
   return count;
 }
 
+bool reach_engine::reached_set(const reach_bounds& bounds, bdd_flat& reached) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::pair<std::uint32_t, int>> literals;
+  for (int k = 0; k < view_.nb_state; ++k) {
+    literals.emplace_back(current_[static_cast<std::size_t>(k)], automaton_.initial_values[static_cast<std::size_t>(k)]);
+  }
+  reached = m_.cube_of_literals(literals);
+  bdd_flat frontier = reached;
+  for (std::size_t steps = 0;; ++steps) {
+    const bdd_flat fresh = m_.conjunction(image(frontier), m_.negation(reached));
+    if (fresh.is_zero()) return true;
+    frontier = m_.restrict_to(fresh, m_.negation(reached));
+    if (m_.node_count(frontier) > m_.node_count(fresh)) frontier = fresh;
+    reached = m_.disjunction(reached, fresh);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if ((bounds.image_steps != 0 && steps + 1 >= bounds.image_steps) ||
+        (bounds.nodes != 0 && m_.nodes_held() > bounds.nodes) || (bounds.seconds > 0 && seconds > bounds.seconds)) {
+      return false;
+    }
+  }
+}
+
 }  // namespace
+
+bool with_reachable_set(b_automaton& automaton, const reach_bounds& bounds, const reached_set_taker& take) {
+  circuit_view view;
+  if (!view_circuit(automaton, view) || view.nb_state == 0) return false;
+  try {
+    reach_engine engine(automaton, view, &bounds);
+    bdd_flat reached;
+    if (!engine.reached_set(bounds, reached)) return false;
+    engine.manager().abandon_when(nullptr);
+    take(engine.manager(), reached, engine.current());
+  } catch (const bdd_store_full&) {
+    return false;
+  }
+  return true;
+}
 
 bool reach_applies(b_automaton& automaton) {
   circuit_view view;

@@ -29,10 +29,14 @@
 #define VORLISK_B_AUTOMATON_REACH_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class b_automaton;
+class bdd_flat;
+class bdd_flat_manager;
 
 struct reach_count {
   std::string states;           // number of reachable states, exact, in decimal
@@ -52,5 +56,25 @@ bool reach_applies(b_automaton& automaton);
 // holds. `step` is called after each image step that found new states, with
 // the number of such steps so far. Nothing is written.
 reach_count count_reachable_states(b_automaton& automaton, const std::function<void(std::size_t)>& step);
+
+// Where the computation of a reachable set gives up: after that many image
+// steps, once the store holds more nodes than that after a step, or once that
+// much time has passed at the end of a step (0 for none of each).
+struct reach_bounds {
+  std::size_t image_steps = 0;
+  std::size_t nodes = 0;
+  double seconds = 0;
+};
+
+// Takes a reachable set: its manager, the set over the latches' current
+// variables, and by latch the id of its variable in that manager.
+using reached_set_taker =
+    std::function<void(bdd_flat_manager& manager, const bdd_flat& reached, const std::vector<std::uint32_t>& latch_vars)>;
+
+// The states of an automaton for which reach_applies() holds reachable from
+// its initial latch values (at least one latch), as the count finds them,
+// handed to `take` before its manager goes. Returns false, without calling
+// `take`, when the count does not apply or a bound stopped it.
+bool with_reachable_set(b_automaton& automaton, const reach_bounds& bounds, const reached_set_taker& take);
 
 #endif

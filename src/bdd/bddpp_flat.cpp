@@ -442,6 +442,7 @@ bdd_flat bdd_flat_manager::run(Operation operation) {
     s.kept.clear();
     if (store_full_ && (!reorder_ || sifted_full)) vorlisk::fatal({"vorlisk: out of memory"});
     sifted_full = store_full_;
+    abandon_if_asked();
     const std::size_t before = live_;
     const std::size_t left = sift();
     reorder_above_ = std::max({reorder_above_, 2 * left, 2 * before});
@@ -451,6 +452,7 @@ bdd_flat bdd_flat_manager::run(Operation operation) {
 
 bool bdd_flat_manager::make_room() {
   bdd_flat_store& s = *store_;
+  abandon_if_asked();
   collect_garbage();
   if (reorder_ && live_ > reorder_above_) {
     given_up_ = true;

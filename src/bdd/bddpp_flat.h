@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -138,6 +139,20 @@ class bdd_flat_manager {
   bdd_flat_renaming renaming(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
   bdd_flat rename(const bdd_flat& f, const bdd_flat_renaming& renaming);
 
+  // A check made while operations make room and between the variables a
+  // sifting moves: once it holds, the operation at hand is abandoned by
+  // throwing bdd_store_full, and the manager is fit only to be destroyed
+  // (bddpp_flat_walk.cpp).
+  void abandon_when(std::function<bool()> stop) { abandon_when_ = std::move(stop); }
+
+  // --- walking a diagram ----------------------------------------------------
+
+  // The variable id at the top of f, which is no constant, and f's cofactors
+  // on it (bddpp_flat_walk.cpp).
+  std::uint32_t top_var(const bdd_flat& f) const;
+  bdd_flat high(const bdd_flat& f);
+  bdd_flat low(const bdd_flat& f);
+
   // --- measures -------------------------------------------------------------
 
   // The value of f when each variable takes the value `values[id]`.
@@ -174,7 +189,11 @@ class bdd_flat_manager {
   // Sets the store's size at which the next collection comes.
   void schedule_collection();
 
+  // Throws bdd_store_full when abandon_when's check holds.
+  void abandon_if_asked() const;
+
   std::unique_ptr<bdd_flat_store> store_;
+  std::function<bool()> abandon_when_;
   std::vector<std::uint32_t> level_;   // by variable id: its level
   std::vector<std::uint32_t> var_at_;  // by level: the variable id there
   std::vector<std::vector<std::uint32_t>> groups_;

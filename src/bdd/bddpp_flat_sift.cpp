@@ -342,7 +342,7 @@ std::size_t bdd_flat_manager::sift() {
   std::vector<std::uint32_t> firsts;
   for (const auto& entry : by_size) firsts.push_back(entry.second);
   for (const std::uint32_t first : firsts) {
-    if (sifting.stopped) break;
+    if (sifting.stopped || (abandon_when_ && abandon_when_())) break;
     std::size_t p = 0;
     while (order[p].front() != first) ++p;
     sifting.sift_block(order, p);

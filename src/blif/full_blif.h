@@ -171,7 +171,10 @@ using ::designed_netlist;
 }  // namespace full_blif
 
 // The whole -full reader on one file: read_library, flatten, designed_netlist
-// and the circuit built from it. A refusal ends the run with status 1.
-std::unique_ptr<circuit> read_full_blif(const std::string& file_name, std::istream& input, std::ostream& echo);
+// and the circuit built from it. A refusal ends the run with status 1. With
+// `kept`, the netlist of the subset the circuit is built from is copied there,
+// owning its texts (owned_netlist).
+std::unique_ptr<circuit> read_full_blif(const std::string& file_name, std::istream& input, std::ostream& echo,
+                                        netlist* kept = nullptr);
 
 #endif

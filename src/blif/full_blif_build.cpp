@@ -2,9 +2,12 @@
 // subset (netlist_subset.h), whose circuit is built as the default reader's.
 #include "full_blif.h"
 
+#include "netlist_latches.h"
+
 #include "diagnostics.h"
 
-std::unique_ptr<circuit> read_full_blif(const std::string& file_name, std::istream& input, std::ostream& echo) {
+std::unique_ptr<circuit> read_full_blif(const std::string& file_name, std::istream& input, std::ostream& echo,
+                                        netlist* kept) {
   full_blif::library lib;
   full_blif::read_library(lib, file_name, input, echo);
   // The default reader leaves this trace of its reading past `.end`.
@@ -13,6 +16,7 @@ std::unique_ptr<circuit> read_full_blif(const std::string& file_name, std::istre
   full_blif::flatten(lib, flat);
   const netlist subset = full_blif::designed_netlist(flat);
   std::unique_ptr<circuit> built = build_circuit(subset);
+  if (kept != nullptr) *kept = owned_netlist(subset);
   vorlisk::report_line("parsing terminated ...");
   return built;
 }

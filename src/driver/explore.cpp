@@ -118,7 +118,11 @@ class state_numbering {
 class numbering_sink : public reaction_sink {
  public:
   numbering_sink(state_numbering& numbering, machine_sink& out) : numbering_(numbering), out_(out) {}
-  void take(const reaction& r) override { out_.transition(numbering_.number_of(r.next), r); }
+  void take(const reaction& r) override {
+    ++transitions;
+    out_.transition(numbering_.number_of(r.next), r);
+  }
+  std::size_t transitions = 0;
 
  private:
   state_numbering& numbering_;
@@ -136,6 +140,7 @@ bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& 
   numbering_sink successors(numbering, sink);
   while (!numbering.done()) {
     if (max_states > 0 && numbering.size() > max_states) break;
+    if (options.max_transitions > 0 && successors.transitions > options.max_transitions) break;
     // What is kept for later states holds diagrams: past a few million
     // nodes it goes, so that memory follows the state at hand.
     if (manager->unique_table.size() > options.bounds.kept_nodes) {

@@ -26,6 +26,9 @@ namespace vorlisk {
 // progress on standard output, and the bounds it tunes its memory with.
 struct exploration_options {
   std::size_t max_states = 0;  // 0: no budget
+  // Once more than this many transitions are handed down, the exploration is
+  // cut after the state at hand as at its budget of states; 0: no budget.
+  std::size_t max_transitions = 0;
   bool progress = true;        // the progress lines and the end line
   tuning_bounds bounds;
 };

@@ -143,17 +143,18 @@ void check_input_file(const command_line& request) {
                          held_text(shown, head));
 }
 
-std::unique_ptr<circuit> read_input_file(const command_line& request, std::istream& input, std::ostream& log) {
+std::unique_ptr<circuit> read_input_file(const command_line& request, std::istream& input, std::ostream& log,
+                                         netlist* kept) {
   switch (input_format_of_name(request.input_name)) {
     case input_format::aiger_ascii:
-    case input_format::aiger_binary: return read_aiger(request.input_name, input);
+    case input_format::aiger_binary: return read_aiger(request.input_name, input, kept);
     case input_format::kiss:
       // A state table is no circuit: its run is run_table_sequence.
       refuse_input(source_place{&request.input_name, 0}, "a KISS2 machine is read as a machine, not a circuit");
     case input_format::blif:
     case input_format::none: break;
   }
-  return read_full_blif(request.input_name, input, log);
+  return read_full_blif(request.input_name, input, log, kept);
 }
 
 }  // namespace vorlisk

@@ -40,8 +40,10 @@ void check_input_file(const command_line& request);
 // BLIF language for ".blif" (as -full), an AIGER file for ".aag" and
 // ".aig"; `log` takes what the BLIF reader echoes. A KISS2 machine (".kiss2",
 // ".kiss") is no circuit: run_sequence hands it to run_table_sequence. A
-// refusal ends the run with status 1.
-std::unique_ptr<circuit> read_input_file(const command_line& request, std::istream& input, std::ostream& log);
+// refusal ends the run with status 1. With `kept`, the netlist of the
+// subset the circuit is built from is copied there.
+std::unique_ptr<circuit> read_input_file(const command_line& request, std::istream& input, std::ostream& log,
+                                         netlist* kept = nullptr);
 
 }  // namespace vorlisk
 

@@ -31,7 +31,9 @@
 #include "full_blif.h"
 #include "input_file.h"
 #include "machine_stream.h"
+#include "output_files.h"
 #include "parse_blif.h"
+#include "reset.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -45,80 +47,6 @@
 
 namespace vorlisk {
 
-namespace {
-
-// The output files of a run, written one after the other. A file that
-// cannot be created or written is reported in an alert box; the run goes on
-// and ends with status 1. Each file is written under a temporary name and
-// takes its name once whole: when the run ends while a file is being
-// written, by an error or a signal, the temporary file is removed and the
-// name keeps what it held. No output file is left half-written.
-//
-// A file's spools are copied into it by the kernel while the next files are
-// written; its end (waiting for the copies, closing it, the alert when it
-// failed) waits too, when nothing the run writes meanwhile can be read
-// before the alert would have been (standard error is the null device), and
-// comes in the order of the files. Two names of one file end one after the
-// other.
-class output_files {
- public:
-  explicit output_files(bool overlap) : overlap_(overlap) {}
-  output_files(const output_files&) = delete;
-  output_files& operator=(const output_files&) = delete;
-  ~output_files() { finish(); }
-
-  // Writes the file `file_name` with `write`.
-  void write(const std::string& file_name, const std::function<void(FSM_file&)>& write_file) {
-    if (!overlap_ || same_as_started(file_name)) finish();
-    auto started = std::make_unique<output>(file_name);
-    if (started->file.open(file_name)) {
-      try {
-        write_file(started->file);
-      } catch (...) {
-        finish();
-        started->file.discard();
-        throw;
-      }
-      started->opened = true;
-    }
-    started_.push_back(std::move(started));
-    if (!overlap_) finish();
-  }
-
-  // Ends every file started, in order; false when one could not be written.
-  bool finish() {
-    for (const std::unique_ptr<output>& o : started_) {
-      if (o->opened && o->file.close()) continue;
-      fl_show_Salert("file " + o->name + " cannot be written");
-      all_written_ = false;
-    }
-    started_.clear();
-    return all_written_;
-  }
-
- private:
-  struct output {
-    explicit output(std::string name) : name(std::move(name)) {}
-    std::string name;
-    FSM_file file;
-    bool opened = false;
-  };
-
-  // Whether `file_name` names a file started and not ended yet.
-  bool same_as_started(const std::string& file_name) const {
-    for (const std::unique_ptr<output>& o : started_) {
-      if (o->opened && o->file.writes(file_name)) return true;
-    }
-    return false;
-  }
-
-  bool overlap_;
-  bool all_written_ = true;
-  std::vector<std::unique_ptr<output>> started_;
-};
-
-// The names of `order`, or of the automaton's own order when the circuit
-// gives none.
 std::vector<std::string> ports(const std::vector<std::string>& order, int count,
                                std::string (b_automaton::*name)(int) const, const b_automaton& automaton) {
   if (!order.empty()) return order;
@@ -126,8 +54,6 @@ std::vector<std::string> ports(const std::vector<std::string>& order, int count,
   for (int k = 0; k < count; ++k) names.push_back((automaton.*name)(k));
   return names;
 }
-
-}  // namespace
 
 int run_sequence(const command_line& request) {
   // Before the log is made: it could be the input.
@@ -143,11 +69,15 @@ int run_sequence(const command_line& request) {
     return 1;
   }
 
+  // The machines of some latches are made from the netlist of the circuit.
+  const bool of_latches = !request.latches.empty() || !request.outputs.empty() || request.controllers;
   std::unique_ptr<circuit> read;
+  netlist source;
+  netlist* kept = of_latches && !request.count ? &source : nullptr;
   if (request.in) {
-    read = read_input_file(request, input, log);
+    read = read_input_file(request, input, log, kept);
   } else if (request.full) {
-    read = read_full_blif(request.input_name, input, log);
+    read = read_full_blif(request.input_name, input, log, kept);
   } else {
     class_blif_parser parser;
     if (read_blif(parser, request.input_name, input, log, log, 0) != 0 || parser.built == nullptr) {
@@ -155,13 +85,20 @@ int run_sequence(const command_line& request) {
       return 0;
     }
     read = std::move(parser.built);
+    source = std::move(parser.net);
   }
   b_automaton& automaton = *read->automaton;
   automaton.sort();
   bddpp_manager* manager = automaton.manager_associe();
+  if (!request.reset.empty()) {
+    std::vector<std::pair<std::string, int>> pairs;
+    parse_reset(request.reset, pairs);
+    if (!start_from_reset(automaton, request.reset, pairs)) return 1;
+  }
 
   // A count writes no machine, whatever else is asked.
   if (request.count) return count_states(automaton);
+  if (of_latches) return run_of_latches(request, *read, source);
 
   // The machine goes down one stream to every writer asked for. The compact
   // machine is explored directly when asked, or when only its files (or its

@@ -5,6 +5,7 @@
 #include "equiv.h"
 #include "formspp.h"
 #include "input_file.h"
+#include "reset.h"
 #include "temporary_files.h"
 
 #include <pthread.h>
@@ -16,6 +17,8 @@
 #include <cstddef>
 #include <iostream>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace vorlisk {
 
@@ -65,6 +68,16 @@ std::string equiv_help_text() {
   return "\n\n      -equiv FILE : compare with FILE (.blif, .aag, .aig, .kiss2): EQUIVALENT, or DIFFERENT and a shortest input sequence";
 }
 
+// Entries of the machines of chosen latches, the controllers and the reset,
+// after the budget of states.
+std::string latches_help_text() {
+  return std::string("\n\n      -latches SPEC : generate the automaton of the chosen latches (names, * for any characters, @FILE), ") +
+         "the others hidden\n\n" +
+         "      -outputs SPEC : the outputs of the automaton of chosen latches\n\n" +
+         "      -controllers : find the controllers among the latches, write their automata and the report <filename>.controllers\n\n" +
+         "      -reset NAME=VALUE,... : start from the state the reset inputs give after one clock";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -75,7 +88,7 @@ std::string help_text() {
          "      -oc : generate an automaton in oc format\n\n" +
          "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
          minimize_help_text() +
-         max_states_help_text() + io_help_text() + equiv_help_text();
+         max_states_help_text() + io_help_text() + equiv_help_text() + latches_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -102,6 +115,19 @@ std::string in_extension_text(const std::string& file_name) {
          ".aag or .aig (AIGER), .kiss2 or .kiss (KISS2 machine)";
 }
 
+std::string spec_missing_text(const std::string& option) {
+  if (option == "-reset") return "`-reset' needs the reset inputs and their values: NAME=VALUE,... (VALUE 0 or 1)";
+  return "`" + option + "' needs the names it chooses: NAME,... (* for any characters, @FILE for a list)";
+}
+
+std::string latches_designed_text(const std::string& option) {
+  return "`" + option + "' cannot be used with -doc, -oc or -tessel: the automaton of some latches has only the compact formats (-kiss, -dot)";
+}
+
+std::string latches_controllers_text() {
+  return "`-controllers' cannot be used with -latches or -outputs: each controller's automaton is that of its own latches";
+}
+
 std::size_t parse_max_states(const std::string& value) {
   if (value.empty() || value.size() > 18) return 0;
   std::size_t n = 0;
@@ -123,6 +149,7 @@ command_line derive_file_names(const std::string& base_name) {
   request.kiss_name = base_name + ".kiss2";
   request.dot_name = base_name + ".dot";
   request.json_name = base_name + ".json";
+  request.controllers_name = base_name + ".controllers";
   return request;
 }
 
@@ -248,7 +275,6 @@ int vorlisk_main(int argc, const char* const* argv) {
         fl_show_Smessages(equiv_text());
         return 1;
       }
-
     } else if (option == "-in") {
       // The file is the next argument; nothing has been opened yet.
       if (k + 1 >= argc || std::string(argv[k + 1]).empty()) {
@@ -263,6 +289,15 @@ int vorlisk_main(int argc, const char* const* argv) {
       }
     } else if (option == "-json") {
       request.json = true;
+    } else if (option == "-latches" || option == "-outputs" || option == "-reset") {
+      const std::string value = k + 1 < argc ? argv[++k] : "";
+      if (value.empty()) {
+        fl_show_Smessages(spec_missing_text(option));
+        return 1;
+      }
+      (option == "-latches" ? request.latches : option == "-outputs" ? request.outputs : request.reset) = value;
+    } else if (option == "-controllers") {
+      request.controllers = true;
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));
@@ -274,6 +309,22 @@ int vorlisk_main(int argc, const char* const* argv) {
   if (request.minimize && request.max_states != 0) {
     fl_show_Smessages(minimize_cut_text());
     return 1;
+  }
+  const bool of_latches = !request.latches.empty() || !request.outputs.empty();
+  if (request.controllers && of_latches) {
+    fl_show_Smessages(latches_controllers_text());
+    return 1;
+  }
+  if ((of_latches || request.controllers) && (request.doc || request.oc || request.tessel)) {
+    fl_show_Smessages(latches_designed_text(request.controllers ? "-controllers" : !request.latches.empty() ? "-latches" : "-outputs"));
+    return 1;
+  }
+  if (!request.reset.empty()) {
+    std::vector<std::pair<std::string, int>> pairs;
+    if (!parse_reset(request.reset, pairs)) {
+      fl_show_Smessages(reset_syntax_text(request.reset));
+      return 1;
+    }
   }
   return run_on_own_stack(request);
 }

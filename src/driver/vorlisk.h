@@ -12,6 +12,8 @@
 #include <string>
 
 struct machine_table;
+struct circuit;
+struct netlist;
 
 namespace vorlisk {
 
@@ -43,6 +45,11 @@ struct command_line {
   std::string json_name;    // base_name + ".json", compact machine in JSON
   bool json = false;        // "-json" given
   std::string equiv_name;   // "-equiv FILE": the file the design is compared with; empty: none
+  std::string latches;      // "-latches SPEC": the latches of the machine; empty: every latch
+  std::string outputs;      // "-outputs SPEC": the outputs of the machine of latches; empty: those it can show
+  bool controllers = false; // "-controllers": find the controllers, write their machines
+  std::string reset;        // "-reset SPEC": start from the state the reset inputs NAME=VALUE,... give; empty: the initial values
+  std::string controllers_name;  // base_name + ".controllers", the report of -controllers
 };
 
 // Fixed user texts of the command line.
@@ -55,6 +62,9 @@ std::string minimize_cut_text();
 std::string in_missing_text();
 std::string in_extension_text(const std::string& file_name);
 std::string equiv_text();
+std::string spec_missing_text(const std::string& option);
+std::string latches_designed_text(const std::string& option);
+std::string latches_controllers_text();
 
 // The number N of "-max-states N": a decimal number from 1 on; 0 when
 // `value` is not one (or does not fit).
@@ -87,6 +97,10 @@ int run_table_sequence(const command_line& request, const std::string& table_nam
 // The messages of those refusals.
 std::string table_formats_text(const std::string& file_name, const machine_table& table);
 std::string table_minimize_text(const std::string& file_name);
+// The run of the machines of some latches (-latches, -outputs, -controllers)
+// on the circuit read and its netlist, once the start state is fixed;
+// returns the exit status.
+int run_of_latches(const command_line& request, circuit& read, const netlist& source);
 
 }  // namespace vorlisk
 

@@ -54,6 +54,10 @@ class compact_machine_writer : public machine_sink {
   // The files of a cut machine say so: a comment line before the head of
   // the KISS2 file, a label on the digraph.
   void machine_cut(std::size_t found, std::size_t left) override;
+  // The files say what machine they hold when it is not the whole
+  // circuit's: a comment line at the head of the KISS2 file, a label on the
+  // digraph (before the cut's, when both are given).
+  void machine_note(std::string note) { note_ = std::move(note); }
   void exploration_ends() override {}
   void forget_kept() override { forget_covers(); }
 
@@ -137,6 +141,7 @@ class compact_machine_writer : public machine_sink {
   std::vector<std::string> state_names_;  // by state number - 1, when the digraph is written
   long rows_ = 0;
   std::string cut_;                       // how the machine is cut; empty when it is whole
+  std::string note_;                      // what machine it is; empty for the whole circuit's
   std::unique_ptr<FSM_spool> kiss_rows_;  // in the system's temporary folder
   std::unique_ptr<FSM_spool> dot_edges_;
   bdd_isop_maker isop_;  // the products of the conditions' factors

@@ -104,9 +104,10 @@ void compact_machine_writer::write_dot(FSM_file& file, const std::string& graph_
     os << "  rankdir=LR;\n";
     os << "  node [shape=circle];\n";
   }
-  if (!cut_.empty()) {
+  if (!cut_.empty() || !note_.empty()) {
+    const std::string label = note_.empty() ? cut_ : cut_.empty() ? note_ : note_ + "; " + cut_;
     os << "  labelloc=t;\n";
-    os << "  label=" << dot_quoted(cut_) << ";\n";
+    os << "  label=" << dot_quoted(label) << ";\n";
   }
   for (std::size_t s = 0; s < state_names_.size(); ++s) {
     os << "  s" << s + 1 << " [label=\"" << s + 1 << "\\n" << state_names_[s] << '"';

@@ -246,6 +246,7 @@ void compact_machine_writer::machine_cut(std::size_t found, std::size_t left) {
 
 void compact_machine_writer::write_kiss(FSM_file& file) {
   std::ostream& os = file.stream();
+  if (!note_.empty()) os << "# " << note_ << '\n';
   if (!cut_.empty()) os << "# " << cut_ << '\n';
   os << ".i " << inputs_.size() << '\n';
   os << ".o " << outputs_.size() << '\n';

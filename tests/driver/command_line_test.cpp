@@ -102,7 +102,15 @@ TEST(CommandLine, FixedTexts) {
             " (.blif, .aag, .aig, .kiss2, .kiss)\n\n"
             "      -json : generate the compact automaton in json format"
             "\n\n      -equiv FILE : compare with FILE (.blif, .aag, .aig, .kiss2): EQUIVALENT, or DIFFERENT and a "
-            "shortest input sequence");
+            "shortest input sequence"
+
+            // Then the machines of chosen latches, the controllers and the reset.
+            "\n\n      -latches SPEC : generate the automaton of the chosen latches (names, * for any characters, "
+            "@FILE), the others hidden\n\n"
+            "      -outputs SPEC : the outputs of the automaton of chosen latches\n\n"
+            "      -controllers : find the controllers among the latches, write their automata and the report "
+            "<filename>.controllers\n\n"
+            "      -reset NAME=VALUE,... : start from the state the reset inputs give after one clock");
 }
 
 // The message boxes are drawn by a program beside the executable, started the

@@ -1,0 +1,36 @@
+// The run of -latches and -outputs: the names chosen, then the machine of
+// those latches; -controllers hands over to the analysis of latch groups.
+#include "vorlisk.h"
+
+#include "b_automaton.h"
+#include "circuit.h"
+#include "latch_machine.h"
+#include "name_spec.h"
+#include "netlist.h"
+
+namespace vorlisk {
+
+int run_of_latches(const command_line& request, circuit& read, const netlist& source) {
+  whole_circuit whole(read, source);
+  if (request.controllers) return run_controllers(request, whole);
+  latch_machine_request asked;
+  asked.latches.assign(whole.latch_names.size(), 1);
+  if (!request.latches.empty()) {
+    asked.latches = chosen_names("-latches", "latch", request.latches, whole.latch_names);
+    if (asked.latches.empty()) return 1;
+  }
+  if (!request.outputs.empty()) {
+    asked.outputs = chosen_names("-outputs", "output", request.outputs, whole.output_names);
+    if (asked.outputs.empty()) return 1;
+  }
+  asked.graph_name = request.base_name;
+  asked.kiss_name = request.kiss_name;
+  asked.dot_name = request.dot_name;
+  asked.kiss = request.kiss;
+  asked.dot = request.dot;
+  asked.minimize = request.minimize;
+  asked.max_states = request.max_states;
+  return run_latch_machine(whole, asked).status;
+}
+
+}  // namespace vorlisk
