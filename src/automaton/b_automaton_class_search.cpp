@@ -10,6 +10,7 @@
 #include "b_automaton_candidates.h"
 #include "bddpp_names.h"
 #include "diagnostics.h"
+#include "stop_request.h"
 
 #include <cstdint>
 #include <deque>
@@ -52,6 +53,10 @@ class class_search {
     queue.push_back(compacted(candidate(manager_, manager_->Bdd_one(), false)));
     candidate m;  // the candidate taken, its room used again by the next
     while (!queue.empty()) {
+      // A state may have millions of candidates before its first class: the
+      // stop of the exploration is heeded between two.
+      if (vorlisk::stop_here()) break;
+      vorlisk::count_analysis_step();
       take_front(queue, m);
       if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", shown(m.text)});
       const bool retained = examine(m, queue);

@@ -3,6 +3,7 @@
 #include "b_automaton_compact.h"
 
 #include "diagnostics.h"
+#include "stop_request.h"
 
 #include "b_automaton.h"
 #include "b_automaton_internal.h"
@@ -85,6 +86,30 @@ bool compact_reactions::of_state(const state_value& state, std::vector<compact_r
 }
 
 bool compact_reactions::reactions_of(const state_value& state, reaction_sink& sink) {
+  // A state's diagrams may grow for hours before its first reaction: their
+  // operations stop once the exploration is asked to stop, and the state
+  // keeps the reactions handed over before.
+  const bdd_stop_on_request stopping(*m_, true);
+  try {
+    return reactions_of_state(state, sink);
+  } catch (const bdd_store_full&) {
+    bdd_drop_stopped_work(*m_);
+    // What the operation stopped was making may be half made.
+    forget_partitions();
+    found_.clear();
+    record_ = reaction{};
+    vorlisk::note_stopped_short();
+    return true;
+  }
+}
+
+void compact_reactions::hand_record(reaction_sink& sink) {
+  // The sink's own work on diagrams is not stopped in the middle.
+  const bdd_stop_on_request handing(*m_, false);
+  sink.take(record_);
+}
+
+bool compact_reactions::reactions_of_state(const state_value& state, reaction_sink& sink) {
   state_literals_.assign(std::max<std::size_t>(static_cast<std::size_t>(m_->nb_vars), state.size()), 2);
   state.put(state_literals_.data());
   if (!circuit_.order.empty() && readable_ && restrict_to_state()) {
@@ -121,13 +146,14 @@ bool compact_reactions::reactions_of(const state_value& state, reaction_sink& si
     return compact_precedes(names[a], columns[a], names[b], columns[b]);
   });
   for (const std::size_t i : order) {
+    if (vorlisk::stop_here()) break;
     compact_reaction& r = found_[i];
     record_.next = std::move(r.next);
     record_.actions = std::move(actions[i]);
     record_.condition = std::move(r.condition);
     record_.factors = std::move(r.factors);
     record_.columns = std::move(columns[i]);
-    sink.take(record_);
+    hand_record(sink);
   }
   found_.clear();
   return true;
@@ -287,6 +313,7 @@ bool compact_reactions::from_classes(std::vector<compact_reaction>& out) {
   vorlisk::quiet_diagnostics quiet;
   const std::list<bdd> classes = automaton_.old_sensibilite_entrees(state_cube);
   for (const bdd& input_class : classes) {
+    if (vorlisk::stop_here()) break;
     const bdd context = m_->Bdd_and(input_class, state_cube);
     if (m_->Bdd_is_one_tautologic(context)) {
       std::fill(current.begin(), current.end(), 2);

@@ -67,7 +67,10 @@ class compact_reactions : public reaction_producer {
   static bool applies_to(b_automaton& automaton);
 
   // The reactions of the state, one per (successor, emitted outputs), in
-  // the order of the compact machine (compact_precedes).
+  // the order of the compact machine (compact_precedes). Once the
+  // exploration is asked to stop (stop_request.h), the state's work stops
+  // where it is, its operations on diagrams too, and the reactions handed
+  // over so far are all the state gets.
   bool reactions_of(const state_value& state, reaction_sink& sink) override;
   void forget_kept() override { forget_partitions(); }
 
@@ -100,6 +103,10 @@ class compact_reactions : public reaction_producer {
   }
 
  private:
+  // reactions_of, its operations on diagrams stopping at the request.
+  bool reactions_of_state(const state_value& state, reaction_sink& sink);
+  // Hands record_ to the sink, whose operations on diagrams do not stop.
+  void hand_record(reaction_sink& sink);
   bool from_functions(std::vector<compact_reaction>& out);
   // The reactions of the state at hand (restricted by restrict_to_state),
   // from the whole partition, its groups' partitions kept for later states.

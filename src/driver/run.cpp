@@ -25,12 +25,14 @@
 #include "b_automaton_compact.h"
 #include "circuit.h"
 #include "count.h"
+#include "diagnostics.h"
 #include "explore.h"
 #include "formspp.h"
 #include "full_blif.h"
 #include "machine_stream.h"
 #include "parse_blif.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -128,6 +130,8 @@ std::vector<std::string> ports(const std::vector<std::string>& order, int count,
 }  // namespace
 
 int run_sequence(const command_line& request) {
+  // A budget of time counts from here.
+  const auto started = std::chrono::steady_clock::now();
   std::ifstream input(request.input_name);
   std::fstream log(request.log_name, std::ios::out | std::ios::trunc);
   if (!input.is_open()) {
@@ -220,6 +224,19 @@ int run_sequence(const command_line& request) {
   exploration_cut cut;
   exploration_options options;
   options.max_states = request.max_states;
+  // A budget past a few decades is none that the clock can add.
+  constexpr std::size_t longest_budget = 1000000000;
+  if (request.max_seconds > 0 && request.max_seconds <= longest_budget) {
+    options.deadline = started + std::chrono::seconds(request.max_seconds);
+  }
+  // The progress inside a long state shows where a person watches: on
+  // standard output when it is a terminal; otherwise on standard error when
+  // asked, so that a file or a pipe gets the designed bytes.
+  if (live_line_on_terminal(false)) {
+    options.live = live_progress::output;
+  } else if (request.progress) {
+    options.live = live_progress::error;
+  }
   if (!explore(automaton, *producer, stream, options, &cut)) return 1;
 
   bool all_written = true;
@@ -246,7 +263,8 @@ int run_sequence(const command_line& request) {
   }
   if (cut.cut) {
     vorlisk::output_text("CUT: " + std::to_string(cut.found) + " STATES FOUND, " + std::to_string(cut.left) +
-                         " NOT EXPLORED\n");
+                         " NOT EXPLORED" +
+                         (cut.in_part > 0 ? ", " + std::to_string(cut.in_part) + " EXPLORED IN PART" : "") + "\n");
   }
   return all_written ? 0 : 1;
 }

@@ -50,6 +50,15 @@ std::string max_states_help_text() {
   return "\n\n      -max-states N : stop the exploration once more than N states are found (a cut automaton)";
 }
 
+// Entries of the budget of time, of the progress inside a state and of the
+// digraph too large to draw, after the budget of states.
+std::string giant_state_help_text() {
+  return std::string("\n\n      -max-seconds S : stop the exploration S seconds after the start (a cut automaton)") +
+         "\n\n      -progress : show the progress inside a long state on the standard error" +
+         " when the standard output is not a terminal" +
+         "\n\n      -dot-large : write the graphviz graph even when it is too large to be drawn";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -60,7 +69,7 @@ std::string help_text() {
          "      -oc : generate an automaton in oc format\n\n" +
          "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
          minimize_help_text() +
-         max_states_help_text();
+         max_states_help_text() + giant_state_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -74,8 +83,17 @@ std::string max_states_text(const std::string& value) {
   return "`-max-states " + value + "': the number of states must be a whole number from 1 on";
 }
 
+std::string max_seconds_text(const std::string& value) {
+  if (value.empty()) return "`-max-seconds' needs a number of seconds: a whole number from 1 on";
+  return "`-max-seconds " + value + "': the number of seconds must be a whole number from 1 on";
+}
+
 std::string minimize_cut_text() {
   return "`-minimize' and `-max-states' cannot be used together: a cut automaton has no minimal automaton";
+}
+
+std::string minimize_time_cut_text() {
+  return "`-minimize' and `-max-seconds' cannot be used together: a cut automaton has no minimal automaton";
 }
 
 std::size_t parse_max_states(const std::string& value) {
@@ -217,6 +235,17 @@ int vorlisk_main(int argc, const char* const* argv) {
         fl_show_Smessages(max_states_text(value));
         return 1;
       }
+    } else if (option == "-max-seconds") {
+      const std::string value = k + 1 < argc ? argv[++k] : "";
+      request.max_seconds = parse_max_states(value);
+      if (request.max_seconds == 0) {
+        fl_show_Smessages(max_seconds_text(value));
+        return 1;
+      }
+    } else if (option == "-progress") {
+      request.progress = true;
+    } else if (option == "-dot-large") {
+      request.dot_large = true;
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));
@@ -227,6 +256,10 @@ int vorlisk_main(int argc, const char* const* argv) {
   // which explored states they are equivalent to.
   if (request.minimize && request.max_states != 0) {
     fl_show_Smessages(minimize_cut_text());
+    return 1;
+  }
+  if (request.minimize && request.max_seconds != 0) {
+    fl_show_Smessages(minimize_time_cut_text());
     return 1;
   }
   return run_on_own_stack(request);

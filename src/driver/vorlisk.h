@@ -37,6 +37,9 @@ struct command_line {
   bool count = false;       // "-count" given: count the reachable states, write no machine
   bool minimize = false;    // "-minimize" given: minimise the compact machine before it is written
   std::size_t max_states = 0;  // "-max-states N": the exploration ends once more than N states are numbered; 0: no budget
+  std::size_t max_seconds = 0;  // "-max-seconds S": the exploration ends S seconds after the run began; 0: no budget
+  bool progress = false;        // "-progress": the progress inside a long state on standard error when standard output is no terminal
+  bool dot_large = false;       // "-dot-large": the digraph is written however large it is
 };
 
 // Fixed user texts of the command line.
@@ -45,10 +48,12 @@ std::string help_text();
 std::string version_text();
 std::string unknown_option_text(const std::string& option);
 std::string max_states_text(const std::string& value);
+std::string max_seconds_text(const std::string& value);
 std::string minimize_cut_text();
+std::string minimize_time_cut_text();
 
-// The number N of "-max-states N": a decimal number from 1 on; 0 when
-// `value` is not one (or does not fit).
+// The number N of "-max-states N" (and S of "-max-seconds S"): a decimal
+// number from 1 on; 0 when `value` is not one (or does not fit).
 std::size_t parse_max_states(const std::string& value);
 
 // The five file names of a base name, all flags false.

@@ -52,8 +52,10 @@ class compact_machine_writer : public machine_sink {
   void transition(int target, const reaction& r) override;
   void state_ends() override;
   // The files of a cut machine say so: a comment line before the head of
-  // the KISS2 file, a label on the digraph.
-  void machine_cut(std::size_t found, std::size_t left) override;
+  // the KISS2 file, a label on the digraph. A state explored in part is
+  // named by a second comment line, and drawn dashed and named in the label.
+  void state_explored_in_part() override;
+  void machine_cut(std::size_t found, std::size_t left, std::size_t in_part) override;
   void exploration_ends() override {}
   void forget_kept() override { forget_covers(); }
 
@@ -130,6 +132,8 @@ class compact_machine_writer : public machine_sink {
   std::vector<std::string> state_names_;  // by state number - 1, when the digraph is written
   long rows_ = 0;
   std::string cut_;                       // how the machine is cut; empty when it is whole
+  int in_part_ = 0;                       // the state explored in part; 0 for none
+  std::string in_part_name_;              // and its name
   std::unique_ptr<FSM_spool> kiss_rows_;  // in the system's temporary folder
   std::unique_ptr<FSM_spool> dot_edges_;
   bdd_isop_maker isop_;  // the products of the conditions' factors

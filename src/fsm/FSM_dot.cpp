@@ -93,7 +93,8 @@ std::string compact_machine_writer::actions_text(const bdd& actions) {
 void compact_machine_writer::write_dot(FSM_file& file, const std::string& graph_name) {
   std::ostream& os = file.stream();
   os << "digraph " << dot_quoted(graph_name) << " {\n";
-  if (state_names_.size() > ranked_layout_states) {
+  const bool ranked = state_names_.size() <= ranked_layout_states;
+  if (!ranked) {
     os << "  layout=sfdp;\n";
     os << "  overlap=prism;\n";
     os << "  sep=\"+12\";\n";
@@ -106,11 +107,19 @@ void compact_machine_writer::write_dot(FSM_file& file, const std::string& graph_
   }
   if (!cut_.empty()) {
     os << "  labelloc=t;\n";
-    os << "  label=" << dot_quoted(cut_) << ";\n";
+    std::string label = dot_quoted(cut_);
+    // The state explored in part on a line of its own ("\n" in the label);
+    // a state's name holds only 0, 1, - or s.
+    if (in_part_ != 0) {
+      label.insert(label.size() - 1,
+                   "\\nexplored in part (dashed): " + std::to_string(in_part_) + " " + in_part_name_);
+    }
+    os << "  label=" << label << ";\n";
   }
   for (std::size_t s = 0; s < state_names_.size(); ++s) {
     os << "  s" << s + 1 << " [label=\"" << s + 1 << "\\n" << state_names_[s] << '"';
     if (s == 0) os << ", shape=doublecircle";
+    if (static_cast<int>(s) + 1 == in_part_) os << (ranked ? ", style=dashed" : ", style=\"filled,dashed\"");
     os << "];\n";
   }
   if (dot_edges_) file.append(*dot_edges_);

@@ -223,14 +223,21 @@ void compact_machine_writer::state_ends() {
   target_name_.clear();
 }
 
-void compact_machine_writer::machine_cut(std::size_t found, std::size_t left) {
+void compact_machine_writer::state_explored_in_part() {
+  in_part_ = state_;
+  in_part_name_ = state_name_;
+}
+
+void compact_machine_writer::machine_cut(std::size_t found, std::size_t left, std::size_t in_part) {
   cut_ = "cut: " + std::to_string(found) + " states found, " + std::to_string(left) +
          " not explored (without transitions)";
+  if (in_part > 0) cut_ += ", " + std::to_string(in_part) + " explored in part";
 }
 
 void compact_machine_writer::write_kiss(FSM_file& file) {
   std::ostream& os = file.stream();
   if (!cut_.empty()) os << "# " << cut_ << '\n';
+  if (in_part_ != 0) os << "# explored in part: " << in_part_name_ << '\n';
   os << ".i " << inputs_.size() << '\n';
   os << ".o " << outputs_.size() << '\n';
   os << ".ilb";
