@@ -19,6 +19,7 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
       m_(automaton.manager_associe()),
       nb_state_(automaton.nb_state_vars()),
       circuit_(automaton.dated()),
+      global_nodes_(global_nodes),
       factor_maker_(*m_),
       partition_(*m_) {
   const Bddexpressionwood& wood = *automaton.wood;
@@ -38,15 +39,6 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
   sorted_values_.insert(sorted_values_.begin(), static_cast<std::size_t>(nb_state_), 0);
   for (int k = 0; k < nb_state_; ++k) sorted_values_[static_cast<std::size_t>(k)] = static_cast<std::size_t>(k);
 
-  // Every equation as a function of the latches and the inputs, once for
-  // all states: each state then only restricts the functions it needs. The
-  // equations come in dependency order, so each variable an equation
-  // defines is replaced by its function before any reader is composed.
-  // Functions of the latches may be far larger than those of the inputs
-  // under one state: past a bound on the nodes they make, none is kept and
-  // each state composes the equations under its own latch values instead.
-  bdd_composer composer(*m_);
-  composer.stop_above(m_->unique_table.size() + global_nodes);
   right_.resize(circuit_.order.size());
   for (std::size_t s = 0; s < circuit_.order.size(); ++s) {
     const Bddexpression* e = automaton_equation_at(wood, circuit_.order[s]);
@@ -54,12 +46,34 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
     if (right.manager_ref() != m_ || right.node() == nullptr) {
       // An equation without a function of this manager has no value.
       readable_ = false;
-      global_.emplace_back();
       continue;
     }
     right_[s] = right;
+  }
+}
+
+void compact_reactions::compose_globally() {
+  if (composed_) return;
+  // Every equation as a function of the latches and the inputs, once for
+  // all states: each state then only restricts the functions it needs. The
+  // equations come in dependency order, so each variable an equation
+  // defines is replaced by its function before any reader is composed.
+  // Functions of the latches may be far larger than those of the inputs
+  // under one state: past a bound on the nodes they make, none is kept and
+  // each state composes the equations under its own latch values instead.
+  // This is the first state's work (on s5378, seconds of it): it is done
+  // when that state needs it, and stops with it.
+  global_.clear();
+  all_determined_ = true;
+  bdd_composer composer(*m_);
+  composer.stop_above(m_->unique_table.size() + global_nodes_);
+  for (std::size_t s = 0; s < circuit_.order.size(); ++s) {
+    if (right_[s].node() == nullptr) {
+      global_.emplace_back();
+      continue;
+    }
     if (composer.stopped()) continue;
-    const bdd function = composer.compose(right);
+    const bdd function = composer.compose(right_[s]);
     if (composer.stopped()) continue;
     global_.push_back(function);
     for (const long id : bdd_support_ids(function)) {
@@ -73,6 +87,7 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
     global_.clear();
     all_determined_ = false;
   }
+  composed_ = true;
 }
 
 bool compact_reactions::applies_to(b_automaton& automaton) { return automaton.dated().latches_first; }
@@ -231,6 +246,7 @@ void compact_reactions::partition_blocks(std::vector<compact_reaction>& out) {
 }
 
 bool compact_reactions::restrict_to_state() {
+  compose_globally();
   // Under a state that fixes every latch, a function of the latches and
   // inputs is one of the inputs only; otherwise each equation is checked:
   // one that still reads something other than an input has no value

@@ -380,7 +380,7 @@ class bddpp_manager {
   // bdd_store_full: an operation that would outgrow it stops there. The
   // nodes it made stay collectable.
   std::size_t stop_at_nodes = 0;
-  // While true, making a node once the run's stop request is raised
+  // While true, asking for a node once the run's stop request is raised
   // (stop_request.h) throws bdd_store_full too; set by bdd_stop_on_request.
   bool stop_on_request = false;
   bdd_node* one_node = nullptr;             // the constant node (TRUE with link type 1)

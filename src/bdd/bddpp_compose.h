@@ -48,11 +48,11 @@ class bdd_composer {
 };
 
 // While it lives, the operations on the diagrams of `manager` stop once the
-// run's stop request is raised (stop_request.h): the one about to make a
-// node throws bdd_store_full, which the owner of the scope catches, then
-// calls bdd_drop_stopped_work. Made with `stop` false, it lifts that for
+// run's stop request is raised (stop_request.h): the one asking for a node
+// then throws bdd_store_full, which the owner of the scope catches before
+// calling bdd_drop_stopped_work. Made with `stop` false, it lifts that for
 // the work inside it (a sink handed a reaction, which is not written to be
-// stopped in the middle). Checking costs one test per node made.
+// stopped in the middle). Checking costs one test per node asked for.
 class bdd_stop_on_request {
  public:
   bdd_stop_on_request(bddpp_manager& manager, bool stop) : manager_(manager), before_(manager.stop_on_request) {

@@ -352,12 +352,13 @@ bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_sign, int 
                           ")"));
     return nullptr;
   }
+  // An operation may run for long on nodes that all exist already: the stop
+  // request is heeded at each node it asks for, not only at those it makes.
+  if (stop_on_request && vorlisk::stop_requested()) throw bdd_store_full{};
   const long id = id_of_index[static_cast<std::size_t>(index)];
   bdd_node* found = unique_table.find(id, link, then_node, else_node);
   if (found != nullptr) return found;
-  if ((stop_at_nodes != 0 && unique_table.size() >= stop_at_nodes) || (stop_on_request && vorlisk::stop_requested())) {
-    throw bdd_store_full{};
-  }
+  if (stop_at_nodes != 0 && unique_table.size() >= stop_at_nodes) throw bdd_store_full{};
   bdd_node* created =
       internals->arena.create(this, next_global_id, id, 0, link, then_node, else_node);
   ++next_global_id;
