@@ -662,6 +662,57 @@ TEST(CutMachine, KeepsTheExploredStatesWhole) {
   }
 }
 
+// -max-seconds: a machine explored before its time is the same, a giant
+// first state stops at it, explored in part, and every file is whole.
+TEST(CutMachine, StopsAtItsTime) {
+  const std::vector<std::string> formats{"-compact", "-doc", "-oc", "-tessel", "-kiss", "-dot"};
+  {
+    const std::string dir = test_support::make_temp_dir();
+    write_file(dir + "/m.blif", token_ring(10));
+    std::vector<std::string> args{"m"};
+    args.insert(args.end(), formats.begin(), formats.end());
+    const auto whole = run_program(VORLISK_BINARY, args, dir);
+    std::map<std::string, std::string> whole_files;
+    for (const char* ext : {".kiss2", ".dot", ".doc", ".oc", ".tsl"}) whole_files[ext] = read_file(dir + "/m" + ext);
+    args.push_back("-max-seconds");
+    args.push_back("100");
+    const auto timed = run_program(VORLISK_BINARY, args, dir);
+    EXPECT_EQ(timed.exit_status, 0);
+    EXPECT_EQ(timed.out, whole.out);
+    EXPECT_EQ(timed.err, whole.err);
+    for (const auto& [ext, text] : whole_files) EXPECT_EQ(read_file(dir + "/m" + ext), text) << ext;
+  }
+  const std::string dir = test_support::make_temp_dir();
+  write_file(dir + "/m.blif", loaded_register(40));
+  std::vector<std::string> args{"m", "-max-seconds", "1"};
+  args.insert(args.end(), formats.begin(), formats.end());
+  const auto cut = run_program(VORLISK_BINARY, args, dir);
+  ASSERT_EQ(cut.exit_status, 0) << cut.err;
+  const cut_line line = cut_of(cut.out);
+  EXPECT_EQ(line.in_part, 1);
+  EXPECT_EQ(line.left, line.found - 1);
+  const kiss_machine kiss = read_kiss(read_file(dir + "/m.kiss2"));
+  const std::string zeros(40, '0');
+  EXPECT_EQ(kiss.comments, (std::vector<std::string>{"# cut: " + std::to_string(line.found) + " states found, " +
+                                                         std::to_string(line.left) +
+                                                         " not explored (without transitions), 1 explored in part",
+                                                     "# explored in part: " + zeros}));
+  EXPECT_EQ(kiss.declared_states, line.found);
+  // One row per successor found, each an input vector of its own.
+  EXPECT_EQ(static_cast<long>(kiss.rows.size()), line.found - (kiss.rows.empty() ? 1 : 0));
+  for (const kiss_machine::row& r : kiss.rows) {
+    EXPECT_EQ(r.state, zeros);
+    EXPECT_EQ(r.cube, r.next);
+  }
+  const std::string dot = read_file(dir + "/m.dot");
+  EXPECT_NE(dot.find("\n  s1 [label=\"1\\n" + zeros + "\", shape=doublecircle, style="), std::string::npos);
+  EXPECT_EQ(dot.substr(dot.size() - 2), "}\n");
+  // The designed formats count the states found (and state 0).
+  EXPECT_NE(read_file(dir + "/m.oc").find("\nstates: " + std::to_string(line.found + 1) + "\n"), std::string::npos);
+  EXPECT_NE(read_file(dir + "/m.doc").find("nombre de transitions: " + std::to_string(kiss.rows.size()) + "\n"),
+            std::string::npos);
+}
+
 TEST(CompactMachine, FailsWhereTheClassesFail) {
   const std::string dir = test_support::make_temp_dir();
   write_file(dir + "/cycle.blif", read_file(std::string(VORLISK_FIXTURE_DIR) + "/cycle.blif"));
