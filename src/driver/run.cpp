@@ -251,7 +251,9 @@ int run_sequence(const command_line& request) {
     if (request.oc) files.write(request.oc_name, [&](FSM_file& file) { designed->write_oc5(file); });
     if (request.tessel) files.write(request.tessel_name, [&](FSM_file& file) { designed->write_tessel(file); });
     if (request.kiss) files.write(request.kiss_name, [&](FSM_file& file) { compact_writer->write_kiss(file); });
-    if (request.dot) {
+    if (request.dot && !request.dot_large && compact_writer->too_large_to_draw()) {
+      report_line(large_digraph_text(request.dot_name, compact_writer->states(), compact_writer->edges()));
+    } else if (request.dot) {
       files.write(request.dot_name, [&](FSM_file& file) { compact_writer->write_dot(file, request.base_name); });
     }
     all_written = files.finish();

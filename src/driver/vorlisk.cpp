@@ -1,6 +1,7 @@
 // The command line: usage, help, version, file names and format options.
 #include "vorlisk.h"
 
+#include "FSM_compact.h"
 #include "diagnostics.h"
 #include "formspp.h"
 #include "temporary_files.h"
@@ -94,6 +95,15 @@ std::string minimize_cut_text() {
 
 std::string minimize_time_cut_text() {
   return "`-minimize' and `-max-seconds' cannot be used together: a cut automaton has no minimal automaton";
+}
+
+std::string large_digraph_text(const std::string& file_name, std::size_t states, std::size_t edges) {
+  return "vorlisk: " + file_name + " is not written: its digraph of " + std::to_string(states) + " states and " +
+         std::to_string(edges) + " edges is too large to be drawn in seconds (more than " +
+         std::to_string(compact_machine_writer::drawable_states) + " states or " +
+         std::to_string(compact_machine_writer::drawable_edges) +
+         " edges); count its states (-count), cut it (-max-states, -max-seconds), minimize it (-minimize), keep"
+         " fewer latches (-latches), or write it anyway (-dot-large)";
 }
 
 std::size_t parse_max_states(const std::string& value) {

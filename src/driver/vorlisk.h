@@ -51,6 +51,9 @@ std::string max_states_text(const std::string& value);
 std::string max_seconds_text(const std::string& value);
 std::string minimize_cut_text();
 std::string minimize_time_cut_text();
+// The line that says why the digraph `file_name`, of `states` states and
+// `edges` edges, is not written.
+std::string large_digraph_text(const std::string& file_name, std::size_t states, std::size_t edges);
 
 // The number N of "-max-states N" (and S of "-max-seconds S"): a decimal
 // number from 1 on; 0 when `value` is not one (or does not fit).

@@ -70,6 +70,16 @@ class compact_machine_writer : public machine_sink {
 
   long rows() const { return rows_; }
 
+  // The digraph's states and edges, and whether no layout program draws it
+  // in seconds: more than `drawable_states` states or `drawable_edges`
+  // edges (measured with `dot -Tsvg`, FSM_dot.cpp). Edges are counted only
+  // while the digraph is written.
+  static constexpr std::size_t drawable_states = 2000;
+  static constexpr std::size_t drawable_edges = 10000;
+  std::size_t states() const { return states_; }
+  std::size_t edges() const { return edges_; }
+  bool too_large_to_draw() const { return states_ > drawable_states || edges_ > drawable_edges; }
+
   // Drops the covers and decompositions kept for later states, so that
   // their diagrams can be collected.
   void forget_covers();
@@ -131,6 +141,7 @@ class compact_machine_writer : public machine_sink {
   std::string first_name_;                // the name of state 1
   std::vector<std::string> state_names_;  // by state number - 1, when the digraph is written
   long rows_ = 0;
+  std::size_t edges_ = 0;                 // of the digraph
   std::string cut_;                       // how the machine is cut; empty when it is whole
   int in_part_ = 0;                       // the state explored in part; 0 for none
   std::string in_part_name_;              // and its name

@@ -23,6 +23,13 @@ std::string dot_quoted(const std::string& text) {
 // nodes, and their labels are smaller.
 constexpr std::size_t ranked_layout_states = 50;
 
+// Past a few thousand states or ten thousand edges even that layout takes
+// from tens of seconds to hours, and gigabytes (CPU time of `dot -Tsvg`:
+// 2,000 states and edges 1.3 s, 3,001 states and 14,609 edges 3.3 s, 6,001
+// and 29,544 12.5 s, 8,865 and 44,321 37 s, 1,001 and 132,062 120 s; 972,544
+// states passed 13.7 GB): the run writes no such digraph unless asked
+// (compact_machine_writer::too_large_to_draw).
+
 }  // namespace
 
 // The condition as the designed texts write a sum of products: products

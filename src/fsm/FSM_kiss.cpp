@@ -191,6 +191,7 @@ void compact_machine_writer::put_transition(int target, const reaction& r) {
       if (open_target_ != 0) dot_text_ += "\"];\n";
       dot_text_ += "  s" + std::to_string(state_) + " -> s" + std::to_string(target) + " [label=\"";
       open_target_ = target;
+      ++edges_;
     }
     dot_text_ += condition_text(products_, count) + " / " + actions_text(r.actions) + "\\l";
     if (dot_text_.size() >= text_piece_bytes) put_text(*dot_edges_, dot_text_);

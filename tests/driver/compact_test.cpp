@@ -2,6 +2,7 @@
 // circuit, its transitions compared with the class-by-class machine merged
 // by (source, successor, outputs), and the layout of its two files.
 #include "FSM.h"
+#include "FSM_compact.h"
 #include "bddpp_names.h"
 #include "b_automaton.h"
 #include "b_automaton_classes.h"
@@ -12,6 +13,7 @@
 #include "full_blif.h"
 #include "machine_stream.h"
 #include "run_program.h"
+#include "vorlisk.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +392,21 @@ std::string token_ring(int n) {
   return blif + ".end\n";
 }
 
+// A register of n latches loaded from n inputs: its first state has 2^n
+// successors, one per input vector.
+std::string loaded_register(int n) {
+  std::string blif = ".model reg\n.inputs";
+  for (int k = 0; k < n; ++k) blif += " i" + std::to_string(k);
+  blif += "\n.outputs o\n.names";
+  for (int k = 0; k < n; ++k) blif += " l" + std::to_string(k);
+  blif += " o\n" + std::string(static_cast<std::size_t>(n), '1') + " 1\n";
+  for (int k = 0; k < n; ++k) {
+    const std::string i = std::to_string(k);
+    blif += ".names i" + i + " d" + i + "\n1 1\n.latch d" + i + " l" + i + " 0\n";
+  }
+  return blif + ".end\n";
+}
+
 // Up to 50 states the digraph keeps the ranked layout of `dot`; above, it
 // names the force-directed layout, which `dot -Tsvg` then uses.
 TEST(CompactMachine, LargeDigraphsNameTheForceDirectedLayout) {
@@ -412,6 +429,53 @@ TEST(CompactMachine, LargeDigraphsNameTheForceDirectedLayout) {
     EXPECT_NE(dot.find("\n  s" + std::to_string(c.states) + " [label="), std::string::npos);
     EXPECT_NE(dot.find("\n  s" + std::to_string(c.states) + " -> s1 [label=\"1 / "), std::string::npos);
     EXPECT_EQ(dot.substr(dot.size() - 8), "\\l\"];\n}\n");
+  }
+}
+
+// A digraph that no layout program draws in seconds is not written, unless
+// asked: standard error says why, the KISS2 file and the status are those
+// of any run, and a file of the digraph's name keeps what it held.
+TEST(CompactMachine, WritesALargeDigraphOnlyWhenAsked) {
+  const struct {
+    const char* label;
+    std::string blif;
+    std::size_t states;
+    std::size_t edges;  // of the digraph
+  } cases[] = {
+      {"ring of the most states drawn", token_ring(2000), 2000, 2000},
+      {"ring of one state more", token_ring(2001), 2001, 2001},
+      {"register of 64 states and 4096 edges", loaded_register(6), 64, 4096},
+      {"register of 128 states and 16384 edges", loaded_register(7), 128, 16384},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const bool drawn = c.states <= compact_machine_writer::drawable_states &&
+                       c.edges <= compact_machine_writer::drawable_edges;
+    const std::string dir = test_support::make_temp_dir();
+    write_file(dir + "/m.blif", c.blif);
+    write_file(dir + "/m.dot", "held\n");
+    const auto plain = run_program(VORLISK_BINARY, {"m", "-kiss", "-dot"}, dir);
+    EXPECT_EQ(plain.exit_status, 0);
+    const std::string dot = read_file(dir + "/m.dot");
+    const std::string kiss = read_file(dir + "/m.kiss2");
+    const auto asked = run_program(VORLISK_BINARY, {"m", "-kiss", "-dot", "-dot-large"}, dir);
+    EXPECT_EQ(asked.exit_status, 0);
+    EXPECT_EQ(asked.out, plain.out);
+    EXPECT_EQ(read_file(dir + "/m.kiss2"), kiss);
+    const std::string large = read_file(dir + "/m.dot");
+    EXPECT_NE(large.find("\n  s" + std::to_string(c.states) + " [label="), std::string::npos);
+    std::size_t edges = 0;
+    for (std::size_t at = large.find(" -> s"); at != std::string::npos; at = large.find(" -> s", at + 1)) ++edges;
+    EXPECT_EQ(edges, c.edges);
+    if (drawn) {
+      EXPECT_EQ(dot, large);
+      EXPECT_EQ(plain.err, asked.err);
+    } else {
+      EXPECT_EQ(dot, "held\n");
+      const std::string line = vorlisk::large_digraph_text("m.dot", c.states, c.edges) + "\n";
+      EXPECT_EQ(plain.err, asked.err + line);
+      EXPECT_NE(line.find("-dot-large"), std::string::npos);
+    }
   }
 }
 
@@ -465,21 +529,6 @@ cut_line cut_of(const std::string& out) {
   std::smatch match;
   if (!std::regex_search(out, match, line)) return {};
   return {std::stol(match[1]), std::stol(match[2]), match[4].matched ? std::stol(match[4]) : 0};
-}
-
-// A register of n latches loaded from n inputs: its first state has 2^n
-// successors, one per input vector.
-std::string loaded_register(int n) {
-  std::string blif = ".model reg\n.inputs";
-  for (int k = 0; k < n; ++k) blif += " i" + std::to_string(k);
-  blif += "\n.outputs o\n.names";
-  for (int k = 0; k < n; ++k) blif += " l" + std::to_string(k);
-  blif += " o\n" + std::string(static_cast<std::size_t>(n), '1') + " 1\n";
-  for (int k = 0; k < n; ++k) {
-    const std::string i = std::to_string(k);
-    blif += ".names i" + i + " d" + i + "\n1 1\n.latch d" + i + " l" + i + " 0\n";
-  }
-  return blif + ".end\n";
 }
 
 // Whether every input vector of each row of `rows` is in a row of `whole`
@@ -684,7 +733,8 @@ TEST(CutMachine, StopsAtItsTime) {
   }
   const std::string dir = test_support::make_temp_dir();
   write_file(dir + "/m.blif", loaded_register(40));
-  std::vector<std::string> args{"m", "-max-seconds", "1"};
+  // The digraph of so many states is written only when asked.
+  std::vector<std::string> args{"m", "-max-seconds", "1", "-dot-large"};
   args.insert(args.end(), formats.begin(), formats.end());
   const auto cut = run_program(VORLISK_BINARY, args, dir);
   ASSERT_EQ(cut.exit_status, 0) << cut.err;
