@@ -231,6 +231,14 @@ bool live_line_on_terminal(bool on_error, unsigned* columns) {
   return true;
 }
 
+void write_error_now(std::string_view text) {
+  flush_trace();
+  live_line_state& l = live();
+  const std::lock_guard<std::mutex> hold(l.lock);
+  wipe_live_line(l);
+  write_stream(std::cerr, text);
+}
+
 void allow_live_lines() {
   live_line_state& l = live();
   const std::lock_guard<std::mutex> hold(l.lock);

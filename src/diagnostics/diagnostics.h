@@ -80,6 +80,9 @@ void write_live_line(std::string_view line, bool on_error);
 // Whether the live line of that stream goes to a terminal, and its width in
 // columns there (0 when it is unknown).
 bool live_line_on_terminal(bool on_error, unsigned* columns = nullptr);
+// Writes `text` on standard error at once, after what is kept, between two
+// live lines (the message channel's texts without a display).
+void write_error_now(std::string_view text);
 // Allows live lines again, as at the start of a run.
 void allow_live_lines();
 // Wipes the live line and writes none until allow_live_lines: what comes
