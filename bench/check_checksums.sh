@@ -14,7 +14,8 @@
 # once more with -doc -oc -tessel -kiss -dot, where the compact files are
 # merged from the class-by-class machine: they must be the same files. The
 # circuits of $compact_only have only the compact rows (their class-by-class
-# run takes too long).
+# run takes too long). Both runs write the digraphs too large to be drawn
+# (-dot-large), as the table holds them.
 #
 #   bench/check_checksums.sh [-b VORLISK] [-f] [-q] [-w] [CIRCUIT ...]
 #
@@ -80,7 +81,7 @@ file_sums() {
 # Prints the lines "circuit stream sha256" of the compact run of $name, in
 # the current folder.
 compact_sums() {
-  { { "$vorlisk" "$name" $full -kiss -dot 2>&1 1>&3 3>&-; echo $? >status; } \
+  { { "$vorlisk" "$name" $full -kiss -dot -dot-large 2>&1 1>&3 3>&-; echo $? >status; } \
       | sha256sum | cut -d' ' -f1 >stderr.sum; } 3>&1 | sha256sum | cut -d' ' -f1 >stdout.sum
   echo "$name compact-status $(cat status)"
   echo "$name compact-stdout $(cat stdout.sum)"
@@ -116,7 +117,7 @@ run_circuit() {
       file_sums
       if [[ $slow != *" $name "* ]]; then
         rm -f "$name.log" "$name.doc" "$name.oc" "$name.tsl"
-        "$vorlisk" "$name" $full -doc -oc -tessel -kiss -dot >/dev/null 2>&1
+        "$vorlisk" "$name" $full -doc -oc -tessel -kiss -dot -dot-large >/dev/null 2>&1
         echo "$name kiss2 $(sum "$name.kiss2")"
         echo "$name dot $(sum "$name.dot")"
       fi

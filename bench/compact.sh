@@ -16,7 +16,7 @@ while getopts "t:b:d" opt; do
   case $opt in
     t) timeout_s=$OPTARG ;;
     b) vorlisk=$OPTARG ;;
-    d) options="-kiss -dot" ;;
+    d) options="-kiss -dot -dot-large" ;;
     *) exit 2 ;;
   esac
 done

@@ -10,6 +10,7 @@
 #include "b_automaton_candidates.h"
 #include "bddpp_names.h"
 #include "diagnostics.h"
+#include "stop_request.h"
 
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,30 @@ namespace {
 
 using namespace automaton_internal;
 using vorlisk::trace_line;
+
+// The candidates a search leaves when the exploration stops. On a giant
+// state they are millions, with their literals and earlier values: freeing
+// them block by block takes seconds (4 s for the 5 million candidates that
+// 10 s of the first state of a 32-bit multiplier queue), and the run ends at
+// a stop. Past a bound they are kept, reachable, and go back to the system
+// with the process; their diagrams' references go at once.
+struct abandoned_candidates {
+  std::deque<queued_candidate> queue;
+  std::deque<std::uint32_t> literals;
+  std::deque<std::string> texts;
+};
+constexpr std::size_t abandoned_above = std::size_t{1} << 16;
+
+void abandon_candidates(std::deque<queued_candidate>& queue, std::deque<std::uint32_t>& literals,
+                        std::deque<std::string>& texts) {
+  if (queue.size() <= abandoned_above) return;
+  for (queued_candidate& q : queue) q.cls = bdd();
+  static std::vector<abandoned_candidates>* const kept = new std::vector<abandoned_candidates>();
+  kept->push_back({std::move(queue), std::move(literals), std::move(texts)});
+  queue.clear();
+  literals.clear();
+  texts.clear();
+}
 
 class class_search {
  public:
@@ -52,6 +77,13 @@ class class_search {
     queue.push_back(compacted(candidate(manager_, manager_->Bdd_one(), false)));
     candidate m;  // the candidate taken, its room used again by the next
     while (!queue.empty()) {
+      // A state may have millions of candidates before its first class: the
+      // stop of the exploration is heeded between two.
+      if (vorlisk::stop_here()) {
+        abandon(queue);
+        break;
+      }
+      vorlisk::count_analysis_step();
       take_front(queue, m);
       if (traced_) trace_line({"---> ", std::to_string(queue.size()), ": ", shown(m.text)});
       const bool retained = examine(m, queue);
@@ -84,6 +116,12 @@ class class_search {
   }
 
  private:
+  // The candidates left when the exploration stops (abandon_candidates).
+  void abandon(std::deque<queued_candidate>& queue) {
+    abandon_candidates(queue, queue_literals_, queue_texts_);
+    kept_text_bytes_ = 0;
+  }
+
   // Writes the value of each equation of the order over the candidate just
   // retained, a product, into `values`: the value its context holds.
   void put_values(char* values) const {

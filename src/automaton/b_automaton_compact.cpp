@@ -3,6 +3,7 @@
 #include "b_automaton_compact.h"
 
 #include "diagnostics.h"
+#include "stop_request.h"
 
 #include "b_automaton.h"
 #include "b_automaton_internal.h"
@@ -18,6 +19,7 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
       m_(automaton.manager_associe()),
       nb_state_(automaton.nb_state_vars()),
       circuit_(automaton.dated()),
+      global_nodes_(global_nodes),
       factor_maker_(*m_),
       partition_(*m_) {
   const Bddexpressionwood& wood = *automaton.wood;
@@ -37,15 +39,6 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
   sorted_values_.insert(sorted_values_.begin(), static_cast<std::size_t>(nb_state_), 0);
   for (int k = 0; k < nb_state_; ++k) sorted_values_[static_cast<std::size_t>(k)] = static_cast<std::size_t>(k);
 
-  // Every equation as a function of the latches and the inputs, once for
-  // all states: each state then only restricts the functions it needs. The
-  // equations come in dependency order, so each variable an equation
-  // defines is replaced by its function before any reader is composed.
-  // Functions of the latches may be far larger than those of the inputs
-  // under one state: past a bound on the nodes they make, none is kept and
-  // each state composes the equations under its own latch values instead.
-  bdd_composer composer(*m_);
-  composer.stop_above(m_->unique_table.size() + global_nodes);
   right_.resize(circuit_.order.size());
   for (std::size_t s = 0; s < circuit_.order.size(); ++s) {
     const Bddexpression* e = automaton_equation_at(wood, circuit_.order[s]);
@@ -53,12 +46,34 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
     if (right.manager_ref() != m_ || right.node() == nullptr) {
       // An equation without a function of this manager has no value.
       readable_ = false;
-      global_.emplace_back();
       continue;
     }
     right_[s] = right;
+  }
+}
+
+void compact_reactions::compose_globally() {
+  if (composed_) return;
+  // Every equation as a function of the latches and the inputs, once for
+  // all states: each state then only restricts the functions it needs. The
+  // equations come in dependency order, so each variable an equation
+  // defines is replaced by its function before any reader is composed.
+  // Functions of the latches may be far larger than those of the inputs
+  // under one state: past a bound on the nodes they make, none is kept and
+  // each state composes the equations under its own latch values instead.
+  // This is the first state's work (on s5378, seconds of it): it is done
+  // when that state needs it, and stops with it.
+  global_.clear();
+  all_determined_ = true;
+  bdd_composer composer(*m_);
+  composer.stop_above(m_->unique_table.size() + global_nodes_);
+  for (std::size_t s = 0; s < circuit_.order.size(); ++s) {
+    if (right_[s].node() == nullptr) {
+      global_.emplace_back();
+      continue;
+    }
     if (composer.stopped()) continue;
-    const bdd function = composer.compose(right);
+    const bdd function = composer.compose(right_[s]);
     if (composer.stopped()) continue;
     global_.push_back(function);
     for (const long id : bdd_support_ids(function)) {
@@ -72,6 +87,7 @@ compact_reactions::compact_reactions(b_automaton& automaton, std::size_t global_
     global_.clear();
     all_determined_ = false;
   }
+  composed_ = true;
 }
 
 bool compact_reactions::applies_to(b_automaton& automaton) {
@@ -95,6 +111,30 @@ bool compact_reactions::of_state(const state_value& state, std::vector<compact_r
 }
 
 bool compact_reactions::reactions_of(const state_value& state, reaction_sink& sink) {
+  // A state's diagrams may grow for hours before its first reaction: their
+  // operations stop once the exploration is asked to stop, and the state
+  // keeps the reactions handed over before.
+  const bdd_stop_on_request stopping(*m_, true);
+  try {
+    return reactions_of_state(state, sink);
+  } catch (const bdd_store_full&) {
+    bdd_drop_stopped_work(*m_);
+    // What the operation stopped was making may be half made.
+    forget_partitions();
+    found_.clear();
+    record_ = reaction{};
+    vorlisk::note_stopped_short();
+    return true;
+  }
+}
+
+void compact_reactions::hand_record(reaction_sink& sink) {
+  // The sink's own work on diagrams is not stopped in the middle.
+  const bdd_stop_on_request handing(*m_, false);
+  sink.take(record_);
+}
+
+bool compact_reactions::reactions_of_state(const state_value& state, reaction_sink& sink) {
   state_literals_.assign(std::max<std::size_t>(static_cast<std::size_t>(m_->nb_vars), state.size()), 2);
   state.put(state_literals_.data());
   if (!circuit_.order.empty() && readable_ && restrict_to_state()) {
@@ -131,13 +171,14 @@ bool compact_reactions::reactions_of(const state_value& state, reaction_sink& si
     return compact_precedes(names[a], columns[a], names[b], columns[b]);
   });
   for (const std::size_t i : order) {
+    if (vorlisk::stop_here()) break;
     compact_reaction& r = found_[i];
     record_.next = std::move(r.next);
     record_.actions = std::move(actions[i]);
     record_.condition = std::move(r.condition);
     record_.factors = std::move(r.factors);
     record_.columns = std::move(columns[i]);
-    sink.take(record_);
+    hand_record(sink);
   }
   found_.clear();
   return true;
@@ -212,6 +253,7 @@ void compact_reactions::partition_blocks(std::vector<compact_reaction>& out) {
 }
 
 bool compact_reactions::restrict_to_state() {
+  compose_globally();
   // Under a state that fixes every latch, a function of the latches and
   // inputs is one of the inputs only; otherwise each equation is checked:
   // one that still reads something other than an input has no value
@@ -294,6 +336,7 @@ bool compact_reactions::from_classes(std::vector<compact_reaction>& out) {
   vorlisk::quiet_diagnostics quiet;
   const std::list<bdd> classes = automaton_.old_sensibilite_entrees(state_cube);
   for (const bdd& input_class : classes) {
+    if (vorlisk::stop_here()) break;
     const bdd context = m_->Bdd_and(input_class, state_cube);
     if (m_->Bdd_is_one_tautologic(context)) {
       std::fill(current.begin(), current.end(), 2);

@@ -52,11 +52,15 @@ class compact_reactions : public reaction_producer {
  public:
   // The automaton must have been dated by sort(), and its latches must be
   // the first variables (applies_to). The equations are composed into
-  // functions of the latches and inputs once, unless that makes more than
-  // `global_nodes` nodes: each state then composes them under its latch
-  // values (by_state). The reactions are the same either way.
+  // functions of the latches and inputs once, when the first state needs
+  // them, unless that makes more than `global_nodes` nodes: each state then
+  // composes them under its latch values (by_state). The reactions are the
+  // same either way.
   explicit compact_reactions(b_automaton& automaton, std::size_t global_nodes = tuning_bounds{}.compact_global_nodes);
-  bool by_state() const { return by_state_; }
+  bool by_state() {
+    compose_globally();
+    return by_state_;
+  }
 
   // Whether the reactions of the automaton's states can be computed this
   // way: the first variables of the manager are the latch outputs, one per
@@ -69,7 +73,10 @@ class compact_reactions : public reaction_producer {
   static bool applies_to(b_automaton& automaton);
 
   // The reactions of the state, one per (successor, emitted outputs), in
-  // the order of the compact machine (compact_precedes).
+  // the order of the compact machine (compact_precedes). Once the
+  // exploration is asked to stop (stop_request.h), the state's work stops
+  // where it is, its operations on diagrams too, and the reactions handed
+  // over so far are all the state gets.
   bool reactions_of(const state_value& state, reaction_sink& sink) override;
   void forget_kept() override { forget_partitions(); }
 
@@ -102,6 +109,12 @@ class compact_reactions : public reaction_producer {
   }
 
  private:
+  // Composes the functions of the latches and inputs (global_), once.
+  void compose_globally();
+  // reactions_of, its operations on diagrams stopping at the request.
+  bool reactions_of_state(const state_value& state, reaction_sink& sink);
+  // Hands record_ to the sink, whose operations on diagrams do not stop.
+  void hand_record(reaction_sink& sink);
   bool from_functions(std::vector<compact_reaction>& out);
   // The reactions of the state at hand (restricted by restrict_to_state),
   // from the whole partition, its groups' partitions kept for later states.
@@ -142,6 +155,8 @@ class compact_reactions : public reaction_producer {
   std::vector<char> substituted_;   // by variable index: 1 when substitute_ holds a function
   std::vector<bdd> global_;         // by equation of circuit_.order: its function of the latches and inputs
   std::vector<bdd> right_;          // by equation of circuit_.order: its right member
+  std::size_t global_nodes_;        // the bound on the nodes of global_
+  bool composed_ = false;           // global_ (or by_state_) is made
   bool by_state_ = false;           // global_ is empty: each state composes right_
   bool conditions_ = true;          // build the product of a reaction's factors
   bool readable_ = true;            // every right member is a function of the manager

@@ -4,6 +4,7 @@
 #include "b_automaton_compact.h"
 
 #include "b_automaton.h"
+#include "stop_request.h"
 
 #include <functional>
 
@@ -65,7 +66,7 @@ void compact_reactions::stream_reactions(reaction_sink& sink) {
         record_.condition = bdd();
       }
     }
-    sink.take(record_);
+    hand_record(sink);
     // The blocks handed over are dead once the sink has them.
     m_->Bdd_safe_point();
   };
@@ -77,6 +78,8 @@ void compact_reactions::stream_reactions(reaction_sink& sink) {
   };
   const std::function<void(std::size_t, const std::vector<bdd>&)> descend = [&](std::size_t level,
                                                                                 const std::vector<bdd>& block) {
+    // Every call has a reaction to hand over or a block to cut.
+    if (vorlisk::stop_here()) return;
     // The values already known over the block do not cut it.
     const auto known = [&](std::size_t at) { return values[at].constant != -1 || bits[value_position[at]] != -1; };
     while (level < sorted_values_.size() && known(sorted_values_[level])) ++level;

@@ -9,6 +9,7 @@
 #include "b_automaton_internal.h"
 
 #include "diagnostics.h"
+#include "stop_request.h"
 
 #include <algorithm>
 #include <string>
@@ -59,6 +60,7 @@ void b_automaton::class_outcomes(const int* latches, class_outcome_sink& sink) {
     const std::list<bdd> classes = old_sensibilite_entrees(cube);
     vorlisk::flush_if_due();
     for (const bdd& input_class : classes) {
+      if (vorlisk::stop_here()) return;
       fill_reaction_vector(input_class, cube, current);
       if (evaluation_etat_suivant(current.data(), 1, next.data()) == 0) return fail();
       hand(input_class, nullptr);
@@ -97,6 +99,7 @@ void b_automaton::class_outcomes(const int* latches, class_outcome_sink& sink) {
   const bool with_products = found.products.size() == found.classes.size();
   std::size_t k = 0;
   for (const bdd& input_class : found.classes) {
+    if (vorlisk::stop_here()) return;
     const bdd_literal_list* literals = with_products && found.products[k] ? &*found.products[k] : nullptr;
     if (literals != nullptr) {
       fill_reaction_vector(*literals, latches, current);

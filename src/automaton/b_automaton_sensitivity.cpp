@@ -11,6 +11,7 @@
 #include "b_automaton_internal.h"
 #include "b_automaton_kept_classes.h"
 #include "diagnostics.h"
+#include "stop_request.h"
 
 #include <cstdint>
 #include <deque>
@@ -163,6 +164,8 @@ class_search_result b_automaton::classes_under(std::vector<int> values, const ta
   };
   options.take = &recording;
   class_search_result result = search_classes(manager, std::move(order), texts, options);
+  // A search stopped in the middle has not found every class.
+  if (vorlisk::stop_requested()) return result;
   record.result = result;
   kept_searches_->keep(manager, std::move(record));
   return result;
@@ -180,6 +183,7 @@ class_search_result b_automaton::taken_again(const kept_search& kept, const take
   const std::uint16_t* changes = kept.changes.data();
   int* const entries = values.data();
   for (std::size_t c = 0; c < kept.code_counts.size(); ++c) {
+    if (vorlisk::stop_here()) break;
     literals.clear();
     for (const std::uint16_t* const end = codes + kept.code_counts[c]; codes != end; ++codes) {
       literals.emplace_back(static_cast<long>(*codes >> 1), static_cast<int>(*codes & 1));

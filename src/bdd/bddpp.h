@@ -202,7 +202,9 @@ class Tdd {
   std::unique_ptr<Tdd> consensus_child;  // expansion of the conjunction of both cofactors
 };
 
-// Thrown by an operation that reaches the manager's stop_at_nodes.
+// Thrown by an operation that reaches the manager's stop_at_nodes, or that
+// finds the run's stop request raised while the manager stops on it
+// (bdd_stop_on_request).
 struct bdd_store_full {};
 
 class bddpp_manager {
@@ -378,6 +380,9 @@ class bddpp_manager {
   // bdd_store_full: an operation that would outgrow it stops there. The
   // nodes it made stay collectable.
   std::size_t stop_at_nodes = 0;
+  // While true, asking for a node once the run's stop request is raised
+  // (stop_request.h) throws bdd_store_full too; set by bdd_stop_on_request.
+  bool stop_on_request = false;
   bdd_node* one_node = nullptr;             // the constant node (TRUE with link type 1)
   // Engine-owned storage: the nodes themselves (addresses never move), the
   // interned support sets and the computed table of the operations.

@@ -3,6 +3,7 @@
 #include "bddpp_compose.h"
 
 #include "bddpp_internal.h"
+#include "stop_request.h"
 
 bdd_composer::bdd_composer(bddpp_manager& manager)
     : manager_(manager), substitutes_(static_cast<std::size_t>(manager.nb_vars)) {}
@@ -24,12 +25,20 @@ bdd bdd_composer::compose(const bdd& f) {
     result = compose_rec(f);
   } catch (const bdd_store_full&) {
     // The conjunction stopped in the middle: its pending work goes.
-    manager_.internals->and_stack.clear();
-    manager_.internals->disjunction = false;
+    bdd_drop_stopped_work(manager_);
+    manager_.stop_at_nodes = before;
+    // Stopped by the run's request rather than by the bound: the owner of
+    // that stop takes it.
+    if (manager_.stop_on_request && vorlisk::stop_requested()) throw;
     stopped_ = true;
   }
   manager_.stop_at_nodes = before;
   return result;
+}
+
+void bdd_drop_stopped_work(bddpp_manager& manager) {
+  manager.internals->and_stack.clear();
+  manager.internals->disjunction = false;
 }
 
 bdd bdd_composer::compose_rec(const bdd& f) {

@@ -47,6 +47,30 @@ class bdd_composer {
   std::unordered_map<bdd, bdd, bdd_hash> composed_;   // by positive sub-diagram: its composition
 };
 
+// While it lives, the operations on the diagrams of `manager` stop once the
+// run's stop request is raised (stop_request.h): the one asking for a node
+// then throws bdd_store_full, which the owner of the scope catches before
+// calling bdd_drop_stopped_work. Made with `stop` false, it lifts that for
+// the work inside it (a sink handed a reaction, which is not written to be
+// stopped in the middle). Checking costs one test per node asked for.
+class bdd_stop_on_request {
+ public:
+  bdd_stop_on_request(bddpp_manager& manager, bool stop) : manager_(manager), before_(manager.stop_on_request) {
+    manager.stop_on_request = stop;
+  }
+  bdd_stop_on_request(const bdd_stop_on_request&) = delete;
+  bdd_stop_on_request& operator=(const bdd_stop_on_request&) = delete;
+  ~bdd_stop_on_request() { manager_.stop_on_request = before_; }
+
+ private:
+  bddpp_manager& manager_;
+  bool before_;
+};
+
+// Drops what an operation stopped by bdd_store_full left pending, so that
+// the manager takes new operations. The nodes it made stay collectable.
+void bdd_drop_stopped_work(bddpp_manager& manager);
+
 // f restricted to the literal vector `values` (by variable index: 1, 0, or
 // 2 for a free variable), when every variable it fixes is among the first
 // `leading` of the order: the variables of f down to them are followed by

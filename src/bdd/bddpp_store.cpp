@@ -9,6 +9,7 @@
 
 #include "bddpp.h"
 #include "bddpp_internal.h"
+#include "stop_request.h"
 
 // ---------------------------------------------------------------------------
 // Diagnostics
@@ -354,6 +355,9 @@ bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_sign, int 
                           ")"));
     return nullptr;
   }
+  // An operation may run for long on nodes that all exist already: the stop
+  // request is heeded at each node it asks for, not only at those it makes.
+  if (stop_on_request && vorlisk::stop_requested()) throw bdd_store_full{};
   const long id = id_of_index[static_cast<std::size_t>(index)];
   bdd_node* found = unique_table.find(id, link, then_node, else_node);
   if (found != nullptr) return found;

@@ -1,14 +1,17 @@
 #include "diagnostics.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <iostream>
+#include <mutex>
 #include <streambuf>
 #include <utility>
 
@@ -95,14 +98,48 @@ stream_sharing sharing() {
   return k.sharing;
 }
 
+// The live line: the lock that serialises the writes of both streams with
+// it, and how much of it shows on a terminal, to be wiped before anything
+// else is written there.
+struct live_line_state {
+  std::mutex lock;
+  std::ostream* shown_on = nullptr;  // the stream whose terminal shows it; null when none does
+  std::size_t shown = 0;             // its columns there
+  bool silenced = false;
+};
+
+live_line_state& live() {
+  static live_line_state state;
+  return state;
+}
+
+void write_stream(std::ostream& os, std::string_view text) {
+  os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  os.flush();
+}
+
+// Wipes the live line from its terminal; with the lock held.
+void wipe_live_line(live_line_state& l) {
+  if (l.shown_on == nullptr) return;
+  std::string blank(l.shown, ' ');
+  blank += '\r';
+  write_stream(*l.shown_on, blank);
+  l.shown_on = nullptr;
+  l.shown = 0;
+}
+
 void write_error(const std::string& text) {
-  std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
-  std::cerr.flush();
+  live_line_state& l = live();
+  const std::lock_guard<std::mutex> hold(l.lock);
+  wipe_live_line(l);
+  write_stream(std::cerr, text);
 }
 
 void write_output(std::string_view text) {
-  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-  std::cout.flush();
+  live_line_state& l = live();
+  const std::lock_guard<std::mutex> hold(l.lock);
+  wipe_live_line(l);
+  write_stream(std::cout, text);
 }
 
 // Writes what is kept when the run does not keep it, when it is large or
@@ -166,6 +203,55 @@ void flush_trace() {
   k.last_write = kept_clock();
 }
 
+void write_live_line(std::string_view line, bool on_error) {
+  live_line_state& l = live();
+  const bool terminal = live_line_on_terminal(on_error);
+  std::string text(line);
+  text += terminal ? '\r' : '\n';
+  const std::lock_guard<std::mutex> hold(l.lock);
+  if (l.silenced) return;
+  std::ostream& os = on_error ? std::cerr : std::cout;
+  if (l.shown_on != nullptr && l.shown_on != &os) wipe_live_line(l);
+  // A shorter line leaves the end of the longer one before it: blanks wipe it.
+  if (terminal && l.shown > line.size()) text.insert(line.size(), l.shown - line.size(), ' ');
+  write_stream(os, text);
+  if (terminal) {
+    l.shown_on = &os;
+    l.shown = std::max(l.shown, line.size());
+  }
+}
+
+bool live_line_on_terminal(bool on_error, unsigned* columns) {
+  const int fd = on_error ? 2 : 1;
+  if (isatty(fd) == 0) return false;
+  if (columns != nullptr) {
+    winsize size{};
+    *columns = ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  }
+  return true;
+}
+
+void write_error_now(std::string_view text) {
+  flush_trace();
+  live_line_state& l = live();
+  const std::lock_guard<std::mutex> hold(l.lock);
+  wipe_live_line(l);
+  write_stream(std::cerr, text);
+}
+
+void allow_live_lines() {
+  live_line_state& l = live();
+  const std::lock_guard<std::mutex> hold(l.lock);
+  l.silenced = false;
+}
+
+void silence_live_lines() {
+  live_line_state& l = live();
+  const std::lock_guard<std::mutex> hold(l.lock);
+  wipe_live_line(l);
+  l.silenced = true;
+}
+
 void flush_if_due() {
   kept_bytes& k = kept();
   if (k.err.empty() && k.out.empty()) return;
@@ -202,7 +288,11 @@ void fatal(std::initializer_list<std::string> lines, int status) {
 void stop_run(int status) { throw run_failure{status}; }
 
 std::ostream& diagnostic_stream() {
-  if (held_sink == nullptr) flush_trace();
+  if (held_sink == nullptr) {
+    flush_trace();
+    // The dump goes straight to standard error.
+    if (quiet_depth == 0) silence_live_lines();
+  }
   if (quiet_depth > 0) {
     static null_buffer sink;
     static std::ostream nowhere(&sink);

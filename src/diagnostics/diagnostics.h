@@ -69,6 +69,26 @@ void output_text(std::string_view text);
 // text kept for standard output.
 void flush_trace();
 
+// The line of progress inside a long piece of work, written from a thread
+// other than the run's: on standard output, or on standard error with
+// `on_error`, between the blocks the run writes (every write of the two
+// streams made here is serialised with it). On a terminal it ends with a
+// carriage return and stays in place, and the next bytes written on either
+// stream first wipe it; elsewhere it ends with a line feed. Nothing is
+// written while live lines are silenced.
+void write_live_line(std::string_view line, bool on_error);
+// Whether the live line of that stream goes to a terminal, and its width in
+// columns there (0 when it is unknown).
+bool live_line_on_terminal(bool on_error, unsigned* columns = nullptr);
+// Writes `text` on standard error at once, after what is kept, between two
+// live lines (the message channel's texts without a display).
+void write_error_now(std::string_view text);
+// Allows live lines again, as at the start of a run.
+void allow_live_lines();
+// Wipes the live line and writes none until allow_live_lines: what comes
+// next is written straight to a stream (the dumps of diagnostic_stream).
+void silence_live_lines();
+
 // Writes what is kept when it has waited long enough; for a long piece of
 // work that writes nothing meanwhile.
 void flush_if_due();

@@ -36,6 +36,7 @@ void machine_checker::fail(const std::string& what) {
 
 void machine_checker::state_begins(int, const state_value& value) {
   ++states_;
+  in_part_ = false;
   transitions_before_ = transitions_;
   name_ = value.name();
   bdd_literal_list literals;
@@ -87,11 +88,11 @@ void machine_checker::state_ends() {
     unexplored_ = true;
     return;
   }
-  if (!failure_.empty() || cut_) return;
+  if (!failure_.empty() || cut_ || in_part_) return;
   if (whole_.Bdd_equiv(covered_, care_) == 0) fail("a reachable step of state " + name_ + " is no transition of the machine");
 }
 
-void machine_checker::machine_cut(std::size_t, std::size_t) { cut_ = true; }
+void machine_checker::machine_cut(std::size_t, std::size_t, std::size_t) { cut_ = true; }
 
 void machine_checker::exploration_ends() {
   ended_ = true;

@@ -45,7 +45,10 @@ class machine_checker : public machine_sink {
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;
   void state_ends() override;
-  void machine_cut(std::size_t found, std::size_t left) override;
+  // The state being taken was stopped short by a budget: each of its
+  // transitions is checked, not that they are all its steps.
+  void state_explored_in_part() override { in_part_ = true; }
+  void machine_cut(std::size_t found, std::size_t left, std::size_t in_part) override;
   void exploration_ends() override;
 
   // Whether every state and transition passed; what failed first otherwise.
@@ -65,6 +68,7 @@ class machine_checker : public machine_sink {
   bddpp_manager& machine_;
   std::vector<long> index_in_whole_;
   bool cut_ = false;
+  bool in_part_ = false;  // the state at hand is explored in part
   bool ended_ = false;
   std::string failure_;
   std::size_t states_ = 0;

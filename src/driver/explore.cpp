@@ -8,6 +8,7 @@
 #include "diagnostics.h"
 #include "machine_stream.h"
 #include "reaction.h"
+#include "stop_request.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -115,18 +116,39 @@ class state_numbering {
 };
 
 // Numbers the successor of each reaction and hands the transition on.
+// Once the stop is requested, a reaction handed over anyway is left out
+// and the state is explored in part; the reaction that numbers one state
+// more than the budget requests it.
 class numbering_sink : public reaction_sink {
  public:
-  numbering_sink(state_numbering& numbering, machine_sink& out) : numbering_(numbering), out_(out) {}
+  numbering_sink(state_numbering& numbering, machine_sink& out, std::size_t max_states, exploration_watch& watch)
+      : numbering_(numbering), out_(out), max_states_(max_states), watch_(watch.active() ? &watch : nullptr) {}
   void take(const reaction& r) override {
+    if (stop_requested()) {
+      note_stopped_short();
+      return;
+    }
     ++transitions;
     out_.transition(numbering_.number_of(r.next), r);
+    if (watch_ != nullptr) watch_->transition(numbering_.size());
+    if (max_states_ > 0 && numbering_.size() > max_states_) request_stop();
   }
   std::size_t transitions = 0;
 
  private:
   state_numbering& numbering_;
   machine_sink& out_;
+  std::size_t max_states_;
+  exploration_watch* watch_;
+};
+
+// The stop request of an exploration lives as long as it: withdrawn when it
+// begins and when it ends, however it ends.
+struct stop_request_scope {
+  stop_request_scope() { withdraw_stop(); }
+  stop_request_scope(const stop_request_scope&) = delete;
+  stop_request_scope& operator=(const stop_request_scope&) = delete;
+  ~stop_request_scope() { withdraw_stop(); }
 };
 
 }  // namespace
@@ -135,11 +157,15 @@ bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& 
              const exploration_options& options, exploration_cut* cut) {
   const std::size_t max_states = options.max_states;
   bddpp_manager* manager = automaton.manager_associe();
+  const stop_request_scope stop_scope;
+  std::optional<exploration_watch> watch;
+  watch.emplace(options.deadline, options.live);
   state_numbering numbering;
   numbering.number_of(automaton.initial_state());
-  numbering_sink successors(numbering, sink);
+  numbering_sink successors(numbering, sink, max_states, *watch);
+  bool in_part = false;
   while (!numbering.done()) {
-    if (max_states > 0 && numbering.size() > max_states) break;
+    if ((max_states > 0 && numbering.size() > max_states) || stop_requested()) break;
     if (options.max_transitions > 0 && successors.transitions > options.max_transitions) break;
     // What is kept for later states holds diagrams: past a few million
     // nodes it goes, so that memory follows the state at hand.
@@ -152,11 +178,18 @@ bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& 
     const int source = numbering.take();
     const state_value& value = numbering.value(source);
     sink.state_begins(source, value);
+    watch->state_begins(static_cast<std::size_t>(source), numbering.size());
+    reset_analysis_steps();
     if (!producer.reactions_of(value, successors)) return false;
+    watch->state_ends();
     flush_if_due();
+    in_part = stopped_short();
+    if (in_part) sink.state_explored_in_part();
     sink.state_ends();
+    if (in_part) break;
   }
-  if (!numbering.done()) {
+  watch.reset();
+  if (!numbering.done() || in_part) {
     // Cut at the budget: the states queued stay without transitions.
     const std::size_t found = numbering.size();
     const std::size_t left = numbering.remaining();
@@ -165,8 +198,8 @@ bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& 
       sink.state_begins(source, numbering.value(source));
       sink.state_ends();
     }
-    sink.machine_cut(found, left);
-    if (cut != nullptr) *cut = {true, found, left};
+    sink.machine_cut(found, left, in_part ? 1 : 0);
+    if (cut != nullptr) *cut = {true, found, left, in_part ? std::size_t{1} : 0};
   }
   if (options.progress) write_exploration_end();
   sink.exploration_ends();

@@ -8,10 +8,13 @@
 #ifndef VORLISK_EXPLORE_H
 #define VORLISK_EXPLORE_H
 
+#include "exploration_watch.h"
 #include "tuning.h"
 
+#include <chrono>
 #include <cstddef>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,23 +25,28 @@ class reaction_producer;
 
 namespace vorlisk {
 
-// How an exploration runs: its budget of states, whether it writes its
-// progress on standard output, and the bounds it tunes its memory with.
+// How an exploration runs: its budgets of states and of time, whether it
+// writes its progress on standard output and where the progress inside a
+// long state goes, and the bounds it tunes its memory with.
 struct exploration_options {
   std::size_t max_states = 0;  // 0: no budget
   // Once more than this many transitions are handed down, the exploration is
   // cut after the state at hand as at its budget of states; 0: no budget.
   std::size_t max_transitions = 0;
+  // When given, the exploration stops at this time as at its budget of states.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   bool progress = true;        // the progress lines and the end line
+  live_progress live = live_progress::none;  // the line of progress inside a long state
   tuning_bounds bounds;
 };
 
 // How far an exploration went: when it stopped at its budget, the states
-// numbered and those of them left unexplored.
+// numbered, those of them left unexplored and those explored in part.
 struct exploration_cut {
-  bool cut = false;        // the budget stopped the exploration before its end
-  std::size_t found = 0;   // states numbered
-  std::size_t left = 0;    // of them, states not explored
+  bool cut = false;          // the budget stopped the exploration before its end
+  std::size_t found = 0;     // states numbered
+  std::size_t left = 0;      // of them, states not explored
+  std::size_t in_part = 0;   // of them, states explored in part (0 or 1)
 };
 
 // Explores breadth first every state reachable from the initial state of
@@ -50,13 +58,17 @@ struct exploration_cut {
 // why, when a reaction cannot be evaluated; the sink then stops in the
 // middle of a state.
 //
-// With a budget (`options.max_states` > 0), states are taken while no more
-// than `max_states` are numbered: a machine of that many states is explored to
-// its end, and a larger one is cut after the state whose successors pass the
-// budget. That state is finished, so every successor of an explored state is
-// numbered. The states still queued then go to the sink in number order
-// without transitions, the sink hears of the cut (machine_cut) and `cut`,
-// when given, says how many states were found and left.
+// With a budget (`options.max_states` > 0), states are numbered while no
+// more than `max_states` are: a machine of that many states is explored to
+// its end, and a larger one is cut once one more state is found. With a
+// deadline, the exploration stops at that time. Either stop comes at once,
+// inside a state too (stop_request.h): that state keeps the transitions
+// handed over before and is explored in part (state_explored_in_part), and
+// every other state explored keeps all its transitions. Every successor of
+// an explored state is numbered. The states still queued then go to the
+// sink in number order without transitions, the sink hears of the cut
+// (machine_cut) and `cut`, when given, says how many states were found,
+// left and explored in part.
 bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& sink,
              const exploration_options& options = {}, exploration_cut* cut = nullptr);
 

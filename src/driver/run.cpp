@@ -26,6 +26,7 @@
 #include "b_automaton_compact.h"
 #include "circuit.h"
 #include "count.h"
+#include "diagnostics.h"
 #include "explore.h"
 #include "formspp.h"
 #include "full_blif.h"
@@ -35,6 +36,7 @@
 #include "parse_blif.h"
 #include "reset.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -62,6 +64,8 @@ int run_sequence(const command_line& request) {
   if (request.in && input_format_of_name(request.input_name) == input_format::kiss) {
     return run_table_sequence(request, request.input_name);
   }
+  // A budget of time counts from here.
+  const auto started = std::chrono::steady_clock::now();
   std::ifstream input(request.input_name);
   std::fstream log(request.log_name, std::ios::out | std::ios::trunc);
   if (!input.is_open()) {
@@ -182,6 +186,19 @@ int run_sequence(const command_line& request) {
   exploration_cut cut;
   exploration_options options;
   options.max_states = request.max_states;
+  // A budget past a few decades is none that the clock can add.
+  constexpr std::size_t longest_budget = 1000000000;
+  if (request.max_seconds > 0 && request.max_seconds <= longest_budget) {
+    options.deadline = started + std::chrono::seconds(request.max_seconds);
+  }
+  // The progress inside a long state shows where a person watches: on
+  // standard output when it is a terminal; otherwise on standard error when
+  // asked, so that a file or a pipe gets the designed bytes.
+  if (live_line_on_terminal(false)) {
+    options.live = live_progress::output;
+  } else if (request.progress) {
+    options.live = live_progress::error;
+  }
   if (!explore(automaton, *producer, stream, options, &cut)) return 1;
 
   bool all_written = true;
@@ -196,7 +213,9 @@ int run_sequence(const command_line& request) {
     if (request.oc) files.write(request.oc_name, [&](FSM_file& file) { designed->write_oc5(file); });
     if (request.tessel) files.write(request.tessel_name, [&](FSM_file& file) { designed->write_tessel(file); });
     if (request.kiss) files.write(request.kiss_name, [&](FSM_file& file) { compact_writer->write_kiss(file); });
-    if (request.dot) {
+    if (request.dot && !request.dot_large && compact_writer->too_large_to_draw()) {
+      report_line(large_digraph_text(request.dot_name, compact_writer->states(), compact_writer->edges()));
+    } else if (request.dot) {
       files.write(request.dot_name, [&](FSM_file& file) { compact_writer->write_dot(file, request.base_name); });
     }
     if (request.json) files.write(request.json_name, [&](FSM_file& file) { json_writer->write_json(file); });
@@ -209,7 +228,8 @@ int run_sequence(const command_line& request) {
   }
   if (cut.cut) {
     vorlisk::output_text("CUT: " + std::to_string(cut.found) + " STATES FOUND, " + std::to_string(cut.left) +
-                         " NOT EXPLORED\n");
+                         " NOT EXPLORED" +
+                         (cut.in_part > 0 ? ", " + std::to_string(cut.in_part) + " EXPLORED IN PART" : "") + "\n");
   }
   return all_written ? 0 : 1;
 }

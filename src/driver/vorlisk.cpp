@@ -1,6 +1,7 @@
 // The command line: usage, help, version, file names and format options.
 #include "vorlisk.h"
 
+#include "FSM_compact.h"
 #include "diagnostics.h"
 #include "equiv.h"
 #include "formspp.h"
@@ -78,6 +79,15 @@ std::string latches_help_text() {
          "      -reset NAME=VALUE,... : start from the state the reset inputs give after one clock";
 }
 
+// Entries of the budget of time, of the progress inside a state and of the
+// digraph too large to draw, after the budget of states.
+std::string giant_state_help_text() {
+  return std::string("\n\n      -max-seconds S : stop the exploration S seconds after the start (a cut automaton)") +
+         "\n\n      -progress : show the progress inside a long state on the standard error" +
+         " when the standard output is not a terminal" +
+         "\n\n      -dot-large : write the graphviz graph even when it is too large to be drawn";
+}
+
 std::string help_text() {
   return std::string("        vorlisk: explicit automaton generation from blif\n") +
          "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
@@ -88,7 +98,7 @@ std::string help_text() {
          "      -oc : generate an automaton in oc format\n\n" +
          "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
          minimize_help_text() +
-         max_states_help_text() + io_help_text() + equiv_help_text() + latches_help_text();
+         max_states_help_text() + io_help_text() + equiv_help_text() + latches_help_text() + giant_state_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -100,6 +110,11 @@ std::string unknown_option_text(const std::string& option) {
 std::string max_states_text(const std::string& value) {
   if (value.empty()) return "`-max-states' needs a number of states: a whole number from 1 on";
   return "`-max-states " + value + "': the number of states must be a whole number from 1 on";
+}
+
+std::string max_seconds_text(const std::string& value) {
+  if (value.empty()) return "`-max-seconds' needs a number of seconds: a whole number from 1 on";
+  return "`-max-seconds " + value + "': the number of seconds must be a whole number from 1 on";
 }
 
 std::string minimize_cut_text() {
@@ -126,6 +141,19 @@ std::string latches_designed_text(const std::string& option) {
 
 std::string latches_controllers_text() {
   return "`-controllers' cannot be used with -latches or -outputs: each controller's automaton is that of its own latches";
+}
+
+std::string minimize_time_cut_text() {
+  return "`-minimize' and `-max-seconds' cannot be used together: a cut automaton has no minimal automaton";
+}
+
+std::string large_digraph_text(const std::string& file_name, std::size_t states, std::size_t edges) {
+  return "vorlisk: " + file_name + " is not written: its digraph of " + std::to_string(states) + " states and " +
+         std::to_string(edges) + " edges is too large to be drawn in seconds (more than " +
+         std::to_string(compact_machine_writer::drawable_states) + " states or " +
+         std::to_string(compact_machine_writer::drawable_edges) +
+         " edges); count its states (-count), cut it (-max-states, -max-seconds), minimize it (-minimize), keep"
+         " fewer latches (-latches), or write it anyway (-dot-large)";
 }
 
 std::size_t parse_max_states(const std::string& value) {
@@ -298,6 +326,17 @@ int vorlisk_main(int argc, const char* const* argv) {
       (option == "-latches" ? request.latches : option == "-outputs" ? request.outputs : request.reset) = value;
     } else if (option == "-controllers") {
       request.controllers = true;
+    } else if (option == "-max-seconds") {
+      const std::string value = k + 1 < argc ? argv[++k] : "";
+      request.max_seconds = parse_max_states(value);
+      if (request.max_seconds == 0) {
+        fl_show_Smessages(max_seconds_text(value));
+        return 1;
+      }
+    } else if (option == "-progress") {
+      request.progress = true;
+    } else if (option == "-dot-large") {
+      request.dot_large = true;
     } else {
       // Nothing has been opened yet, so an unknown option leaves no file behind.
       fl_show_Smessages(unknown_option_text(option));
@@ -325,6 +364,10 @@ int vorlisk_main(int argc, const char* const* argv) {
       fl_show_Smessages(reset_syntax_text(request.reset));
       return 1;
     }
+  }
+  if (request.minimize && request.max_seconds != 0) {
+    fl_show_Smessages(minimize_time_cut_text());
+    return 1;
   }
   return run_on_own_stack(request);
 }

@@ -50,6 +50,9 @@ struct command_line {
   bool controllers = false; // "-controllers": find the controllers, write their machines
   std::string reset;        // "-reset SPEC": start from the state the reset inputs NAME=VALUE,... give; empty: the initial values
   std::string controllers_name;  // base_name + ".controllers", the report of -controllers
+  std::size_t max_seconds = 0;  // "-max-seconds S": the exploration ends S seconds after the run began; 0: no budget
+  bool progress = false;        // "-progress": the progress inside a long state on standard error when standard output is no terminal
+  bool dot_large = false;       // "-dot-large": the digraph is written however large it is
 };
 
 // Fixed user texts of the command line.
@@ -58,6 +61,7 @@ std::string help_text();
 std::string version_text();
 std::string unknown_option_text(const std::string& option);
 std::string max_states_text(const std::string& value);
+std::string max_seconds_text(const std::string& value);
 std::string minimize_cut_text();
 std::string in_missing_text();
 std::string in_extension_text(const std::string& file_name);
@@ -65,9 +69,13 @@ std::string equiv_text();
 std::string spec_missing_text(const std::string& option);
 std::string latches_designed_text(const std::string& option);
 std::string latches_controllers_text();
+std::string minimize_time_cut_text();
+// The line that says why the digraph `file_name`, of `states` states and
+// `edges` edges, is not written.
+std::string large_digraph_text(const std::string& file_name, std::size_t states, std::size_t edges);
 
-// The number N of "-max-states N": a decimal number from 1 on; 0 when
-// `value` is not one (or does not fit).
+// The number N of "-max-states N" (and S of "-max-seconds S"): a decimal
+// number from 1 on; 0 when `value` is not one (or does not fit).
 std::size_t parse_max_states(const std::string& value);
 
 // The five file names of a base name, all flags false.

@@ -19,7 +19,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 extern char** environ;
@@ -137,10 +136,7 @@ class box_program {
   pid_t child_ = 0;   // the program, while running
 };
 
-void write_without_display(const std::string& text) {
-  std::cerr << text << '\n';
-  std::cerr.flush();
-}
+void write_without_display(const std::string& text) { vorlisk::write_error_now(text + '\n'); }
 
 // Shows `text` in a box, once the kept trace is out.
 void show(const std::string& text, bool alert) {

@@ -52,8 +52,10 @@ class compact_machine_writer : public machine_sink {
   void transition(int target, const reaction& r) override;
   void state_ends() override;
   // The files of a cut machine say so: a comment line before the head of
-  // the KISS2 file, a label on the digraph.
-  void machine_cut(std::size_t found, std::size_t left) override;
+  // the KISS2 file, a label on the digraph. A state explored in part is
+  // named by a second comment line, and drawn dashed and named in the label.
+  void state_explored_in_part() override;
+  void machine_cut(std::size_t found, std::size_t left, std::size_t in_part) override;
   // The files say what machine they hold when it is not the whole
   // circuit's: a comment line at the head of the KISS2 file, a label on the
   // digraph (before the cut's, when both are given).
@@ -76,6 +78,16 @@ class compact_machine_writer : public machine_sink {
   void write_dot(FSM_file& file, const std::string& graph_name);
 
   long rows() const { return rows_; }
+
+  // The digraph's states and edges, and whether no layout program draws it
+  // in seconds: more than `drawable_states` states or `drawable_edges`
+  // edges (measured with `dot -Tsvg`, FSM_dot.cpp). Edges are counted only
+  // while the digraph is written.
+  static constexpr std::size_t drawable_states = 2000;
+  static constexpr std::size_t drawable_edges = 10000;
+  std::size_t states() const { return states_; }
+  std::size_t edges() const { return edges_; }
+  bool too_large_to_draw() const { return states_ > drawable_states || edges_ > drawable_edges; }
 
   // Drops the covers and decompositions kept for later states, so that
   // their diagrams can be collected.
@@ -140,8 +152,11 @@ class compact_machine_writer : public machine_sink {
   std::string first_name_;                // the name of state 1
   std::vector<std::string> state_names_;  // by state number - 1, when the digraph is written
   long rows_ = 0;
+  std::size_t edges_ = 0;                 // of the digraph
   std::string cut_;                       // how the machine is cut; empty when it is whole
   std::string note_;                      // what machine it is; empty for the whole circuit's
+  int in_part_ = 0;                       // the state explored in part; 0 for none
+  std::string in_part_name_;              // and its name
   std::unique_ptr<FSM_spool> kiss_rows_;  // in the system's temporary folder
   std::unique_ptr<FSM_spool> dot_edges_;
   bdd_isop_maker isop_;  // the products of the conditions' factors

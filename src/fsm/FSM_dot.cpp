@@ -23,6 +23,13 @@ std::string dot_quoted(const std::string& text) {
 // nodes, and their labels are smaller.
 constexpr std::size_t ranked_layout_states = 50;
 
+// Past a few thousand states or ten thousand edges even that layout takes
+// from tens of seconds to hours, and gigabytes (CPU time of `dot -Tsvg`:
+// 2,000 states and edges 1.3 s, 3,001 states and 14,609 edges 3.3 s, 6,001
+// and 29,544 12.5 s, 8,865 and 44,321 37 s, 1,001 and 132,062 120 s; 972,544
+// states passed 13.7 GB): the run writes no such digraph unless asked
+// (compact_machine_writer::too_large_to_draw).
+
 }  // namespace
 
 // The condition as the designed texts write a sum of products: products
@@ -93,7 +100,8 @@ std::string compact_machine_writer::actions_text(const bdd& actions) {
 void compact_machine_writer::write_dot(FSM_file& file, const std::string& graph_name) {
   std::ostream& os = file.stream();
   os << "digraph " << dot_quoted(graph_name) << " {\n";
-  if (state_names_.size() > ranked_layout_states) {
+  const bool ranked = state_names_.size() <= ranked_layout_states;
+  if (!ranked) {
     os << "  layout=sfdp;\n";
     os << "  overlap=prism;\n";
     os << "  sep=\"+12\";\n";
@@ -105,13 +113,21 @@ void compact_machine_writer::write_dot(FSM_file& file, const std::string& graph_
     os << "  node [shape=circle];\n";
   }
   if (!cut_.empty() || !note_.empty()) {
-    const std::string label = note_.empty() ? cut_ : cut_.empty() ? note_ : note_ + "; " + cut_;
+    const std::string text = note_.empty() ? cut_ : cut_.empty() ? note_ : note_ + "; " + cut_;
     os << "  labelloc=t;\n";
-    os << "  label=" << dot_quoted(label) << ";\n";
+    std::string label = dot_quoted(text);
+    // The state explored in part on a line of its own ("\n" in the label);
+    // a state's name holds only 0, 1, - or s.
+    if (in_part_ != 0) {
+      label.insert(label.size() - 1,
+                   "\\nexplored in part (dashed): " + std::to_string(in_part_) + " " + in_part_name_);
+    }
+    os << "  label=" << label << ";\n";
   }
   for (std::size_t s = 0; s < state_names_.size(); ++s) {
     os << "  s" << s + 1 << " [label=\"" << s + 1 << "\\n" << state_names_[s] << '"';
     if (s == 0) os << ", shape=doublecircle";
+    if (static_cast<int>(s) + 1 == in_part_) os << (ranked ? ", style=dashed" : ", style=\"filled,dashed\"");
     os << "];\n";
   }
   if (dot_edges_) file.append(*dot_edges_);

@@ -120,8 +120,12 @@ void json_machine_writer::transition(int, const reaction& r) {
 
 void json_machine_writer::state_ends() {}
 
-void json_machine_writer::machine_cut(std::size_t found, std::size_t left) {
-  cut_ = "{\"found\": " + std::to_string(found) + ", \"not_explored\": " + std::to_string(left) + "}";
+void json_machine_writer::state_explored_in_part() { in_part_ = state_name_; }
+
+void json_machine_writer::machine_cut(std::size_t found, std::size_t left, std::size_t in_part) {
+  cut_ = "{\"found\": " + std::to_string(found) + ", \"not_explored\": " + std::to_string(left);
+  if (in_part > 0) cut_ += ", \"explored_in_part\": [" + json_string(in_part_) + "]";
+  cut_ += "}";
 }
 
 void json_machine_writer::forget_kept() {

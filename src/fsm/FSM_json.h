@@ -47,7 +47,8 @@ class json_machine_writer : public machine_sink {
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;
   void state_ends() override;
-  void machine_cut(std::size_t found, std::size_t left) override;
+  void state_explored_in_part() override;
+  void machine_cut(std::size_t found, std::size_t left, std::size_t in_part) override;
   void exploration_ends() override {}
   void forget_kept() override;
 
@@ -66,6 +67,7 @@ class json_machine_writer : public machine_sink {
   std::string first_name_;        // of state 1
   std::size_t states_ = 0;
   std::size_t transitions_ = 0;
+  std::string in_part_;           // the name of the state explored in part; empty for none
   std::string cut_;               // the "cut" value; "null" when the machine is whole
   std::string state_text_;        // not spooled yet
   std::string transition_text_;   // not spooled yet

@@ -188,6 +188,7 @@ void compact_machine_writer::put_transition(int target, const reaction& r) {
       if (open_target_ != 0) dot_text_ += "\"];\n";
       dot_text_ += "  s" + std::to_string(state_) + " -> s" + std::to_string(target) + " [label=\"";
       open_target_ = target;
+      ++edges_;
     }
     dot_text_ += condition_text(products_, count) + " / " + actions_text(r.actions) + "\\l";
     if (dot_text_.size() >= text_piece_bytes) put_text(*dot_edges_, dot_text_);
@@ -239,15 +240,22 @@ void compact_machine_writer::state_ends() {
   target_name_.clear();
 }
 
-void compact_machine_writer::machine_cut(std::size_t found, std::size_t left) {
+void compact_machine_writer::state_explored_in_part() {
+  in_part_ = state_;
+  in_part_name_ = state_name_;
+}
+
+void compact_machine_writer::machine_cut(std::size_t found, std::size_t left, std::size_t in_part) {
   cut_ = "cut: " + std::to_string(found) + " states found, " + std::to_string(left) +
          " not explored (without transitions)";
+  if (in_part > 0) cut_ += ", " + std::to_string(in_part) + " explored in part";
 }
 
 void compact_machine_writer::write_kiss(FSM_file& file) {
   std::ostream& os = file.stream();
   if (!note_.empty()) os << "# " << note_ << '\n';
   if (!cut_.empty()) os << "# " << cut_ << '\n';
+  if (in_part_ != 0) os << "# explored in part: " << in_part_name_ << '\n';
   os << ".i " << inputs_.size() << '\n';
   os << ".o " << outputs_.size() << '\n';
   os << ".ilb";

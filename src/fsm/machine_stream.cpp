@@ -16,8 +16,12 @@ void machine_stream::state_ends() {
   for (machine_sink* sink : sinks_) sink->state_ends();
 }
 
-void machine_stream::machine_cut(std::size_t found, std::size_t left) {
-  for (machine_sink* sink : sinks_) sink->machine_cut(found, left);
+void machine_stream::state_explored_in_part() {
+  for (machine_sink* sink : sinks_) sink->state_explored_in_part();
+}
+
+void machine_stream::machine_cut(std::size_t found, std::size_t left, std::size_t in_part) {
+  for (machine_sink* sink : sinks_) sink->machine_cut(found, left, in_part);
 }
 
 void machine_stream::exploration_ends() {
@@ -74,10 +78,13 @@ void compact_merger::transition(int target, const reaction& r) {
 
 void compact_merger::state_ends() { position_.clear(); }
 
-void compact_merger::machine_cut(std::size_t found, std::size_t left) {
+void compact_merger::state_explored_in_part() { in_part_ = values_.size(); }
+
+void compact_merger::machine_cut(std::size_t found, std::size_t left, std::size_t in_part) {
   cut_ = true;
   cut_found_ = found;
   cut_left_ = left;
+  cut_in_part_ = in_part;
 }
 
 void compact_merger::exploration_ends() {
@@ -99,10 +106,11 @@ void compact_merger::exploration_ends() {
       r.columns = e.columns;
       out_.transition(numbers.number_of(target), r);
     }
+    if (from + 1 == in_part_) out_.state_explored_in_part();
     out_.state_ends();
     // Its diagrams may go.
     edges = std::vector<merged>();
   }
-  if (cut_) out_.machine_cut(cut_found_, cut_left_);
+  if (cut_) out_.machine_cut(cut_found_, cut_left_, cut_in_part_);
   out_.exploration_ends();
 }

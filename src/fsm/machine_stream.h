@@ -32,12 +32,18 @@ class machine_sink {
   virtual void transition(int target, const reaction& r) = 0;
   // The state begun last has no more transitions.
   virtual void state_ends() = 0;
+  // The state begun last is explored in part: the exploration stopped in
+  // the middle of it, and its transitions are those found before. Comes
+  // before its state_ends; at most one state of a machine is so.
+  virtual void state_explored_in_part() {}
   // The exploration stopped at its budget: `found` states are numbered and
   // handed over, the last `left` of them without transitions (not
-  // explored). Comes after the last state, before exploration_ends.
-  virtual void machine_cut(std::size_t found, std::size_t left) {
+  // explored), and `in_part` of them (0 or 1) explored in part. Comes after
+  // the last state, before exploration_ends.
+  virtual void machine_cut(std::size_t found, std::size_t left, std::size_t in_part) {
     static_cast<void>(found);
     static_cast<void>(left);
+    static_cast<void>(in_part);
   }
   // After the last state.
   virtual void exploration_ends() = 0;
@@ -56,7 +62,8 @@ class machine_stream : public machine_sink {
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;
   void state_ends() override;
-  void machine_cut(std::size_t found, std::size_t left) override;
+  void state_explored_in_part() override;
+  void machine_cut(std::size_t found, std::size_t left, std::size_t in_part) override;
   void exploration_ends() override;
   void forget_kept() override;
 
@@ -102,8 +109,10 @@ class compact_merger : public machine_sink {
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;
   void state_ends() override;
+  // Handed on to `out` with the state, once merged.
+  void state_explored_in_part() override;
   // Handed on to `out` before it ends.
-  void machine_cut(std::size_t found, std::size_t left) override;
+  void machine_cut(std::size_t found, std::size_t left, std::size_t in_part) override;
   void exploration_ends() override;
 
  private:
@@ -127,6 +136,8 @@ class compact_merger : public machine_sink {
   bool cut_ = false;                            // machine_cut was called, with:
   std::size_t cut_found_ = 0;
   std::size_t cut_left_ = 0;
+  std::size_t cut_in_part_ = 0;
+  std::size_t in_part_ = 0;                     // the number of the state explored in part; 0 for none
   // Of the state being read: position of each (successor, actions) in its merged transitions.
   std::unordered_map<std::pair<int, bdd_node*>, std::size_t, key_hash> position_;
 };

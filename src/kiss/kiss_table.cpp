@@ -289,7 +289,7 @@ void stream_machine(const machine_table& table, machine_sink& sink, std::size_t 
       sink.state_begins(static_cast<int>(s + 1), values[s]);
       sink.state_ends();
     }
-    sink.machine_cut(numbered, numbered - taken);
+    sink.machine_cut(numbered, numbered - taken, 0);
     if (found != nullptr) *found = numbered;
     if (left != nullptr) *left = numbered - taken;
   }

@@ -52,6 +52,14 @@ TEST(CommandLine, AnswersWithoutRunning) {
        1},
       {"a cut machine is not minimised", {"x", "-max-states", "10", "-kiss", "-minimize"}, "",
        "`-minimize' and `-max-states' cannot be used together: a cut automaton has no minimal automaton\n", 1},
+      {"a budget of time without its number", {"x", "-kiss", "-max-seconds"}, "",
+       "`-max-seconds' needs a number of seconds: a whole number from 1 on\n", 1},
+      {"a budget of no time", {"x", "-max-seconds", "0"}, "",
+       "`-max-seconds 0': the number of seconds must be a whole number from 1 on\n", 1},
+      {"a budget of time that is not a whole number", {"x", "-max-seconds", "1.5", "-doc"}, "",
+       "`-max-seconds 1.5': the number of seconds must be a whole number from 1 on\n", 1},
+      {"a machine cut in time is not minimised", {"x", "-minimize", "-max-seconds", "10"}, "",
+       "`-minimize' and `-max-seconds' cannot be used together: a cut automaton has no minimal automaton\n", 1},
   };
   for (const command_case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -110,7 +118,13 @@ TEST(CommandLine, FixedTexts) {
             "      -outputs SPEC : the outputs of the automaton of chosen latches\n\n"
             "      -controllers : find the controllers among the latches, write their automata and the report "
             "<filename>.controllers\n\n"
-            "      -reset NAME=VALUE,... : start from the state the reset inputs give after one clock");
+            "      -reset NAME=VALUE,... : start from the state the reset inputs give after one clock"
+
+            // Then the budget of time, the progress inside a state and the digraph too large to draw.
+            "\n\n      -max-seconds S : stop the exploration S seconds after the start (a cut automaton)"
+            "\n\n      -progress : show the progress inside a long state on the standard error when the standard "
+            "output is not a terminal"
+            "\n\n      -dot-large : write the graphviz graph even when it is too large to be drawn");
 }
 
 // The message boxes are drawn by a program beside the executable, started the
@@ -173,6 +187,8 @@ TEST(CommandLine, DerivesFiveFileNamesFromTheBaseName) {
   EXPECT_FALSE(request.doc || request.oc || request.tessel);
   EXPECT_FALSE(request.compact || request.kiss || request.dot || request.count || request.minimize);
   EXPECT_EQ(request.max_states, 0u);
+  EXPECT_EQ(request.max_seconds, 0u);
+  EXPECT_FALSE(request.progress || request.dot_large);
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ struct kiss_machine {
   std::vector<std::string> outputs;
   std::string start;
   std::size_t states = 0;
-  std::string cut;  // the comment of a cut machine, without "# "
+  std::string cut;      // the comment of a cut machine, without "# "
+  std::string in_part;  // the state explored in part, when one is
   std::vector<std::string> rows;
 };
 
@@ -47,7 +48,9 @@ kiss_machine read_kiss(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> w = words(line);
-    if (line.rfind("# ", 0) == 0) {
+    if (line.rfind("# explored in part: ", 0) == 0) {
+      m.in_part = line.substr(20);
+    } else if (line.rfind("# ", 0) == 0) {
       m.cut = line.substr(2);
     } else if (!w.empty() && w[0] == ".ilb") {
       m.inputs.assign(w.begin() + 1, w.end());
@@ -85,9 +88,14 @@ void expect_same_machine(const std::string& json_text, const std::string& kiss_t
   if (kiss.cut.empty()) {
     EXPECT_EQ(m["cut"].type, json_value::kind::null);
   } else {
-    const std::string cut = "cut: " + std::to_string(static_cast<long>(m["cut"]["found"].number)) +
-                            " states found, " + std::to_string(static_cast<long>(m["cut"]["not_explored"].number)) +
-                            " not explored (without transitions)";
+    std::string cut = "cut: " + std::to_string(static_cast<long>(m["cut"]["found"].number)) + " states found, " +
+                      std::to_string(static_cast<long>(m["cut"]["not_explored"].number)) +
+                      " not explored (without transitions)";
+    if (!kiss.in_part.empty()) {
+      cut += ", 1 explored in part";
+      ASSERT_EQ(m["cut"]["explored_in_part"].items.size(), 1u);
+      EXPECT_EQ(m["cut"]["explored_in_part"].items[0].text, kiss.in_part);
+    }
     EXPECT_EQ(cut, kiss.cut);
   }
   std::vector<std::string> rows;

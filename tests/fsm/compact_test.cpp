@@ -34,8 +34,9 @@ struct recorder : machine_sink {
     lines.push_back("  -> " + std::to_string(target) + " " + r.next.name() + " " + r.columns);
   }
   void state_ends() override {}
-  void machine_cut(std::size_t found, std::size_t left) override {
-    lines.push_back("cut " + std::to_string(found) + " " + std::to_string(left));
+  void state_explored_in_part() override { lines.push_back("  in part"); }
+  void machine_cut(std::size_t found, std::size_t left, std::size_t in_part) override {
+    lines.push_back("cut " + std::to_string(found) + " " + std::to_string(left) + " " + std::to_string(in_part));
   }
   void exploration_ends() override { lines.push_back("end"); }
   bddpp_manager& manager;
@@ -74,12 +75,15 @@ TEST(CompactMerger, JoinsByPairAndRenumbersByName) {
   merger.state_begins(3, value_named("01"));
   hand(3, "01", "1", b);
   hand(3, "01", "0", m.Bdd_not(b));
+  // The state read third, numbered second once merged, is explored in part.
+  merger.state_explored_in_part();
   merger.state_ends();
-  merger.machine_cut(3, 0);
+  merger.machine_cut(3, 0, 1);
   EXPECT_TRUE(out.lines.empty()) << "nothing before the exploration ends";
   merger.exploration_ends();
-  const std::vector<std::string> expected = {"1 10",      "  -> 2 01 1", "  -> 3 11 0", "2 01", "  -> 2 01 0",
-                                             "  -> 2 01 1", "3 11",       "  -> 1 10 0", "cut 3 0", "end"};
+  const std::vector<std::string> expected = {"1 10",        "  -> 2 01 1", "  -> 3 11 0", "2 01",
+                                             "  -> 2 01 0", "  -> 2 01 1", "  in part",   "3 11",
+                                             "  -> 1 10 0", "cut 3 0 1",   "end"};
   EXPECT_EQ(out.lines, expected);
   ASSERT_EQ(out.transitions.size(), 5u);
   EXPECT_TRUE(out.transitions[0] == m.Bdd_not(a));
@@ -91,7 +95,7 @@ TEST(CompactMerger, JoinsByPairAndRenumbersByName) {
 // The two files of a small machine: a condition as a bdd, one as the
 // product of factors of disjoint inputs, a constant one, outputs of
 // several columns (one without variable), names the digraph quotes, and a
-// cut machine's comment and label.
+// cut machine's comment and label, with its state explored in part.
 TEST(CompactWriter, FilesOfASmallMachineMatchTheirGoldenFiles) {
   bddpp_manager m;
   const bdd a = m.New_var_last("a");
@@ -120,10 +124,11 @@ TEST(CompactWriter, FilesOfASmallMachineMatchTheirGoldenFiles) {
   writer.state_begins(2, value_named("10"));
   r.condition = m.Bdd_one();
   hand(3, "11", "101", m.Bdd_and(o, p));
+  writer.state_explored_in_part();
   writer.state_ends();
   writer.state_begins(3, value_named("11"));
   writer.state_ends();
-  writer.machine_cut(3, 1);
+  writer.machine_cut(3, 1, 1);
   writer.exploration_ends();
 
   const std::string dir = test_support::make_temp_dir();

@@ -355,6 +355,15 @@ const machine_case cut_machine = {
     {"x"},
     {{1, 2, "a", "x"}, {1, 3, "!a.b", "0"}, {1, 1, "!a.!b", "x"}}};
 
+// A machine cut inside state 1, explored in part: its transitions are those
+// found before the stop, and under !a.!b it has none (its leaf goes to 0).
+const machine_case explored_in_part = {
+    "explored_in_part",
+    {"s", "d", "a", "b", "x"},
+    {{pure_input, "a"}, {pure_input, "b"}},
+    {"x"},
+    {{1, 2, "a", "x"}, {1, 3, "!a.b", "0"}}};
+
 // Machines whose trees test inputs only (the readers resolve tests by input).
 std::vector<const machine_case*> readable_machines() {
   std::vector<const machine_case*> result;
@@ -363,6 +372,7 @@ std::vector<const machine_case*> readable_machines() {
   }
   result.push_back(&escaped_names);
   result.push_back(&cut_machine);
+  result.push_back(&explored_in_part);
   return result;
 }
 
