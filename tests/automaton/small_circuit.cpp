@@ -61,4 +61,50 @@ std::list<bdd> classes_of(b_automaton& automaton, const bdd& state, std::string*
   return classes;
 }
 
+// A circuit drawn with `draw`: gates over inputs, latch outputs and locals.
+std::unique_ptr<small_circuit> random_circuit(std::mt19937& draw, const circuit_shape& shape) {
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(draw() % n); };
+  const std::size_t nin = 1 + pick(shape.inputs), nlatch = pick(shape.latches + 1),
+                    nlocal = 1 + pick(shape.locals), nout = 1 + pick(shape.outputs);
+  std::vector<latch_spec> latches;
+  std::list<std::string> inputs, outputs, locals;
+  for (std::size_t k = 0; k < nlatch; ++k) {
+    latches.push_back({"q" + std::to_string(k), "n" + std::to_string(k),
+                       static_cast<int>(pick(static_cast<std::size_t>(shape.init_values)))});
+  }
+  for (std::size_t k = 0; k < nin; ++k) inputs.push_back("i" + std::to_string(k));
+  for (std::size_t k = 0; k < nout; ++k) outputs.push_back("o" + std::to_string(k));
+  for (std::size_t k = 0; k < nlocal; ++k) locals.push_back("l" + std::to_string(k));
+  auto c = std::make_unique<small_circuit>(latches, inputs, outputs, locals);
+  bddpp_manager* m = c->manager();
+
+  std::vector<bdd> sources;
+  for (const std::string& name : inputs) sources.push_back(c->var(name));
+  for (const latch_spec& latch : latches) sources.push_back(c->var(latch.output));
+  for (const std::string& name : locals) sources.push_back(c->var(name));
+  const bool cyclic = shape.cycles && pick(3) == 0;
+  std::size_t visible = sources.size() - nlocal;  // signals a gate may read
+  const auto gate = [&] {
+    const auto any = [&] { return sources[pick(cyclic ? sources.size() : visible)]; };
+    const bdd x = any(), y = any();
+    const std::size_t kind = pick(static_cast<std::size_t>(shape.gate_kinds));
+    if (kind == 5) return pick(2) == 0 ? m->Bdd_one() : m->Bdd_zero();
+    switch (kind) {
+      case 0: return m->Bdd_and(x, y);
+      case 1: return m->Bdd_or(x, m->Bdd_not(y));
+      case 2: return m->Bdd_xor(x, y);
+      case 3: return m->Bdd_not(x);
+      default: return m->Bdd_ite(x, y, any());
+    }
+  };
+  for (const std::string& name : locals) {
+    c->define(name, gate());
+    ++visible;
+  }
+  for (const std::string& name : outputs) c->define(name, gate());
+  for (const latch_spec& latch : latches) c->define(latch.input, gate());
+  c->build();
+  return c;
+}
+
 }  // namespace test_support

@@ -7,6 +7,7 @@
 
 #include <list>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,21 @@ class small_circuit {
 
 // Runs the input sensitivity of `state` and keeps what it wrote on standard error.
 std::list<bdd> classes_of(b_automaton& automaton, const bdd& state, std::string* trace = nullptr);
+
+// How random circuits are drawn: at most so many signals of each kind
+// (inputs, locals and outputs at least one), initial values drawn among the
+// first `init_values` of 0, 1, none, and gates among the first `gate_kinds`
+// kinds (the sixth is a constant); with `cycles`, one circuit in three has
+// gates that read any local, later ones included.
+struct circuit_shape {
+  std::size_t inputs, latches, locals, outputs;
+  int init_values;
+  int gate_kinds;
+  bool cycles;
+};
+
+// A circuit drawn with `draw`: gates over inputs, latch outputs and locals.
+std::unique_ptr<small_circuit> random_circuit(std::mt19937& draw, const circuit_shape& shape);
 
 }  // namespace test_support
 
