@@ -132,8 +132,7 @@ struct stopwatch {
     const auto now = std::chrono::steady_clock::now();
     const double now_cpu = cpu_seconds();
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f (%.2f)", std::chrono::duration<double>(now - wall).count(),
-                  now_cpu - cpu);
+    std::snprintf(text, sizeof text, "%.2f (%.2f)", std::chrono::duration<double>(now - wall).count(), now_cpu - cpu);
     wall = now;
     cpu = now_cpu;
     return text;
@@ -158,9 +157,8 @@ void measure(const std::string& label, const std::string& path, long long bytes)
   const long netlist_peak = peak_mib();
   const std::unique_ptr<circuit> built = build_circuit(subset);
   const std::string build_time = watch.lap();
-  std::printf("| %s | %.1f | %zu | %s | %ld | %s | %ld | %s | %ld |\n", label.c_str(),
-              static_cast<double>(bytes) / 1e6, gates, read_time.c_str(), read_peak, netlist_time.c_str(),
-              netlist_peak, build_time.c_str(), peak_mib());
+  std::printf("| %s | %.1f | %zu | %s | %ld | %s | %ld | %s | %ld |\n", label.c_str(), static_cast<double>(bytes) / 1e6,
+              gates, read_time.c_str(), read_peak, netlist_time.c_str(), netlist_peak, build_time.c_str(), peak_mib());
   std::fflush(stdout);
 }
 

@@ -166,8 +166,7 @@ void BM_keep_first_variables(benchmark::State& state) {
   long nodes = 0;
   for (auto _ : state) {
     big_function b;
-    for (long n = 2; n < b.w.m.nb_vars; n += 4)
-      benchmark::DoNotOptimize(b.w.m.Bdd_keep_first_variables(b.f, n));
+    for (long n = 2; n < b.w.m.nb_vars; n += 4) benchmark::DoNotOptimize(b.w.m.Bdd_keep_first_variables(b.f, n));
     nodes = b.w.m.next_global_id;
   }
   report_nodes(state, nodes);

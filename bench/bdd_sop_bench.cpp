@@ -28,8 +28,7 @@ bdd random_table(bddpp_manager& m, int n) {
   const std::vector<bdd> x = make_vars(m, n);
   std::mt19937 rng(1234u + static_cast<unsigned>(n));
   std::vector<bdd> level;
-  for (std::size_t i = 0; i < (std::size_t{1} << n); ++i)
-    level.push_back(rng() & 1u ? m.Bdd_one() : m.Bdd_zero());
+  for (std::size_t i = 0; i < (std::size_t{1} << n); ++i) level.push_back(rng() & 1u ? m.Bdd_one() : m.Bdd_zero());
   for (int k = n - 1; k >= 0; --k) {
     std::vector<bdd> up;
     for (std::size_t i = 0; i < level.size(); i += 2)

@@ -78,9 +78,7 @@ void propagate_chain(benchmark::State& state, bool against_slots) {
 }
 
 void BM_propagate_chain_in_slot_order(benchmark::State& state) { propagate_chain(state, false); }
-void BM_propagate_chain_against_slot_order(benchmark::State& state) {
-  propagate_chain(state, true);
-}
+void BM_propagate_chain_against_slot_order(benchmark::State& state) { propagate_chain(state, true); }
 
 }  // namespace
 

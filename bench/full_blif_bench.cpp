@@ -45,17 +45,20 @@ struct circuit_shape {
   const char* label;
   int inputs;
   int latches;
-  long covers;           // covers of logic; 0: as many as `bytes` allows
-  long long bytes;       // size to reach when `covers` is 0
+  long covers;      // covers of logic; 0: as many as `bytes` allows
+  long long bytes;  // size to reach when `covers` is 0
   int outputs;
-  bool hierarchical;     // the latches in a second model, instantiated once
+  bool hierarchical;  // the latches in a second model, instantiated once
 };
 
 std::string gate_name(long g) {
   switch (g % 3) {
-    case 0: return "$abc$7$new_n" + std::to_string(g) + "_";
-    case 1: return "n" + std::to_string(g);
-    default: return "v" + std::to_string(g) + ".4";
+    case 0:
+      return "$abc$7$new_n" + std::to_string(g) + "_";
+    case 1:
+      return "n" + std::to_string(g);
+    default:
+      return "v" + std::to_string(g) + ".4";
   }
 }
 
@@ -101,7 +104,8 @@ long long write_circuit(const circuit_shape& shape, const std::string& path) {
       text.clear();
     }
   }
-  for (int o = 0; o < shape.outputs; ++o) text += ".names " + gate_name(g - 1 - o) + " out" + std::to_string(o) + "\n1 1\n";
+  for (int o = 0; o < shape.outputs; ++o)
+    text += ".names " + gate_name(g - 1 - o) + " out" + std::to_string(o) + "\n1 1\n";
   for (int k = 0; k < shape.latches; ++k) {
     text += ".names " + gate_name(g - 1 - (k * 7919L) % g) + " d[" + std::to_string(k) + "]\n0 1\n";
   }
@@ -167,8 +171,7 @@ void measure(const circuit_shape& shape, const std::string& path, long long byte
   if (automaton) built = build_circuit(full_blif::designed_netlist(net));
   std::printf("| %s | %.1f | %zu | %zu | %zu | %.2f (%.2f) | %ld | %.2f (%.2f) | %ld |\n", shape.label,
               static_cast<double>(bytes) / 1e6, net.names.size(), net.covers.size(), net.latches.size(), front_end,
-              front_end_cpu, front_end_peak, seconds_since(build_start), cpu_seconds() - build_cpu_start,
-              peak_mib());
+              front_end_cpu, front_end_peak, seconds_since(build_start), cpu_seconds() - build_cpu_start, peak_mib());
   std::fflush(stdout);
 }
 

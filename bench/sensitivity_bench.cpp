@@ -78,12 +78,18 @@ struct bench_circuit {
     const auto gate = [&] {
       const bdd x = operand(), y = operand();
       switch (pick(6)) {
-        case 0: return m->Bdd_and(x, y);
-        case 1: return m->Bdd_or(x, y);
-        case 2: return m->Bdd_xor(x, y);
-        case 3: return m->Bdd_and(x, m->Bdd_not(y));
-        case 4: return m->Bdd_not(m->Bdd_and(x, y));
-        default: return m->Bdd_ite(x, y, operand());
+        case 0:
+          return m->Bdd_and(x, y);
+        case 1:
+          return m->Bdd_or(x, y);
+        case 2:
+          return m->Bdd_xor(x, y);
+        case 3:
+          return m->Bdd_and(x, m->Bdd_not(y));
+        case 4:
+          return m->Bdd_not(m->Bdd_and(x, y));
+        default:
+          return m->Bdd_ite(x, y, operand());
       }
     };
     const auto define = [&](const std::string& name) {
@@ -98,8 +104,7 @@ struct bench_circuit {
 
     std::vector<int> init(latch_count);
     for (int& value : init) value = static_cast<int>(pick(2));
-    automaton = std::make_unique<b_automaton>(declaration.get(), init.data(), m->Bdd_one(),
-                                              m->Bdd_zero());
+    automaton = std::make_unique<b_automaton>(declaration.get(), init.data(), m->Bdd_one(), m->Bdd_zero());
     automaton->sort();
     vector_size = 2 * latch_count + input_count + output_count + local_count;
     explore();

@@ -57,7 +57,7 @@ inline constexpr std::size_t max_file_bytes = std::size_t{1} << 30;
 // Where a construct begins: a line from 1, or a byte offset from 0 where
 // lines have no meaning (the binary AND gates and what follows them).
 struct place {
-  std::uint32_t line = 0;    // 0: no line, see `byte`
+  std::uint32_t line = 0;  // 0: no line, see `byte`
   std::uint64_t byte = 0;
 };
 
@@ -71,7 +71,7 @@ struct latch_line {
 };
 
 struct and_gate {
-  std::uint32_t lhs;   // even
+  std::uint32_t lhs;  // even
   std::uint32_t rhs0;
   std::uint32_t rhs1;
 };
@@ -101,17 +101,17 @@ class variable_table {
 struct graph {
   const std::string* file = nullptr;  // the file as named, for the messages
   bool binary = false;
-  std::uint32_t max_variable = 0;     // M
-  std::uint32_t bad = 0;              // B, C, J, F: read and ignored
+  std::uint32_t max_variable = 0;  // M
+  std::uint32_t bad = 0;           // B, C, J, F: read and ignored
   std::uint32_t constraints = 0;
   std::uint32_t justice = 0;
   std::uint32_t fairness = 0;
   std::vector<std::uint32_t> inputs;  // their literals, in order
   std::vector<latch_line> latches;
-  std::vector<std::uint32_t> outputs; // their literals, in order
+  std::vector<std::uint32_t> outputs;  // their literals, in order
   std::vector<and_gate> gates;
-  std::uint32_t gates_line = 0;       // the line of gate 0 in the ASCII form
-  std::vector<symbol> input_names;    // by position; an empty name: none
+  std::uint32_t gates_line = 0;     // the line of gate 0 in the ASCII form
+  std::vector<symbol> input_names;  // by position; an empty name: none
   std::vector<symbol> latch_names;
   std::vector<symbol> output_names;
   variable_table variables;

@@ -91,10 +91,14 @@ class netlist_maker {
   signal_id signal_of(std::uint32_t literal) const {
     const auto [kind, position] = g_.variables.get(literal / 2);
     switch (kind) {
-      case definition::input: return position;
-      case definition::latch: return inputs_ + position;
-      case definition::gate: return inputs_ + latches_ + position;
-      case definition::none: break;
+      case definition::input:
+        return position;
+      case definition::latch:
+        return inputs_ + position;
+      case definition::gate:
+        return inputs_ + latches_ + position;
+      case definition::none:
+        break;
     }
     return no_signal;
   }
@@ -106,10 +110,11 @@ class netlist_maker {
     const auto [found, added] = names_.emplace(name, named{id, literal, kind, k, where});
     if (added) return;
     const named& other = found->second;
-    refuse(g_, where, "the name \"" + std::string(name) + "\" is given to two signals: " + kind + " " +
-                          std::to_string(k) + " here (literal " + std::to_string(literal) + "), and " + other.kind +
-                          " " + std::to_string(other.position) + " at " + place_text_of(other.where) +
-                          " (literal " + std::to_string(other.literal) + ")");
+    refuse(g_, where,
+           "the name \"" + std::string(name) + "\" is given to two signals: " + kind + " " + std::to_string(k) +
+               " here (literal " + std::to_string(literal) + "), and " + other.kind + " " +
+               std::to_string(other.position) + " at " + place_text_of(other.where) + " (literal " +
+               std::to_string(other.literal) + ")");
   }
 
   // The next signal: named by `s`, or `base` made free of the symbols.
@@ -227,9 +232,9 @@ class netlist_maker {
   const std::uint32_t inputs_;
   const std::uint32_t latches_;
   netlist net_;
-  std::unordered_set<std::string_view> symbols_;        // every name of the symbol table
-  std::unordered_map<std::string_view, named> names_;   // the names given to inputs, latches and outputs
-  std::unordered_set<std::uint32_t> claimed_;           // the gates an output names
+  std::unordered_set<std::string_view> symbols_;                  // every name of the symbol table
+  std::unordered_map<std::string_view, named> names_;             // the names given to inputs, latches and outputs
+  std::unordered_set<std::uint32_t> claimed_;                     // the gates an output names
   std::unordered_map<std::uint32_t, signal_id> literal_signals_;  // made for latch inputs
 };
 

@@ -18,10 +18,14 @@ const char* const header_text =
 
 const char* kind_text(definition kind) {
   switch (kind) {
-    case definition::input: return "input";
-    case definition::latch: return "latch";
-    case definition::gate: return "AND gate";
-    case definition::none: break;
+    case definition::input:
+      return "input";
+    case definition::latch:
+      return "latch";
+    case definition::gate:
+      return "AND gate";
+    case definition::none:
+      break;
   }
   return "nothing";
 }
@@ -101,8 +105,8 @@ class parser {
   }
 
   // The line that begins here, entry `k` of the `count` of a section.
-  void section_line(std::size_t fewest, std::size_t most, const char* entry, const char* entries,
-                    std::uint64_t k, std::uint64_t count) {
+  void section_line(std::size_t fewest, std::size_t most, const char* entry, const char* entries, std::uint64_t k,
+                    std::uint64_t count) {
     if (at_end()) {
       fail("the file ends after " + std::to_string(k) + " of the " + plural(count, entry, entries) +
            " the header declares");
@@ -113,17 +117,17 @@ class parser {
   // The checks of the numbers of the line read last.
   void check_literal(std::uint32_t literal, const std::string& what) const {
     if (literal / 2 > g_.max_variable) {
-      fail_at(line_read_, "the literal " + std::to_string(literal) + " of " + what + " is out of range: M = " +
-           std::to_string(g_.max_variable) + " allows literals up to " +
-           std::to_string(2 * std::uint64_t{g_.max_variable} + 1));
+      fail_at(line_read_, "the literal " + std::to_string(literal) + " of " + what +
+                              " is out of range: M = " + std::to_string(g_.max_variable) + " allows literals up to " +
+                              std::to_string(2 * std::uint64_t{g_.max_variable} + 1));
     }
   }
 
   // Defines the variable of the even, non-constant `literal`.
   void define(std::uint32_t literal, definition kind, std::uint32_t k, const std::string& what) {
     if (literal % 2 != 0 || literal < 2) {
-      fail_at(line_read_, "the literal " + std::to_string(literal) + " of " + what +
-           " must be even and not a constant (0 or 1)");
+      fail_at(line_read_,
+              "the literal " + std::to_string(literal) + " of " + what + " must be even and not a constant (0 or 1)");
     }
     check_literal(literal, what);
     const auto [earlier, position] = g_.variables.get(literal / 2);
@@ -132,8 +136,8 @@ class parser {
                        : earlier == definition::latch ? g_.latch_place(position)
                                                       : g_.gate_place(position);
       fail_at(line_read_, "the variable " + std::to_string(literal / 2) + " (literal " + std::to_string(literal) +
-           ") is defined twice: by " + what + " here, and by " + kind_text(earlier) + " " +
-           std::to_string(position) + " on line " + std::to_string(at.line));
+                              ") is defined twice: by " + what + " here, and by " + kind_text(earlier) + " " +
+                              std::to_string(position) + " on line " + std::to_string(at.line));
     }
     g_.variables.set(literal / 2, kind, k);
   }
@@ -215,7 +219,8 @@ class parser {
     check_literal(l.next, what);
     if (l.reset != 0 && l.reset != 1 && l.reset != l.literal) {
       fail_at(line_read_, "the reset value " + std::to_string(l.reset) + " of " + what +
-           " must be 0, 1, or the latch's own literal " + std::to_string(l.literal) + " (no initial value)");
+                              " must be 0, 1, or the latch's own literal " + std::to_string(l.literal) +
+                              " (no initial value)");
     }
     g_.latches.push_back(l);
   }
@@ -297,7 +302,8 @@ class parser {
       if (delta0 == 0 || delta0 > lhs) {
         fail_at(place{0, start}, gate + ": its first delta is " + std::to_string(delta0) +
                                      ": the left side is the next variable, and its inputs must come before it "
-                                     "(0 < delta0 <= " + std::to_string(lhs) + ")");
+                                     "(0 < delta0 <= " +
+                                     std::to_string(lhs) + ")");
       }
       const std::uint32_t rhs0 = lhs - delta0;
       if (delta1 > rhs0) {
@@ -314,8 +320,10 @@ class parser {
   void check_reads() const {
     const auto check = [&](std::uint32_t literal, const place& where, const std::string& what) {
       if (literal < 2 || g_.variables.get(literal / 2).first != definition::none) return;
-      fail_at(where, "the literal " + std::to_string(literal) + " read by " + what + " is undefined: no input, "
-                     "latch or AND gate defines the variable " + std::to_string(literal / 2));
+      fail_at(where, "the literal " + std::to_string(literal) + " read by " + what +
+                         " is undefined: no input, "
+                         "latch or AND gate defines the variable " +
+                         std::to_string(literal / 2));
     };
     for (std::size_t k = 0; k < g_.latches.size(); ++k) {
       check(g_.latches[k].next, g_.latch_place(k), "latch " + std::to_string(k));
@@ -375,8 +383,10 @@ class parser {
       const std::string_view kinds = "ilobcjf";
       if (kinds.find(type) == std::string_view::npos || pos_ + 1 >= text_.size() || text_[pos_ + 1] < '0' ||
           text_[pos_ + 1] > '9') {
-        fail("expected a symbol (\"i0 name\": i, l, o, b, c, j or f, a position, one space and the name) or "
-             "the line \"c\" that begins the comments, found " + shown(text_, pos_));
+        fail(
+            "expected a symbol (\"i0 name\": i, l, o, b, c, j or f, a position, one space and the name) or "
+            "the line \"c\" that begins the comments, found " +
+            shown(text_, pos_));
       }
       ++pos_;
       std::uint64_t position = 0;
@@ -456,9 +466,7 @@ void variable_table::set(std::uint32_t variable, definition kind, std::uint32_t 
   }
 }
 
-place graph::input_place(std::size_t k) const {
-  return place{binary ? 1 : static_cast<std::uint32_t>(2 + k), 0};
-}
+place graph::input_place(std::size_t k) const { return place{binary ? 1 : static_cast<std::uint32_t>(2 + k), 0}; }
 
 place graph::latch_place(std::size_t k) const {
   return place{static_cast<std::uint32_t>(2 + (binary ? 0 : inputs.size()) + k), 0};

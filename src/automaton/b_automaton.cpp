@@ -59,8 +59,7 @@ std::string b_automaton::nom_input(int k) const {
 }
 
 std::string b_automaton::nom_output(int k) const {
-  return name_or_unknown(output_names, k,
-                         "dans b_automaton::nom_output() : indice hors limite !");
+  return name_or_unknown(output_names, k, "dans b_automaton::nom_output() : indice hors limite !");
 }
 
 void b_automaton::keep_outputs_registers_equations() {

@@ -38,20 +38,18 @@ class b_autom_dec {
  public:
   // Inputs, outputs and locals are created in ascending name order.
   b_autom_dec(std::list<std::string>& state_vars, std::list<std::string>& next_state_vars,
-              std::set<std::string>& inputs, std::set<std::string>& outputs,
-              std::set<std::string>& locals);
+              std::set<std::string>& inputs, std::set<std::string>& outputs, std::set<std::string>& locals);
   // Inputs, outputs and locals are created in list order.
   b_autom_dec(std::list<std::string>& state_vars, std::list<std::string>& next_state_vars,
-              std::list<std::string>& inputs, std::list<std::string>& outputs,
-              std::list<std::string>& locals);
+              std::list<std::string>& inputs, std::list<std::string>& outputs, std::list<std::string>& locals);
   b_autom_dec(const b_autom_dec&) = delete;
   b_autom_dec& operator=(const b_autom_dec&) = delete;
   // Destroys the wood, and with it the manager; an automaton built from the
   // declaration must be gone by then.
   ~b_autom_dec();
 
-  bddpp_manager* manager_associe() const;     // the wood's manager
-  Bddexpressionwood* wood_associee() const;   // the wood
+  bddpp_manager* manager_associe() const;    // the wood's manager
+  Bddexpressionwood* wood_associee() const;  // the wood
   // Index of the variable `name`; -1 when there is none.
   long ident_associe(const std::string& name) const;
 
@@ -60,11 +58,11 @@ class b_autom_dec {
   std::vector<std::string> input_names;           // inputs, index order
   std::vector<std::string> output_names;          // outputs, index order
   std::vector<std::string> local_names;           // internal signals, index order
-  int nb_state;   // number of latches (n)
-  int nb_input;   // number of inputs (i)
-  int nb_output;  // number of outputs (o)
-  int nb_local;   // number of locals (l)
-  std::unique_ptr<Bddexpressionwood> wood;  // the equations, over the wood's own manager
+  int nb_state;                                   // number of latches (n)
+  int nb_input;                                   // number of inputs (i)
+  int nb_output;                                  // number of outputs (o)
+  int nb_local;                                   // number of locals (l)
+  std::unique_ptr<Bddexpressionwood> wood;        // the equations, over the wood's own manager
 };
 
 // One input class of a state and the outcome of the reaction under it, as
@@ -172,8 +170,7 @@ class b_automaton {
   // input_class ∧ state: the latch values of the state and the input values
   // the class fixes, 2 elsewhere. A class that is not a product gives one
   // satisfying path of the conjunction (its warnings go to standard error).
-  void fill_reaction_vector(const bdd& input_class, const bdd& state,
-                            std::vector<int>& values) const;
+  void fill_reaction_vector(const bdd& input_class, const bdd& state, std::vector<int>& values) const;
   // The same for the state state_cube(latches).
   void fill_reaction_vector(const bdd& input_class, const int* latches, std::vector<int>& values) const;
   // The same for a class that is the product of `literals`, when
@@ -240,9 +237,9 @@ class b_automaton {
     // index of the variable each defines (-1 when its left member is none).
     std::vector<int> order;
     std::vector<long> defined;
-    std::vector<char> is_input;      // by variable index: 1 for an input
-    std::vector<char> has_equation;  // by variable index: 1 when an equation defines it
-    std::vector<long> output_vars;   // indexes, ascending, of the variables named like an output
+    std::vector<char> is_input;        // by variable index: 1 for an input
+    std::vector<char> has_equation;    // by variable index: 1 when an equation defines it
+    std::vector<long> output_vars;     // indexes, ascending, of the variables named like an output
     std::vector<long> output_columns;  // output_columns()
     // The first variables of the manager are the latch outputs, one per
     // latch and in latch order, as the reactions read them.
@@ -265,7 +262,7 @@ class b_automaton {
   // is split by it. The machine's inputs are the inputs, then these.
   std::vector<long> free_variables() const;
 
-  std::vector<std::string> state_var_names;       // copied from the declaration
+  std::vector<std::string> state_var_names;  // copied from the declaration
   std::vector<std::string> next_state_var_names;
   std::vector<std::string> input_names;
   std::vector<std::string> output_names;
@@ -276,11 +273,11 @@ class b_automaton {
   int nb_local;   // number of locals
   // nb_dates, assertion and invariant are read by no code of the run; they
   // stay part of the automaton for its other users (tests, tools).
-  int nb_dates;   // the wood's nb_level after sort(); 0 before
+  int nb_dates;                     // the wood's nb_level after sort(); 0 before
   Bddexpressionwood* wood;          // the declaration's wood, borrowed: the declaration outlives the automaton
   std::vector<int> initial_values;  // initial value of each latch, by state index
-  bdd assertion;  // condition given by the builder (the BLIF front end passes TRUE)
-  bdd invariant;  // second condition (the BLIF front end passes FALSE)
+  bdd assertion;                    // condition given by the builder (the BLIF front end passes TRUE)
+  bdd invariant;                    // second condition (the BLIF front end passes FALSE)
   // The ports as the circuit lists them, for the files that follow its
   // order: the names of its `.inputs` and `.outputs` lines, each once
   // (empty when the circuit gives none: the automaton's order holds then).

@@ -91,8 +91,10 @@ class shared_earlier {
   void reset() {
     if (values_ != nullptr && --values_->owners_ == 0) {
       std::vector<std::unique_ptr<earlier_values>>& kept = kept_values();
-      if (kept.size() < kept_bound) kept.emplace_back(values_);
-      else delete values_;
+      if (kept.size() < kept_bound)
+        kept.emplace_back(values_);
+      else
+        delete values_;
     }
     values_ = nullptr;
   }
@@ -189,8 +191,10 @@ struct context_literals {
   void conjoin(long index, int value) {
     if (index < 0) return;
     int& entry = values[static_cast<std::size_t>(index)];
-    if (entry == 2) entry = value;
-    else if (entry != value) empty = true;
+    if (entry == 2)
+      entry = value;
+    else if (entry != value)
+      empty = true;
   }
 
   // 0 or 1 when f reduced under the context is that constant, else 2.
@@ -203,9 +207,7 @@ struct context_literals {
   }
 
   // f restricted by the context (the cofactor by the cube it stands for).
-  bdd reduce(bddpp_manager* manager, const bdd& f) const {
-    return empty ? f : restricted(manager, f, values);
-  }
+  bdd reduce(bddpp_manager* manager, const bdd& f) const { return empty ? f : restricted(manager, f, values); }
 };
 
 }  // namespace automaton_internal

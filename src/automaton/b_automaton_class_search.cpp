@@ -56,8 +56,7 @@ class class_search {
   // the trace writes them ("." and "!").
   class_search(bddpp_manager* manager, std::vector<examined_equation> order, const bdd_literal_texts& texts,
                bool resume)
-      : manager_(manager), order_(std::move(order)), texts_(texts), resume_(resume),
-        traced_(vorlisk::trace_wanted()) {
+      : manager_(manager), order_(std::move(order)), texts_(texts), resume_(resume), traced_(vorlisk::trace_wanted()) {
     context_.values.assign(static_cast<std::size_t>(manager_->nb_vars), 2);
     defined_.reserve(order_.size());
     for (const examined_equation& step : order_) defined_.push_back(step.defined);
@@ -99,8 +98,8 @@ class class_search {
         result.classes.push_back(options.products && m.product ? m.cls : m.function(manager_));
         // Over a product every equation has the value its context holds.
         std::vector<char>& found = result.values;
-        const bool kept = m.product && order_.size() <= options.values_bytes &&
-                          found.size() <= options.values_bytes - order_.size();
+        const bool kept =
+            m.product && order_.size() <= options.values_bytes && found.size() <= options.values_bytes - order_.size();
         result.starts.push_back(kept ? found.size() : std::string::npos);
         if (kept) {
           const std::size_t start = found.size();
@@ -147,8 +146,8 @@ class class_search {
       // value says so without building the reduced function, which is
       // needed only for a cut. An equation that reads no input on which m
       // and the candidate before it differ has the value it had there.
-      int value = at < reusable_ && (inputs_of_[at] & differing_) == 0 ? previous_[at]
-                                                                          : context_.value(manager_, step.right);
+      int value =
+          at < reusable_ && (inputs_of_[at] & differing_) == 0 ? previous_[at] : context_.value(manager_, step.right);
       if (value == 2) {
         const bdd reduced = context_.reduce(manager_, step.right);
         if (m.product) return !cut(m, reduced, at, queue);
@@ -230,8 +229,10 @@ class class_search {
       bool contradiction = false;
       for (const auto& [index, value] : literals_) {
         int& entry = values[static_cast<std::size_t>(index)];
-        if (entry == 2) entry = value;
-        else if (entry != value) contradiction = true;
+        if (entry == 2)
+          entry = value;
+        else if (entry != value)
+          contradiction = true;
       }
       if (!contradiction) {
         written_earlier_ = m.earlier;
@@ -262,8 +263,10 @@ class class_search {
     bool sound = true;
     const auto differ = [&](long index) {
       const std::size_t at = static_cast<std::size_t>(index);
-      if (defining_[at] != none) sound = false;
-      else if (input_bit_[at] >= 0) differing |= std::uint64_t{1} << input_bit_[at];
+      if (defining_[at] != none)
+        sound = false;
+      else if (input_bit_[at] >= 0)
+        differing |= std::uint64_t{1} << input_bit_[at];
     };
     std::size_t i = 0, j = 0;
     const literal_list& before = literals_;
@@ -294,8 +297,10 @@ class class_search {
     input_bit_.assign(count, -1);
     bool defining_all = true;
     for (std::size_t k = 0; k < defined_.size(); ++k) {
-      if (defined_[k] < 0) defining_all = false;
-      else defining_[static_cast<std::size_t>(defined_[k])] = k;
+      if (defined_[k] < 0)
+        defining_all = false;
+      else
+        defining_[static_cast<std::size_t>(defined_[k])] = k;
     }
     if (!defining_all) return;
     inputs_of_.assign(order_.size(), 0);
@@ -397,7 +402,8 @@ class class_search {
     queued_candidate q;
     q.product = true;
     q.count = static_cast<std::uint32_t>(literals.size());
-    for (const auto& [index, value] : literals) queue_literals_.push_back(static_cast<std::uint32_t>(2 * index + value));
+    for (const auto& [index, value] : literals)
+      queue_literals_.push_back(static_cast<std::uint32_t>(2 * index + value));
     if (earlier) {
       q.resume_at = resume_at;
       q.earlier = earlier;
@@ -415,8 +421,8 @@ class class_search {
     // The text of a function is the one the candidate is taken with: it
     // waits, as long as the texts waiting stay within their bound.
     std::string text;
-    const bool keep_text = traced_ && half.cls.node() != nullptr &&
-                           kept_text_bytes_ + half.text.size() <= kept_text_bound;
+    const bool keep_text =
+        traced_ && half.cls.node() != nullptr && kept_text_bytes_ + half.text.size() <= kept_text_bound;
     if (keep_text) text.swap(half.text);
     queued_candidate q = compacted(std::move(half));
     if (keep_text) {
@@ -504,7 +510,7 @@ class class_search {
   bool resume_;
   bool traced_;  // the trace is written: candidates have their texts
   context_literals context_;
-  literal_list literals_;  // the literals of the candidate the context holds
+  literal_list literals_;   // the literals of the candidate the context holds
   std::size_t passed_ = 0;  // equations whose values the context holds
   // The values of the equations before `written_from_` in the context are
   // those of `written_earlier_` (null when they are not known to be).
@@ -512,14 +518,14 @@ class class_search {
   std::size_t written_from_ = 0;
 
   // Values passed from one candidate to the next (see begin_context).
-  bool reuse_ = false;                   // the order allows it
-  std::vector<std::size_t> defining_;    // by variable: the equation that defines it, or none (made when resuming)
-  std::vector<signed char> input_bit_;   // by variable: its bit among the inputs, or -1
+  bool reuse_ = false;                    // the order allows it
+  std::vector<std::size_t> defining_;     // by variable: the equation that defines it, or none (made when resuming)
+  std::vector<signed char> input_bit_;    // by variable: its bit among the inputs, or -1
   std::vector<std::uint64_t> inputs_of_;  // by equation: the inputs it reads
-  std::vector<signed char> previous_;    // by equation: its value over the candidate before
-  bool previous_exact_ = false;          // those values are exact over its literals
-  std::size_t reusable_ = 0;             // equations before it may take their value from previous_
-  std::uint64_t differing_ = 0;          // the inputs on which the two candidates differ
+  std::vector<signed char> previous_;     // by equation: its value over the candidate before
+  bool previous_exact_ = false;           // those values are exact over its literals
+  std::size_t reusable_ = 0;              // equations before it may take their value from previous_
+  std::uint64_t differing_ = 0;           // the inputs on which the two candidates differ
 };
 
 }  // namespace

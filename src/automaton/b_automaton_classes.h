@@ -40,7 +40,7 @@ class class_reactions : public reaction_producer, private class_outcome_sink {
   std::vector<int> latches_;  // the latch values of the state analysed
   reaction record_;           // handed to the sink, its room kept
   bool columns_wanted_ = false;
-  std::vector<long> output_columns_;  // the automaton's output_columns()
+  std::vector<long> output_columns_;                           // the automaton's output_columns()
   std::unordered_map<bdd, std::string, bdd_hash> columns_of_;  // of each actions met
   // While the reactions of a state are made: their sink, the latches whose
   // values tell states apart, and whether a reaction could not be evaluated.

@@ -167,9 +167,8 @@ bool compact_reactions::reactions_of_state(const state_value& state, reaction_si
   }
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return compact_precedes(names[a], columns[a], names[b], columns[b]);
-  });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return compact_precedes(names[a], columns[a], names[b], columns[b]); });
   for (const std::size_t i : order) {
     if (vorlisk::stop_here()) break;
     compact_reaction& r = found_[i];
@@ -311,7 +310,8 @@ std::vector<compact_reactions::value_of> compact_reactions::latch_and_output_val
     return {-1, f};
   };
   std::vector<value_of> values;
-  for (int k = 0; k < nb_state_; ++k) values.push_back(value_of_variable(circuit_.next_source[static_cast<std::size_t>(k)], 2));
+  for (int k = 0; k < nb_state_; ++k)
+    values.push_back(value_of_variable(circuit_.next_source[static_cast<std::size_t>(k)], 2));
   // An output that is a latch output shows the latch in the state left.
   for (const long index : circuit_.output_vars) {
     if (index < nb_state_) {
@@ -355,8 +355,8 @@ bool compact_reactions::from_classes(std::vector<compact_reaction>& out) {
       key.first.push_back(v == 0 || v == 1 ? v : 2);
     }
     for (const long index : circuit_.output_vars) {
-      const int v = index < nb_state_ ? current[static_cast<std::size_t>(index)]
-                                      : next[static_cast<std::size_t>(index)];
+      const int v =
+          index < nb_state_ ? current[static_cast<std::size_t>(index)] : next[static_cast<std::size_t>(index)];
       key.second.push_back(v == 1 ? 1 : 0);
     }
     const auto [where, fresh] = merged.emplace(key, input_class);

@@ -36,12 +36,11 @@
 #include <unordered_map>
 #include <vector>
 
-
 // One reaction of a state, as the partition finds it.
 struct compact_reaction {
   state_value next;           // the latch values afterwards
   std::vector<char> emitted;  // by output variable of `output_variables()`: 1 when emitted
-  bdd condition;     // the input values that lead to this reaction, over the inputs only
+  bdd condition;              // the input values that lead to this reaction, over the inputs only
   // When not empty, the condition is the product of these functions of
   // pairwise disjoint inputs; `condition` is then null unless conditions
   // are asked for.
@@ -151,17 +150,17 @@ class compact_reactions : public reaction_producer {
   // The circuit dated: its equations in early order, the variable each
   // defines, the latches' sources, the inputs and outputs by variable.
   const b_automaton::dated_circuit& circuit_;
-  std::vector<bdd> substitute_;     // by variable index: its function of the inputs under the current state
-  std::vector<char> substituted_;   // by variable index: 1 when substitute_ holds a function
-  std::vector<bdd> global_;         // by equation of circuit_.order: its function of the latches and inputs
-  std::vector<bdd> right_;          // by equation of circuit_.order: its right member
-  std::size_t global_nodes_;        // the bound on the nodes of global_
-  bool composed_ = false;           // global_ (or by_state_) is made
-  bool by_state_ = false;           // global_ is empty: each state composes right_
-  bool conditions_ = true;          // build the product of a reaction's factors
-  bool readable_ = true;            // every right member is a function of the manager
-  bool all_determined_ = true;      // every function of global_ reads latches and inputs only
-  std::vector<int> state_literals_; // the current state as a literal vector
+  std::vector<bdd> substitute_;      // by variable index: its function of the inputs under the current state
+  std::vector<char> substituted_;    // by variable index: 1 when substitute_ holds a function
+  std::vector<bdd> global_;          // by equation of circuit_.order: its function of the latches and inputs
+  std::vector<bdd> right_;           // by equation of circuit_.order: its right member
+  std::size_t global_nodes_;         // the bound on the nodes of global_
+  bool composed_ = false;            // global_ (or by_state_) is made
+  bool by_state_ = false;            // global_ is empty: each state composes right_
+  bool conditions_ = true;           // build the product of a reaction's factors
+  bool readable_ = true;             // every right member is a function of the manager
+  bool all_determined_ = true;       // every function of global_ reads latches and inputs only
+  std::vector<int> state_literals_;  // the current state as a literal vector
   // By output variable of circuit_.output_vars: its columns, so that a reaction's
   // columns are those emitted_columns reads from its actions.
   std::vector<std::vector<std::size_t>> columns_of_output_;
@@ -173,7 +172,7 @@ class compact_reactions : public reaction_producer {
   bool streamable_ = true;
   std::size_t walk_above_ = tuning_bounds{}.compact_walk_above;
   std::vector<compact_reaction> found_;  // the reactions of the state at hand
-  bdd_factor_maker factor_maker_;         // the factors of the blocks
+  bdd_factor_maker factor_maker_;        // the factors of the blocks
   std::vector<char> read_by_splitter_;   // by variable id: 1 when the splitter at hand reads it
   std::string emitted_key_;              // by output variable: '1' when emitted, '0' otherwise
   // Of each key met: the product of the outputs it emits, and their columns.
@@ -182,9 +181,9 @@ class compact_reactions : public reaction_producer {
     std::string columns;
   };
   std::unordered_map<std::string, emitted> actions_of_emitted_;
-  std::vector<int> next_values_;         // the latch values of one reaction, by latch
-  reaction record_;                      // handed to the sink, its room kept
-  bdd_crossed_partition partition_;      // the partitions of the groups of splitters, kept
+  std::vector<int> next_values_;     // the latch values of one reaction, by latch
+  reaction record_;                  // handed to the sink, its room kept
+  bdd_crossed_partition partition_;  // the partitions of the groups of splitters, kept
 };
 
 #endif

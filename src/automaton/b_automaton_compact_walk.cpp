@@ -49,7 +49,8 @@ void compact_reactions::stream_reactions(reaction_sink& sink) {
         for (const std::size_t c : columns_of_output_[o]) columns[c] = '1';
       }
       if (actions_of_emitted_.size() > (std::size_t{1} << 16)) actions_of_emitted_.clear();
-      actions = actions_of_emitted_.emplace(emitted_key_, emitted{automaton_.actions_of(emitted_literals), columns}).first;
+      actions =
+          actions_of_emitted_.emplace(emitted_key_, emitted{automaton_.actions_of(emitted_literals), columns}).first;
     }
     record_.actions = actions->second.actions;
     record_.columns = actions->second.columns;

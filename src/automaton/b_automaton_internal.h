@@ -12,8 +12,7 @@
 
 // Equation held in `slot` of `wood`; null for an empty or out-of-range slot.
 inline Bddexpression* automaton_equation_at(const Bddexpressionwood& wood, int slot) {
-  if (slot < 0 || slot >= static_cast<int>(wood.exp_table.size()) ||
-      slot >= static_cast<int>(wood.late_dates.size())) {
+  if (slot < 0 || slot >= static_cast<int>(wood.exp_table.size()) || slot >= static_cast<int>(wood.late_dates.size())) {
     return nullptr;
   }
   return wood.exp_table[slot].get();
@@ -32,8 +31,8 @@ inline long automaton_left_index(bddpp_manager* manager, const Bddexpression& e)
 // next-state name designates (with pairwise distinct names the variable at
 // nb_state + k; for a latch whose input is another latch's output, that
 // latch's state variable), else nb_state + k when it exists, else -1.
-inline long automaton_next_source(bddpp_manager* manager, const std::vector<std::string>& next_names,
-                                  int nb_state, int k) {
+inline long automaton_next_source(bddpp_manager* manager, const std::vector<std::string>& next_names, int nb_state,
+                                  int k) {
   long source = -1;
   if (k < static_cast<int>(next_names.size())) {
     source = manager->Index_var_by_name(next_names[static_cast<std::size_t>(k)]);

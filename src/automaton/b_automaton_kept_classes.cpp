@@ -40,8 +40,8 @@ void kept_classes::check_manager(bddpp_manager* manager) {
   index_of_id_ = manager->index_of_id;
 }
 
-const kept_search* kept_classes::find(bddpp_manager* manager, const std::vector<examined_equation>& order,
-                                      bool resume, bool& again) {
+const kept_search* kept_classes::find(bddpp_manager* manager, const std::vector<examined_equation>& order, bool resume,
+                                      bool& again) {
   again = false;
   if (given_up_ || manager->nb_vars > max_variables) return nullptr;
   check_manager(manager);
@@ -114,14 +114,13 @@ void kept_classes::keep(bddpp_manager* manager, kept_search record) {
   record.result.values.shrink_to_fit();
   // Each block also costs the allocator a few words.
   constexpr std::size_t block = 4 * sizeof(void*);
-  std::size_t bytes = sizeof(kept_search) + 2 * 4 * sizeof(void*) + 10 * block +
-                      record.order.size() * sizeof(examined_equation) +
-                      (record.codes.size() + record.code_counts.size() + record.changes.size() +
-                       record.change_counts.size()) *
-                          sizeof(std::uint16_t) +
-                      record.functions.size() * sizeof(record.functions[0]) +
-                      record.result.classes.size() * (sizeof(bdd) + 2 * sizeof(void*) + block) +
-                      record.result.starts.size() * sizeof(std::size_t) + record.result.values.size();
+  std::size_t bytes =
+      sizeof(kept_search) + 2 * 4 * sizeof(void*) + 10 * block + record.order.size() * sizeof(examined_equation) +
+      (record.codes.size() + record.code_counts.size() + record.changes.size() + record.change_counts.size()) *
+          sizeof(std::uint16_t) +
+      record.functions.size() * sizeof(record.functions[0]) +
+      record.result.classes.size() * (sizeof(bdd) + 2 * sizeof(void*) + block) +
+      record.result.starts.size() * sizeof(std::size_t) + record.result.values.size();
   for (const auto& product : record.result.products) {
     bytes += sizeof(product) + (product ? block + product->size() * sizeof((*product)[0]) : 0);
   }

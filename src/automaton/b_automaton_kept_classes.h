@@ -38,7 +38,7 @@ struct kept_search {
   std::vector<std::uint16_t> change_counts;
   std::vector<std::pair<std::uint32_t, bdd>> functions;
   class_search_result result;  // what the search gave back once over
-  std::size_t bytes = 0;  // about the memory it holds
+  std::size_t bytes = 0;       // about the memory it holds
   // While it is recorded: the values by variable handed over last, and
   // the literals of the class they came with.
   std::vector<int> last;
@@ -80,7 +80,7 @@ class kept_classes {
   std::size_t bound_;
   std::size_t bytes_ = 0;
   bddpp_manager* manager_ = nullptr;
-  std::vector<long> index_of_id_;  // the manager's variable order the searches were made under
+  std::vector<long> index_of_id_;    // the manager's variable order the searches were made under
   std::list<kept_search> searches_;  // most recent first
   std::unordered_multimap<std::uint64_t, std::list<kept_search>::iterator> by_hash_;
   // Searches kept and found again: when too few of those kept are found

@@ -79,8 +79,7 @@ void b_automaton::class_outcomes(const int* latches, class_outcome_sink& sink) {
     last_state_.valid = false;
     std::vector<int> values(static_cast<std::size_t>(wood->manager->nb_vars), 2);
     put_latches(latches, values.data());
-    const taker_with_values taking = [&](const bdd& input_class, const bdd_literal_list& literals,
-                                         const int* over) {
+    const taker_with_values taking = [&](const bdd& input_class, const bdd_literal_list& literals, const int* over) {
       if (failed) return;
       put_class_literals(literals, current.data());
       if (outcome_of_taken_class(current.data(), over, next.data()) == 0) {
@@ -133,8 +132,9 @@ int b_automaton::outcome_of_taken_class(int* src, const int* values, int* dst) {
   for (const analysed_state::outcome_entry& e : state.outcome) {
     const std::size_t variable = static_cast<std::size_t>(e.variable);
     const int known = state.base[variable];
-    dst[e.entry] = known == analysed_state::varying_mark ? values[variable]
-                   : known == analysed_state::source_mark ? src[variable] : known;
+    dst[e.entry] = known == analysed_state::varying_mark  ? values[variable]
+                   : known == analysed_state::source_mark ? src[variable]
+                                                          : known;
   }
   return 1;
 }
@@ -156,7 +156,8 @@ void b_automaton::make_reaction_base(std::size_t count) {
   // varying equation, source_mark for the others.
   analysed_state& state = last_state_;
   state.base.assign(count, analysed_state::source_mark);
-  for (const auto& [slot, value] : state.constants) state.base[static_cast<std::size_t>(slot)] = static_cast<signed char>(value);
+  for (const auto& [slot, value] : state.constants)
+    state.base[static_cast<std::size_t>(slot)] = static_cast<signed char>(value);
   for (const int slot : state.examined_slots) state.base[static_cast<std::size_t>(slot)] = analysed_state::varying_mark;
   state.from_source.clear();
   for (std::size_t index = 0; index < count; ++index) {
@@ -177,10 +178,10 @@ void b_automaton::make_reaction_base(std::size_t count) {
     }
     state.outcome.push_back({entry, static_cast<int>(variable)});
   };
-  for (int k = 0; k < nb_state; ++k) add(k, source[static_cast<std::size_t>(k)] >= 0 ? source[static_cast<std::size_t>(k)] : k);
+  for (int k = 0; k < nb_state; ++k)
+    add(k, source[static_cast<std::size_t>(k)] >= 0 ? source[static_cast<std::size_t>(k)] : k);
   for (const long i : output_vars_) {
     if (i >= nb_state) add(static_cast<int>(i), i);
   }
   if (!within) state.outcome.clear();
 }
-

@@ -62,9 +62,8 @@ const b_automaton::dated_circuit& b_automaton::dated() {
   }
   for (const int slot : wood->exp_indices) {
     const Bddexpression* e = automaton_equation_at(*wood, slot);
-    if (e == nullptr || slot >= wood->nb_bdd_vars || e->abstraction != 0 ||
-        e->right_member.manager_ref() != manager || e->right_member.node() == nullptr ||
-        automaton_left_index(manager, *e) != slot) {
+    if (e == nullptr || slot >= wood->nb_bdd_vars || e->abstraction != 0 || e->right_member.manager_ref() != manager ||
+        e->right_member.node() == nullptr || automaton_left_index(manager, *e) != slot) {
       fresh.plain = false;
       break;
     }
@@ -88,7 +87,8 @@ const b_automaton::dated_circuit& b_automaton::dated() {
     for (const int slot : fresh.earliest_slots) {
       const std::size_t x = static_cast<std::size_t>(slot);
       bool layered = slot >= nb_state && !input[x];
-      for (const int reader : fresh.readers[x]) layered = layered && position[static_cast<std::size_t>(reader)] > position[x];
+      for (const int reader : fresh.readers[x])
+        layered = layered && position[static_cast<std::size_t>(reader)] > position[x];
       if (!layered) {
         fresh.layered = false;
         break;
@@ -155,8 +155,10 @@ void b_automaton::clock_edge(int* dst) {
   std::vector<int>& next = next_latches_;
   next.assign(static_cast<std::size_t>(std::max(nb_state, 0)), 2);
   for (int k = 0; k < nb_state; ++k) {
-    if (source[k] >= 0) next[k] = dst[source[k]];
-    else next[k] = dst[k];
+    if (source[k] >= 0)
+      next[k] = dst[source[k]];
+    else
+      next[k] = dst[k];
   }
   for (int k = 0; k < nb_state; ++k) dst[k] = next[k];
 }
@@ -188,8 +190,7 @@ int b_automaton::evaluation_etat_suivant(int* src, int report, int* dst) {
     const Bddexpression* e = automaton_equation_at(*wood, slot);
     if (e == nullptr) continue;
     // A right member that is not a function of this manager has no value.
-    const bool readable =
-        e->right_member.manager_ref() == manager && e->right_member.node() != nullptr;
+    const bool readable = e->right_member.manager_ref() == manager && e->right_member.node() != nullptr;
     const int value = readable ? manager->Bdd_eval_for_literal(e->right_member, dst) : 2;
     const long defined = automaton_left_index(manager, *e);
     if (defined >= 0) dst[defined] = value;

@@ -131,9 +131,9 @@ std::vector<long> b_automaton::free_variables() const {
       if (var < 0 || undetermined[static_cast<std::size_t>(var)] != 0) continue;
       const long source = automaton_next_source(manager, next_state_var_names, nb_state, k);
       const bool free_source =
-          source < 0 || (input[static_cast<std::size_t>(source)] == 0 && defined[static_cast<std::size_t>(source)] == 0 &&
-                         (is_latch[static_cast<std::size_t>(source)] == 0 ||
-                          undetermined[static_cast<std::size_t>(source)] != 0));
+          source < 0 ||
+          (input[static_cast<std::size_t>(source)] == 0 && defined[static_cast<std::size_t>(source)] == 0 &&
+           (is_latch[static_cast<std::size_t>(source)] == 0 || undetermined[static_cast<std::size_t>(source)] != 0));
       if (free_source) {
         undetermined[static_cast<std::size_t>(var)] = 1;
         grew = true;
@@ -156,20 +156,18 @@ std::vector<long> b_automaton::output_columns() const {
   return columns;
 }
 
-int b_automaton::known_latches() const {
-  return std::min<int>(nb_state, static_cast<int>(wood->manager->nb_vars));
-}
+int b_automaton::known_latches() const { return std::min<int>(nb_state, static_cast<int>(wood->manager->nb_vars)); }
 
 state_value b_automaton::initial_state() {
-  std::vector<int> values(std::max<std::size_t>(value_vector_size(), static_cast<std::size_t>(std::max(wood->Nb_bdd_vars(), 0))), 2);
+  std::vector<int> values(
+      std::max<std::size_t>(value_vector_size(), static_cast<std::size_t>(std::max(wood->Nb_bdd_vars(), 0))), 2);
   etat_init(values.data());
   return state_value(values.data(), nb_state, known_latches());
 }
 
 std::size_t b_automaton::value_vector_size() const {
-  return std::max<std::size_t>(
-      static_cast<std::size_t>(nb_inputs() + nb_outputs() + 2 * nb_state_vars() + nb_locals()),
-      static_cast<std::size_t>(wood->manager->nb_vars));
+  return std::max<std::size_t>(static_cast<std::size_t>(nb_inputs() + nb_outputs() + 2 * nb_state_vars() + nb_locals()),
+                               static_cast<std::size_t>(wood->manager->nb_vars));
 }
 
 bdd b_automaton::state_cube(const int* values) const {
@@ -190,8 +188,7 @@ bdd b_automaton::state_cube(const int* values) const {
   return cube;
 }
 
-void b_automaton::fill_reaction_vector(const bdd& input_class, const bdd& state,
-                                       std::vector<int>& values) const {
+void b_automaton::fill_reaction_vector(const bdd& input_class, const bdd& state, std::vector<int>& values) const {
   // When the class is a product of literals the two cubes are read apart,
   // since their conjunction would copy the state's literals above every
   // class; otherwise the vector is the path that the literal walk of the
@@ -230,8 +227,7 @@ void b_automaton::put_latches(const int* latches, int* values) const {
   }
 }
 
-void b_automaton::fill_reaction_vector(const bdd& input_class, const int* latches,
-                                       std::vector<int>& values) const {
+void b_automaton::fill_reaction_vector(const bdd& input_class, const int* latches, std::vector<int>& values) const {
   // The latch values are those the cube of the state would give; a class
   // that is no product is read with the cube.
   bddpp_manager* manager = wood->manager;

@@ -28,7 +28,8 @@ latch_functions::latch_functions(b_automaton& automaton, std::size_t max_nodes)
     if (defined < nb_state_ || e->right_member.manager_ref() != m || e->right_member.node() == nullptr) continue;
     const std::size_t at = static_cast<std::size_t>(defined);
     has_equation[at] = 1;
-    for (const long id : bdd_support_ids(e->right_member)) reads[at].push_back(m->index_of_id[static_cast<std::size_t>(id)]);
+    for (const long id : bdd_support_ids(e->right_member))
+      reads[at].push_back(m->index_of_id[static_cast<std::size_t>(id)]);
     if (composer.stopped()) continue;
     const bdd f = composer.compose(e->right_member);
     if (composer.stopped()) continue;
@@ -77,7 +78,8 @@ latch_functions::latch_functions(b_automaton& automaton, std::size_t max_nodes)
   }
   for (const long index : automaton.output_columns()) {
     // An output that nothing defines is never emitted.
-    const bool undefined = index >= nb_state_ && index < m->nb_vars && has_equation[static_cast<std::size_t>(index)] == 0 &&
+    const bool undefined = index >= nb_state_ && index < m->nb_vars &&
+                           has_equation[static_cast<std::size_t>(index)] == 0 &&
                            is_input[static_cast<std::size_t>(index)] == 0;
     output_.push_back(undefined ? m->Bdd_zero() : function_of(index));
     output_reads_.push_back(output_.back().node() != nullptr ? latches_of(output_.back()) : structural_latches(index));

@@ -50,10 +50,10 @@ class latch_functions {
   b_automaton& automaton_;
   int nb_state_;
   bool exact_ = true;
-  std::vector<bdd> next_;                      // by latch
-  std::vector<bdd> output_;                    // by output column
-  std::vector<std::vector<int>> next_reads_;   // by latch
-  std::vector<std::vector<int>> output_reads_; // by output column
+  std::vector<bdd> next_;                       // by latch
+  std::vector<bdd> output_;                     // by output column
+  std::vector<std::vector<int>> next_reads_;    // by latch
+  std::vector<std::vector<int>> output_reads_;  // by output column
 };
 
 #endif

@@ -97,8 +97,8 @@ double count_of(bddpp_manager& m, const bdd& f, const bdd_var_set& over) {
 class word_examiner {
  public:
   // `registers_named`: the netlist names its registers (NAME[K]).
-  word_examiner(b_automaton& automaton, const latch_functions& functions, const word& w, const reached_projection& values,
-                bool registers_named)
+  word_examiner(b_automaton& automaton, const latch_functions& functions, const word& w,
+                const reached_projection& values, bool registers_named)
       : m_(*automaton.manager_associe()), f_(functions), w_(w), values_(values), registers_named_(registers_named) {
     std::vector<long> bits(w.bits.begin(), w.bits.end());
     vars_ = bdd_var_set(m_, bits);
@@ -169,7 +169,8 @@ class word_examiner {
       bdd at[2][2];
       for (int p = 0; p < 2; ++p) {
         for (int q = 0; q < 2; ++q) {
-          at[p][q] = m_.Bdd_cube_reduce(next, m_.Bdd_and(p != 0 ? before : m_.Bdd_not(before), q != 0 ? self : m_.Bdd_not(self)));
+          at[p][q] = m_.Bdd_cube_reduce(
+              next, m_.Bdd_and(p != 0 ? before : m_.Bdd_not(before), q != 0 ? self : m_.Bdd_not(self)));
         }
       }
       const auto pattern = [&](int v00, int v01, int v10, int v11) {
@@ -287,12 +288,18 @@ class word_examiner {
 
 std::string kind_name(group_kind kind) {
   switch (kind) {
-    case group_kind::controller: return "controller";
-    case group_kind::counter: return "counter";
-    case group_kind::shift_register: return "shift register";
-    case group_kind::loaded_word: return "loaded word";
-    case group_kind::constant_or_unused: return "constant-or-unused";
-    case group_kind::other_data_path: return "other data path";
+    case group_kind::controller:
+      return "controller";
+    case group_kind::counter:
+      return "counter";
+    case group_kind::shift_register:
+      return "shift register";
+    case group_kind::loaded_word:
+      return "loaded word";
+    case group_kind::constant_or_unused:
+      return "constant-or-unused";
+    case group_kind::other_data_path:
+      return "other data path";
   }
   return "other data path";
 }
@@ -338,7 +345,8 @@ std::vector<latch_group> latch_groups(b_automaton& automaton, const latch_functi
     std::vector<int> root(words.size());
     for (std::size_t w = 0; w < words.size(); ++w) root[w] = static_cast<int>(w);
     const std::function<int(int)> find = [&](int w) {
-      while (root[static_cast<std::size_t>(w)] != w) w = root[static_cast<std::size_t>(w)] = root[static_cast<std::size_t>(root[static_cast<std::size_t>(w)])];
+      while (root[static_cast<std::size_t>(w)] != w)
+        w = root[static_cast<std::size_t>(w)] = root[static_cast<std::size_t>(root[static_cast<std::size_t>(w)])];
       return w;
     };
     for (int k = 0; k < n; ++k) {

@@ -10,10 +10,9 @@
 //   that belong to no named word are taken together as one word.
 // - Each word is then examined on its functions (latch_functions):
 //   constant or unused when it takes one value over the reachable states,
-//   nothing reads it, or, for a single latch, nothing else reads it; a loaded word when no bit's next value reads another
-//   bit; a shift register when its bits form a chain, each reading the one
-//   before it, the first reading anything; a counter when, in the order of
-//   its bits, its next value is its value, plus one, minus one or a value
+//   nothing reads it, or, for a single latch, nothing else reads it; a loaded word when no bit's next value reads
+//   another bit; a shift register when its bits form a chain, each reading the one before it, the first reading
+//   anything; a counter when, in the order of its bits, its next value is its value, plus one, minus one or a value
 //   that does not depend on it, and it counts up (or down) under one and the
 //   same condition from almost every value; other data path when its bits
 //   read each other without a cycle (an adder, an accumulator); a controller

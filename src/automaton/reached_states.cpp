@@ -7,7 +7,8 @@
 
 namespace {
 
-std::vector<reached_projection> project(bdd_flat_manager& m, const bdd_flat& reached, const std::vector<std::uint32_t>& vars,
+std::vector<reached_projection> project(bdd_flat_manager& m, const bdd_flat& reached,
+                                        const std::vector<std::uint32_t>& vars,
                                         const std::vector<std::vector<int>>& sets, bddpp_manager* target,
                                         const std::vector<long>& target_index) {
   std::vector<reached_projection> out(sets.size());
@@ -37,11 +38,15 @@ std::vector<reached_projection> project(bdd_flat_manager& m, const bdd_flat& rea
 }  // namespace
 
 bool with_reached_projections(b_automaton& automaton, const reach_bounds& bounds, bddpp_manager* target,
-                              const std::vector<long>& target_index, const std::function<void(const reached_projector&)>& work) {
+                              const std::vector<long>& target_index,
+                              const std::function<void(const reached_projector&)>& work) {
   if (automaton.nb_state_vars() == 0 || !reach_applies(automaton)) return false;
-  return with_reachable_set(automaton, bounds, [&](bdd_flat_manager& m, const bdd_flat& reached, const std::vector<std::uint32_t>& vars) {
-    work([&](const std::vector<std::vector<int>>& sets) { return project(m, reached, vars, sets, target, target_index); });
-  });
+  return with_reachable_set(automaton, bounds,
+                            [&](bdd_flat_manager& m, const bdd_flat& reached, const std::vector<std::uint32_t>& vars) {
+                              work([&](const std::vector<std::vector<int>>& sets) {
+                                return project(m, reached, vars, sets, target, target_index);
+                              });
+                            });
 }
 
 std::vector<reached_projection> reached_projections(b_automaton& automaton, const std::vector<std::vector<int>>& sets,

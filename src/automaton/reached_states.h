@@ -37,6 +37,7 @@ std::vector<reached_projection> reached_projections(b_automaton& automaton, cons
 // not apply.
 using reached_projector = std::function<std::vector<reached_projection>(const std::vector<std::vector<int>>& sets)>;
 bool with_reached_projections(b_automaton& automaton, const reach_bounds& bounds, bddpp_manager* target,
-                              const std::vector<long>& target_index, const std::function<void(const reached_projector&)>& work);
+                              const std::vector<long>& target_index,
+                              const std::function<void(const reached_projector&)>& work);
 
 #endif

@@ -68,8 +68,8 @@ struct reaction {
   // `factors` stand for it (condition_of builds it then).
   bdd condition;
   const bdd_literal_list* literals = nullptr;  // when not null: the condition is the product of these
-  std::vector<bdd> factors;  // when not empty: the condition is the product of these functions
-                             // of pairwise disjoint inputs
+  std::vector<bdd> factors;                    // when not empty: the condition is the product of these functions
+                                               // of pairwise disjoint inputs
   // The emitted outputs by column of the `.outputs` order, '1' or '0'
   // (emitted_columns of the actions), for the compact machine's sinks;
   // empty when the producer is not asked for them.

@@ -69,8 +69,8 @@ class bdd_node {
   // Stores the fields, mark and local_id at 0. For var_id >= 0 it computes the
   // signature and, with a manager, enters the unique table; the support set
   // is computed when first read.
-  bdd_node(bddpp_manager* manager, long global_id, long var_id, int refs, int else_link_type,
-           bdd_node* then_node, bdd_node* else_node);
+  bdd_node(bddpp_manager* manager, long global_id, long var_id, int refs, int else_link_type, bdd_node* then_node,
+           bdd_node* else_node);
   bdd_node(const bdd_node&) = delete;
   bdd_node& operator=(const bdd_node&) = delete;
   // Releases the references held on both children (var_id >= 0).
@@ -81,18 +81,18 @@ class bdd_node {
   // Structural self-check: 1 when the node and its sub-diagram are sound.
   int is_correct() const;
 
-  bddpp_manager* manager;      // owning manager
-  int64_t signature;           // packed key (see bdd_node_signature); -1 for the constant node
-  long var_id;                 // id of the node's variable; -1 for the constant node
-  bdd_support_ref support;     // ids of every variable below, own included; empty for the constant node
-  long local_id;               // number given by the last Bdd_incremental_id pass
-  long global_id;              // creation number in the manager: 1 for the constant node, then 2, 3, ...
-  int mark;                    // visited flag of traversals, 0 or 1
-  int refs;                    // handles and parent nodes pointing at the node
-  int else_link_type;          // sign of the else edge: 1 normal, -1 inverse
-  std::uint32_t arena_slot;    // slot number in the manager's node storage; no_slot outside it
-  bdd_node* then_node;         // child for variable = 1; null for the constant node
-  bdd_node* else_node;         // child for variable = 0; null for the constant node
+  bddpp_manager* manager;    // owning manager
+  int64_t signature;         // packed key (see bdd_node_signature); -1 for the constant node
+  long var_id;               // id of the node's variable; -1 for the constant node
+  bdd_support_ref support;   // ids of every variable below, own included; empty for the constant node
+  long local_id;             // number given by the last Bdd_incremental_id pass
+  long global_id;            // creation number in the manager: 1 for the constant node, then 2, 3, ...
+  int mark;                  // visited flag of traversals, 0 or 1
+  int refs;                  // handles and parent nodes pointing at the node
+  int else_link_type;        // sign of the else edge: 1 normal, -1 inverse
+  std::uint32_t arena_slot;  // slot number in the manager's node storage; no_slot outside it
+  bdd_node* then_node;       // child for variable = 1; null for the constant node
+  bdd_node* else_node;       // child for variable = 0; null for the constant node
 };
 
 // The unique table of a manager: every node except the constant node, found by
@@ -102,8 +102,7 @@ class bdd_node {
 class bdd_unique_table {
  public:
   // The node with this identity; null when there is none.
-  bdd_node* find(long var_id, int else_link_type, const bdd_node* then_node,
-                 const bdd_node* else_node) const;
+  bdd_node* find(long var_id, int else_link_type, const bdd_node* then_node, const bdd_node* else_node) const;
   // Enters the node, replacing the node of the same identity if there is one.
   void integrate(bdd_node* node);
   // Removes the entry of the node's identity when it holds this very node.
@@ -125,10 +124,9 @@ class bdd_unique_table {
     bdd_node* node = nullptr;  // null: empty
     std::uint64_t hash = 0;    // hash of the node's identity
   };
-  static std::uint64_t hash_of(long var_id, int else_link_type, const bdd_node* then_node,
-                               const bdd_node* else_node);
-  static bool holds(const bdd_node* node, long var_id, int else_link_type,
-                    const bdd_node* then_node, const bdd_node* else_node);
+  static std::uint64_t hash_of(long var_id, int else_link_type, const bdd_node* then_node, const bdd_node* else_node);
+  static bool holds(const bdd_node* node, long var_id, int else_link_type, const bdd_node* then_node,
+                    const bdd_node* else_node);
   void place(bdd_node* node, std::uint64_t hash);
   void grow();
 
@@ -195,8 +193,8 @@ class Tdd {
   // The prime implicants of the tree's function.
   void Bdd_prime_implicants(std::list<bdd>& out);
 
-  bddpp_manager* manager = nullptr;  // manager of the functions
-  bdd label;                         // leaf: its constant; inner node: positive literal of the top variable
+  bddpp_manager* manager = nullptr;      // manager of the functions
+  bdd label;                             // leaf: its constant; inner node: positive literal of the top variable
   std::unique_ptr<Tdd> then_child;       // expansion of the positive cofactor; null at a leaf
   std::unique_ptr<Tdd> else_child;       // expansion of the negative cofactor
   std::unique_ptr<Tdd> consensus_child;  // expansion of the conjunction of both cofactors
@@ -236,8 +234,8 @@ class bddpp_manager {
   bdd Bdd_zero();
   // The unique node of: if (variable at index) then then_sign.[then] else
   // else_sign.[else]; the sign correction is folded into `sign`.
-  bdd_node* Find_or_create_bdd_node(long index, int then_sign, int else_sign, bdd_node* then_node,
-                                    bdd_node* else_node, int& sign);
+  bdd_node* Find_or_create_bdd_node(long index, int then_sign, int else_sign, bdd_node* then_node, bdd_node* else_node,
+                                    int& sign);
   // Enters the node into the unique table, replacing an equal node.
   void Map_integrate(bdd_node* node);
   void Bdd_clear_marks(bdd_node* node);
@@ -334,25 +332,23 @@ class bddpp_manager {
   // given order: names joined by and_sep, a negative literal between
   // not_open and not_close, each name between prefix and suffix.
   std::string Print_literals_to_String(const char* and_sep, const char* not_open, const char* not_close,
-                                       const std::vector<std::pair<long, int>>& literals,
-                                       const char* prefix = "", const char* suffix = "") const;
+                                       const std::vector<std::pair<long, int>>& literals, const char* prefix = "",
+                                       const char* suffix = "") const;
   // The same text appended to `text`.
   void Put_literals(std::string& text, const char* and_sep, const char* not_open, const char* not_close,
                     const std::vector<std::pair<long, int>>& literals, const char* prefix = "",
                     const char* suffix = "") const;
-  std::string Print_product_to_String_pref_suff(const char* and_sep, const char* not_open,
-                                                const char* not_close, const bdd& cube,
-                                                const char* prefix, const char* suffix);
-  std::string Print_product_to_String(const char* and_sep, const char* not_open,
-                                      const char* not_close, const bdd& cube);
-  std::string Print_sop_to_String_pref_suff(const char* or_sep, const char* and_sep,
-                                            const char* not_open, const char* not_close,
-                                            const bdd& f, const char* prefix, const char* suffix,
+  std::string Print_product_to_String_pref_suff(const char* and_sep, const char* not_open, const char* not_close,
+                                                const bdd& cube, const char* prefix, const char* suffix);
+  std::string Print_product_to_String(const char* and_sep, const char* not_open, const char* not_close,
+                                      const bdd& cube);
+  std::string Print_sop_to_String_pref_suff(const char* or_sep, const char* and_sep, const char* not_open,
+                                            const char* not_close, const bdd& f, const char* prefix, const char* suffix,
                                             int mode);
-  std::string Print_sop_to_String(const char* or_sep, const char* and_sep, const char* not_open,
-                                  const char* not_close, const bdd& f, int mode);
-  void Print_sop(const char* or_sep, const char* and_sep, const char* not_open,
-                 const char* not_close, std::ostream& os, const bdd& f, int mode);
+  std::string Print_sop_to_String(const char* or_sep, const char* and_sep, const char* not_open, const char* not_close,
+                                  const bdd& f, int mode);
+  void Print_sop(const char* or_sep, const char* and_sep, const char* not_open, const char* not_close, std::ostream& os,
+                 const bdd& f, int mode);
 
   // --- implicants and covers ---------------------------------------------
 
@@ -366,16 +362,16 @@ class bddpp_manager {
 
   // --- data ----------------------------------------------------------------
 
-  long nb_vars = 0;                         // number of declared variables
-  long max_vars = 16;                       // capacity of the per-variable tables; doubled when full
-  long next_global_id = 2;                  // global id of the next node
-  std::vector<std::string> names;           // variable names, by id
-  std::vector<bdd_node*> var_nodes;         // node of each variable, by id
-  std::vector<long> index_of_id;            // order position of each variable, by id
-  std::vector<long> id_of_index;            // variable at each order position
+  long nb_vars = 0;                                  // number of declared variables
+  long max_vars = 16;                                // capacity of the per-variable tables; doubled when full
+  long next_global_id = 2;                           // global id of the next node
+  std::vector<std::string> names;                    // variable names, by id
+  std::vector<bdd_node*> var_nodes;                  // node of each variable, by id
+  std::vector<long> index_of_id;                     // order position of each variable, by id
+  std::vector<long> id_of_index;                     // variable at each order position
   std::unordered_map<std::string, long> name_to_id;  // variable lookup by name
-  bdd_unique_table unique_table;            // every node except the constant node
-  long gc_calls = 0;                        // node-collection passes
+  bdd_unique_table unique_table;                     // every node except the constant node
+  long gc_calls = 0;                                 // node-collection passes
   // When not 0, making a node while the store holds that many throws
   // bdd_store_full: an operation that would outgrow it stops there. The
   // nodes it made stay collectable.
@@ -383,7 +379,7 @@ class bddpp_manager {
   // While true, asking for a node once the run's stop request is raised
   // (stop_request.h) throws bdd_store_full too; set by bdd_stop_on_request.
   bool stop_on_request = false;
-  bdd_node* one_node = nullptr;             // the constant node (TRUE with link type 1)
+  bdd_node* one_node = nullptr;  // the constant node (TRUE with link type 1)
   // Engine-owned storage: the nodes themselves (addresses never move), the
   // interned support sets and the computed table of the operations.
   std::unique_ptr<bddpp_internals> internals;
@@ -413,10 +409,10 @@ class bdd_literal_texts {
   // The text of a literal: its piece of `bytes_`.
   std::string_view literal(long index, int value) const;
 
-  long count_;                        // variables covered
+  long count_;  // variables covered
   std::string and_sep_;
-  std::string bytes_;                 // every literal text, one after the other
-  std::vector<std::size_t> starts_;   // by 2 * index + (value == 0): start in bytes_; then "?", "!?", the end
+  std::string bytes_;                // every literal text, one after the other
+  std::vector<std::size_t> starts_;  // by 2 * index + (value == 0): start in bytes_; then "?", "!?", the end
 };
 
 // ---------------------------------------------------------------------------

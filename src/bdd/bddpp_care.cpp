@@ -66,7 +66,8 @@ bdd Bdd_transfer(bddpp_manager& to, bddpp_manager& from, const bdd& f, const std
     const auto found = done.find(node);
     if (found != done.end()) return found->second;
     const long index = from.index_of_id[static_cast<std::size_t>(node->var_id)];
-    const long target = static_cast<std::size_t>(index) < index_in_to.size() ? index_in_to[static_cast<std::size_t>(index)] : -1;
+    const long target =
+        static_cast<std::size_t>(index) < index_in_to.size() ? index_in_to[static_cast<std::size_t>(index)] : -1;
     if (target < 0 || missing) {
       missing = true;
       return to.Bdd_zero();

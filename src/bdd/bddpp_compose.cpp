@@ -97,6 +97,4 @@ const bdd_support& bdd_support_ids(const bdd& f) {
   return *node->support;
 }
 
-bdd bdd_positive(bddpp_manager& manager, const bdd& f) {
-  return f.link_type() == -1 ? manager.Bdd_not(f) : f;
-}
+bdd bdd_positive(bddpp_manager& manager, const bdd& f) { return f.link_type() == -1 ? manager.Bdd_not(f) : f; }

@@ -43,8 +43,8 @@ class bdd_composer {
   bddpp_manager& manager_;
   std::size_t stop_above_ = 0;  // 0: no bound
   bool stopped_ = false;
-  std::vector<bdd> substitutes_;                      // by variable index; null: none
-  std::unordered_map<bdd, bdd, bdd_hash> composed_;   // by positive sub-diagram: its composition
+  std::vector<bdd> substitutes_;                     // by variable index; null: none
+  std::unordered_map<bdd, bdd, bdd_hash> composed_;  // by positive sub-diagram: its composition
 };
 
 // While it lives, the operations on the diagrams of `manager` stop once the

@@ -128,8 +128,7 @@ void complement_of_cube_cover(bddpp_manager& m, const bdd& f, std::list<bdd>& ou
       negative.push_back(index);
     }
   });
-  for (auto i = negative.rbegin(); i != negative.rend(); ++i)
-    out.push_back(m.Bdd_not(m.Bdd_var_by_index(*i)));
+  for (auto i = negative.rbegin(); i != negative.rend(); ++i) out.push_back(m.Bdd_not(m.Bdd_var_by_index(*i)));
 }
 }  // namespace
 
@@ -213,8 +212,7 @@ void bddpp_manager::Bdd_prime_implicants(const bdd& f, std::list<bdd>& out) {
   for (std::size_t i = 0; i < primes.size(); ++i) out.push_back(cube_to_bdd(*this, space, primes.at(i)));
 }
 
-void bddpp_manager::Bdd_essential_implicants(const bdd& f, std::list<bdd>& essential,
-                                             std::list<bdd>& others) {
+void bddpp_manager::Bdd_essential_implicants(const bdd& f, std::list<bdd>& essential, std::list<bdd>& others) {
   if (!owned_by(this, f)) report_foreign_handle("bddpp_manager::Bdd_essential_implicants", f);
   essential.clear();
   others.clear();

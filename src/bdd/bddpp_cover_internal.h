@@ -98,8 +98,7 @@ bdd cube_to_bdd(bddpp_manager& m, const cube_space& space, const word* c);
 
 class literal_index {
  public:
-  literal_index(std::size_t words, int positions)
-      : w_(words), holders_(2 * static_cast<std::size_t>(positions)) {}
+  literal_index(std::size_t words, int positions) : w_(words), holders_(2 * static_cast<std::size_t>(positions)) {}
   literal_index(const cube_list& cubes, std::size_t words, int positions) : literal_index(words, positions) {
     for (std::size_t i = 0; i < cubes.size(); ++i) add(cubes.at(i));
   }
@@ -261,10 +260,7 @@ class tautology_check {
 class cube_set {
  public:
   cube_set(const cube_list& cubes, const cube_space& space)
-      : cubes_(cubes),
-        w_(space.words),
-        positions_(space.positions()),
-        check_(space.words, space.positions()) {
+      : cubes_(cubes), w_(space.words), positions_(space.positions()), check_(space.words, space.positions()) {
     if (positions_ <= max_counted_positions) {
       const word full = (word{1} << positions_) - 1;
       word points = 0;
@@ -390,7 +386,7 @@ class cube_walk {
   std::vector<bdd_edge> seen_edges_;
   std::vector<std::uint32_t> seen_walks_;  // by slot: the walk that filled it
   std::uint32_t walk_ = 0;
-  std::size_t seen_count_ = 0;               // edges of this walk
+  std::size_t seen_count_ = 0;     // edges of this walk
   std::vector<bdd_edge> pending_;  // edges still to explore
 };
 

@@ -36,8 +36,7 @@ bool node_to_literals(bddpp_manager& m, int sign, bdd_node* n, int* v) {
     return false;
   }
   if (n == m.one_node) {
-    if (sign == 1)
-      bdd_fatal({"ERROR in  bddpp_manager::Bdd_node_to_literals() :", "constant 1 is not a literal ..."});
+    if (sign == 1) bdd_fatal({"ERROR in  bddpp_manager::Bdd_node_to_literals() :", "constant 1 is not a literal ..."});
     return true;
   }
   bool cube = true;
@@ -122,8 +121,7 @@ bdd_edge restrict_walk(bddpp_manager& m, bdd_node* root, const int* v, Memo& mem
         result = r1;
       } else {
         int sign = 1;
-        bdd_node* node =
-            m.Find_or_create_bdd_node(i, edge_sign(r1), edge_sign(r2), edge_node(r1), edge_node(r2), sign);
+        bdd_node* node = m.Find_or_create_bdd_node(i, edge_sign(r1), edge_sign(r2), edge_node(r1), edge_node(r2), sign);
         result = make_edge(node, sign);
       }
     }
@@ -146,9 +144,7 @@ struct call_memo {
 struct cube_memo {
   bdd_computed_table& table;
   std::uintptr_t cube_word;
-  bool find(const bdd_node* n, bdd_edge& result) const {
-    return table.lookup(make_edge(n, 1), cube_word, result);
-  }
+  bool find(const bdd_node* n, bdd_edge& result) const { return table.lookup(make_edge(n, 1), cube_word, result); }
   void keep(const bdd_node* n, bdd_edge result) { table.insert(make_edge(n, 1), cube_word, result); }
 };
 
@@ -238,13 +234,9 @@ bool bddpp_manager::Bdd_cube_literal_list(const bdd& f, std::vector<std::pair<lo
   return for_each_cube_literal(*this, f, [&](long index, int value) { literals.emplace_back(index, value); }) == 1;
 }
 
-void bddpp_manager::Bdd_to_literals(const bdd& f, int* v) {
-  node_to_literals(*this, f.link_type(), f.node(), v);
-}
+void bddpp_manager::Bdd_to_literals(const bdd& f, int* v) { node_to_literals(*this, f.link_type(), f.node(), v); }
 
-void bddpp_manager::Bdd_node_to_literals(int sign, bdd_node* node, int* v) {
-  node_to_literals(*this, sign, node, v);
-}
+void bddpp_manager::Bdd_node_to_literals(int sign, bdd_node* node, int* v) { node_to_literals(*this, sign, node, v); }
 
 bdd bddpp_manager::Literals_to_bdd(const int* v) {
   // The conjunction of the literals, made from the last one up: each is one
@@ -273,8 +265,9 @@ bdd cube_from_decreasing(bddpp_manager& m, Iterator first, Iterator last) {
       // conjunction is the one node that tests it, the cube on one side and
       // FALSE on the other.
       int sign = 1;
-      bdd_node* node = value == 1 ? m.Find_or_create_bdd_node(index, cube.link_type(), -1, cube.node(), m.one_node, sign)
-                                  : m.Find_or_create_bdd_node(index, -1, cube.link_type(), m.one_node, cube.node(), sign);
+      bdd_node* node = value == 1
+                           ? m.Find_or_create_bdd_node(index, cube.link_type(), -1, cube.node(), m.one_node, sign)
+                           : m.Find_or_create_bdd_node(index, -1, cube.link_type(), m.one_node, cube.node(), sign);
       cube = bdd(&m, sign, node);
       above = index;
     } else {

@@ -24,8 +24,7 @@ bool is_variable_node(const bddpp_manager& m, const bdd_node* n) {
 // One tree dump: `number` is what a line shows of a node (local or global
 // id); `marks` tells whether shared inner nodes are shown once.
 template <class Number>
-void print_structure(bddpp_manager& m, std::ostream& os, int indent, bdd_node* n, bool marks,
-                     Number number) {
+void print_structure(bddpp_manager& m, std::ostream& os, int indent, bdd_node* n, bool marks, Number number) {
   if (n == nullptr) return;
   if (marks && n->mark != 0) {
     m.Chars(' ', indent, os);
@@ -63,8 +62,8 @@ void print_structure(bddpp_manager& m, std::ostream& os, int indent, bdd_node* n
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const bdd& f) {
-  os << "adr manager= " << static_cast<const void*>(f.manager_ref()) << ", link type ="
-     << f.link_type() << ", adr node= " << static_cast<const void*>(f.node()) << ", ";
+  os << "adr manager= " << static_cast<const void*>(f.manager_ref()) << ", link type =" << f.link_type()
+     << ", adr node= " << static_cast<const void*>(f.node()) << ", ";
   if (f.node() != nullptr) os << "node signature: " << f.node()->signature;
   return os;
 }
@@ -96,8 +95,7 @@ void bddpp_manager::Chars(char c, int count, std::ostream& os) const {
 
 void bddpp_manager::Bdd_stats(std::ostream& os) {
   os << "BDD MANAGER statistics:" << std::endl;
-  os << "memory adress: " << static_cast<const void*>(this) << " Version: " << Bdd_version()
-     << std::endl;
+  os << "memory adress: " << static_cast<const void*>(this) << " Version: " << Bdd_version() << std::endl;
   os << "bdd constant number: 1" << std::endl;
   os << "-: 1 --> " << one_node->signature << std::endl;
   os << "bdd variables number: " << nb_vars << std::endl;
@@ -126,9 +124,8 @@ void bddpp_manager::Bdd_stats(std::ostream& os) {
   const int64_t field = int64_t{1} << 20;
   for (bdd_node* n : nodes) {
     const int64_t key = n->signature;
-    os << n->global_id << ": " << key << " = " << (key >> 41) << " " << (key >> 21) % field << " "
-       << (key >> 1) % field << " " << ((key & 1) != 0 ? "normal" : "inverse") << " (" << n->refs
-       << ")" << std::endl;
+    os << n->global_id << ": " << key << " = " << (key >> 41) << " " << (key >> 21) % field << " " << (key >> 1) % field
+       << " " << ((key & 1) != 0 ? "normal" : "inverse") << " (" << n->refs << ")" << std::endl;
     Print_bdd_global_structure_loc(os, 0, n);
     Chars('-', 43, os);
     os << std::endl;

@@ -96,10 +96,9 @@ bdd_literal_list literal_factors(const bddpp_manager& m, const bdd& f) {
 // node of such a literal gives way to its side that is not FALSE.
 bdd without_literals(bddpp_manager& m, const bdd& f, const bdd_literal_list& literals) {
   const auto literal_at = [&](long level) {
-    const auto at = std::lower_bound(literals.begin(), literals.end(), std::make_pair(level, 0),
-                                     [](const std::pair<long, int>& a, const std::pair<long, int>& b) {
-                                       return a.first < b.first;
-                                     });
+    const auto at = std::lower_bound(
+        literals.begin(), literals.end(), std::make_pair(level, 0),
+        [](const std::pair<long, int>& a, const std::pair<long, int>& b) { return a.first < b.first; });
     return at != literals.end() && at->first == level ? at->second : -1;
   };
   // Results by node, for the node's own sign; a walk with explicit stack.
@@ -141,7 +140,8 @@ bdd without_literals(bddpp_manager& m, const bdd& f, const bdd_literal_list& lit
       result = r1;
     } else {
       int sign = 1;
-      bdd_node* node = m.Find_or_create_bdd_node(level, edge_sign(r1), edge_sign(r0), edge_node(r1), edge_node(r0), sign);
+      bdd_node* node =
+          m.Find_or_create_bdd_node(level, edge_sign(r1), edge_sign(r0), edge_node(r1), edge_node(r0), sign);
       result = make_edge(node, sign);
     }
     done.emplace(n, result);
@@ -157,9 +157,8 @@ bdd without_literals(bddpp_manager& m, const bdd& f, const bdd_literal_list& lit
 bdd Bdd_product_of_factors(bddpp_manager& manager, const std::vector<bdd>& factors) {
   std::vector<const bdd*> from_the_bottom;
   for (const bdd& g : factors) from_the_bottom.push_back(&g);
-  std::stable_sort(from_the_bottom.begin(), from_the_bottom.end(), [&](const bdd* a, const bdd* b) {
-    return manager.Bdd_if_index(*a) > manager.Bdd_if_index(*b);
-  });
+  std::stable_sort(from_the_bottom.begin(), from_the_bottom.end(),
+                   [&](const bdd* a, const bdd* b) { return manager.Bdd_if_index(*a) > manager.Bdd_if_index(*b); });
   bdd product = manager.Bdd_one();
   for (const bdd* g : from_the_bottom) product = manager.Bdd_and(*g, product);
   return product;

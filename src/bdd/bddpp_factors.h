@@ -46,8 +46,8 @@ class bdd_factor_maker {
   // list of g, so a product of n literals takes n cells, not n^2 / 2.
   struct cell {
     bdd factor;
-    long top;           // index of the factor's top variable
-    const cell* next;   // the factors after it; null at the end
+    long top;          // index of the factor's top variable
+    const cell* next;  // the factors after it; null at the end
   };
   const cell* push(const bdd& factor, long top, const cell* next);
   // The list of f, neither TRUE nor FALSE, and of every sub-diagram below.

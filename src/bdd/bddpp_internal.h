@@ -137,9 +137,7 @@ class bdd_node_arena {
   void destroy_all();
 
   // Number of slots ever used: slot numbers are below it.
-  std::size_t slots() const {
-    return chunks_.empty() ? 0 : (chunks_.size() - 1) * chunk_nodes + used_;
-  }
+  std::size_t slots() const { return chunks_.empty() ? 0 : (chunks_.size() - 1) * chunk_nodes + used_; }
 
   // var_id of a slot on the free list.
   static constexpr long reclaimed = -2;
@@ -176,7 +174,7 @@ class bdd_support_pool {
 
   std::unordered_set<bdd_support, set_hash> sets_;  // node-based: element addresses are stable
   std::uint32_t pass_ = 0;
-  std::vector<std::uint32_t> visited_;  // by arena slot: the pass that last met the node
+  std::vector<std::uint32_t> visited_;                 // by arena slot: the pass that last met the node
   std::unordered_set<const bdd_node*> visited_loose_;  // nodes without a slot met by this pass
 };
 
@@ -188,9 +186,9 @@ class bdd_support_pool {
 // a run). It grows with the number of nodes, up to a fixed bound.
 
 enum class bdd_op : std::uintptr_t {
-  conjunction = 0,  // key (f, g), both edges
+  conjunction = 0,       // key (f, g), both edges
   cube_restriction = 1,  // key (node of f, cube edge)
-  keep_first = 2,   // key (edge of f, count of kept variables)
+  keep_first = 2,        // key (edge of f, count of kept variables)
 };
 
 class bdd_computed_table {
@@ -392,17 +390,17 @@ struct bdd_and_frame {
 // ---------------------------------------------------------------------------
 
 struct bddpp_internals {
-  bdd_node_arena arena;         // every node of the manager, the constant node first
-  bdd_support_pool supports;    // support sets of the nodes
-  bdd_computed_table computed;  // results of conjunction, restriction, projection
-  bdd_triple_table triples;     // results of quantification, relational product, renaming
-  bdd_call_memo evaluation;     // values of one three-valued evaluation
-  bdd_call_memo restriction;    // results of one restriction by a bare literal vector
-  std::vector<int> literals;    // literal vector of the cube of one restriction; 2 everywhere between two
-  std::vector<long> literal_indexes;  // the entries of `literals` a cube has written
+  bdd_node_arena arena;                  // every node of the manager, the constant node first
+  bdd_support_pool supports;             // support sets of the nodes
+  bdd_computed_table computed;           // results of conjunction, restriction, projection
+  bdd_triple_table triples;              // results of quantification, relational product, renaming
+  bdd_call_memo evaluation;              // values of one three-valued evaluation
+  bdd_call_memo restriction;             // results of one restriction by a bare literal vector
+  std::vector<int> literals;             // literal vector of the cube of one restriction; 2 everywhere between two
+  std::vector<long> literal_indexes;     // the entries of `literals` a cube has written
   std::vector<bdd_and_frame> and_stack;  // pending sub-problems of a conjunction
-  bool disjunction = false;     // the conjunction worker runs for a disjunction (reports)
-  bool tearing_down = false;    // the manager is destroying its nodes
+  bool disjunction = false;              // the conjunction worker runs for a disjunction (reports)
+  bool tearing_down = false;             // the manager is destroying its nodes
   // Node count of the unique table above which a safe point collects.
   std::size_t collect_above = collect_floor;
   static constexpr std::size_t collect_floor = std::size_t{1} << 19;

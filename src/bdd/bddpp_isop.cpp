@@ -62,8 +62,7 @@ struct bdd_isop_maker::builder {
     const interval_key key{lower, upper};
     const auto found = memo_.find(key);
     if (found != memo_.end()) return found->second;
-    const std::size_t index =
-        lower == upper && m_.Bdd_is_cube(lower) != 0 ? cube_rec(lower) : cover_rec(lower, upper);
+    const std::size_t index = lower == upper && m_.Bdd_is_cube(lower) != 0 ? cube_rec(lower) : cover_rec(lower, upper);
     memo_.emplace(key, index);
     return index;
   }
@@ -142,8 +141,7 @@ struct bdd_isop_maker::builder {
     const bdd cover0 = cover_of(p.negative);
     const bdd cover1 = cover_of(p.positive);
     // What is left is covered by cubes without the variable.
-    const bdd rest = m_.Bdd_or(m_.Bdd_and(lower0, m_.Bdd_not(cover0)),
-                               m_.Bdd_and(lower1, m_.Bdd_not(cover1)));
+    const bdd rest = m_.Bdd_or(m_.Bdd_and(lower0, m_.Bdd_not(cover0)), m_.Bdd_and(lower1, m_.Bdd_not(cover1)));
     p.both = cover(rest, m_.Bdd_and(upper0, upper1));
     // A part without cubes of its own gives the cubes of its variable-free
     // part, and is that part: reading the cubes does not walk through it
@@ -151,9 +149,8 @@ struct bdd_isop_maker::builder {
     // would make a long chain of them, walked again for every cube below).
     if (p.negative == empty_cover && p.positive == empty_cover) return p.both;
     const bdd literal = m_.Bdd_var_by_index(top);
-    p.cover = m_.Bdd_or(
-        m_.Bdd_or(m_.Bdd_and(m_.Bdd_not(literal), cover0), m_.Bdd_and(literal, cover1)),
-        cover_of(p.both));
+    p.cover =
+        m_.Bdd_or(m_.Bdd_or(m_.Bdd_and(m_.Bdd_not(literal), cover0), m_.Bdd_and(literal, cover1)), cover_of(p.both));
     parts_.push_back(std::move(p));
     return parts_.size() - 1;
   }
@@ -181,6 +178,4 @@ std::vector<bdd_isop_cube> bdd_isop_maker::cubes(const bdd& f) {
   return cubes;
 }
 
-std::vector<bdd_isop_cube> Bdd_isop(bddpp_manager& manager, const bdd& f) {
-  return bdd_isop_maker(manager).cubes(f);
-}
+std::vector<bdd_isop_cube> Bdd_isop(bddpp_manager& manager, const bdd& f) { return bdd_isop_maker(manager).cubes(f); }

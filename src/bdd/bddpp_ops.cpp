@@ -22,20 +22,19 @@ constexpr const char* or_null_message = "ERROR: call bddpp_manager::Bdd_or() wit
 
 // The picture of an inconsistent result: the operands and the result
 // numbered with one counter, dumped, then the manager's statistics.
-[[noreturn]] void report_bad_result(bddpp_manager& m, int a, bdd_node* x, long lx, int b,
-                                    bdd_node* y, long ly, int result_sign, bdd_node* result,
-                                    long lr) {
+[[noreturn]] void report_bad_result(bddpp_manager& m, int a, bdd_node* x, long lx, int b, bdd_node* y, long ly,
+                                    int result_sign, bdd_node* result, long lr) {
   const bool disjunction = m.internals->disjunction;
   if (disjunction) {
     // The worker ran on complemented operands: show the disjunction's own.
     a = -a;
     b = -b;
     result_sign = -result_sign;
-    bdd_report(bdd_text("INTERNAL ERROR in Bdd_or(): result has an index (", lr,
-                        ") less than the operands (", lx, ") and (", ly, ")!"));
+    bdd_report(bdd_text("INTERNAL ERROR in Bdd_or(): result has an index (", lr, ") less than the operands (", lx,
+                        ") and (", ly, ")!"));
   } else {
-    bdd_report(bdd_text("INTERNAL ERROR in Bdd_and(): result has an index (", lr,
-                        ") less than the operands (", lx, " ) of x  and (", ly, ") of y!"));
+    bdd_report(bdd_text("INTERNAL ERROR in Bdd_and(): result has an index (", lr, ") less than the operands (", lx,
+                        " ) of x  and (", ly, ") of y!"));
   }
   m.Bdd_global_clear_marks();
   long next = m.Bdd_incremental_id(x, 0);
@@ -61,8 +60,8 @@ constexpr const char* or_null_message = "ERROR: call bddpp_manager::Bdd_or() wit
 
 [[noreturn]] void report_null_operand(const bddpp_manager& m, const bdd_node* x, const bdd_node* y) {
   if (m.internals->disjunction) bdd_fatal({or_null_message});
-  bdd_fatal({and_null_message, bdd_text("Bdd_and(", static_cast<const void*>(x), ",",
-                                        static_cast<const void*>(y), ")")});
+  bdd_fatal(
+      {and_null_message, bdd_text("Bdd_and(", static_cast<const void*>(x), ",", static_cast<const void*>(y), ")")});
 }
 
 // Conjunction of two edges, without recursion on the call stack: a diagram
@@ -79,8 +78,7 @@ std::uintptr_t and_key_g(bdd_edge f, bdd_edge g) {
 
 // The answer of f AND g when a terminal case or the computed table gives
 // it at once; otherwise a new frame for it and false.
-inline bool and_start(bddpp_manager& m, bdd_edge f, bdd_edge g, bdd_edge& result,
-                      std::vector<and_frame>& stack) {
+inline bool and_start(bddpp_manager& m, bdd_edge f, bdd_edge g, bdd_edge& result, std::vector<and_frame>& stack) {
   bdd_node* x = edge_node(f);
   bdd_node* y = edge_node(g);
   if (x == nullptr || y == nullptr) report_null_operand(m, x, y);
@@ -129,16 +127,15 @@ bdd_edge and_finish(bddpp_manager& m, const and_frame& fr) {
     result = fr.r1;
   } else {
     int sign = 1;
-    bdd_node* node = m.Find_or_create_bdd_node(std::min(fr.lx, fr.ly), edge_sign(fr.r1),
-                                               edge_sign(fr.r2), edge_node(fr.r1),
-                                               edge_node(fr.r2), sign);
+    bdd_node* node = m.Find_or_create_bdd_node(std::min(fr.lx, fr.ly), edge_sign(fr.r1), edge_sign(fr.r2),
+                                               edge_node(fr.r1), edge_node(fr.r2), sign);
     if (node == nullptr) return make_edge(nullptr, sign);
     result = make_edge(node, sign);
   }
   const long lr = bdd_level(edge_node(result));
   if (lr != -1 && lr < fr.lx && lr < fr.ly)
-    report_bad_result(m, edge_sign(fr.f), edge_node(fr.f), fr.lx, edge_sign(fr.g), edge_node(fr.g),
-                      fr.ly, edge_sign(result), edge_node(result), lr);
+    report_bad_result(m, edge_sign(fr.f), edge_node(fr.f), fr.lx, edge_sign(fr.g), edge_node(fr.g), fr.ly,
+                      edge_sign(result), edge_node(result), lr);
   m.internals->computed.insert(and_key_f(fr.f, fr.g), and_key_g(fr.f, fr.g), result);
   return result;
 }
@@ -174,10 +171,10 @@ bdd_edge and_rec(bddpp_manager& m, bdd_edge f, bdd_edge g) {
 // recursive descent, so the nodes are created in the same order.
 struct keep_first_frame {
   bdd f;
-  long level;      // index of f's top variable
-  bdd then_part;   // projection of the then cofactor, once known
-  bdd else_part;   // projection of the else cofactor, once known
-  int stage = 0;   // branches started: 1 the then branch, 2 both
+  long level;     // index of f's top variable
+  bdd then_part;  // projection of the then cofactor, once known
+  bdd else_part;  // projection of the else cofactor, once known
+  int stage = 0;  // branches started: 1 the then branch, 2 both
 };
 
 std::uintptr_t keep_first_key(long n) {
@@ -186,8 +183,7 @@ std::uintptr_t keep_first_key(long n) {
 
 // The projection of f when a terminal case or the computed table gives it
 // at once; otherwise a new frame for it and false.
-bool keep_first_start(bddpp_manager& m, const bdd& f, long n, bdd& result,
-                      std::vector<keep_first_frame>& stack) {
+bool keep_first_start(bddpp_manager& m, const bdd& f, long n, bdd& result, std::vector<keep_first_frame>& stack) {
   bdd_node* node = f.node();
   if (node == nullptr) {
     result = bdd();
@@ -232,8 +228,7 @@ bdd keep_first_rec(bddpp_manager& m, const bdd& f, long n) {
     const bool then_branch = fr.stage == 1;
     const bdd cofactor = then_branch ? m.Bdd_then(fr.f) : m.Bdd_else(fr.f);
     // fr is not used after a push, which may move the frames.
-    if (keep_first_start(m, cofactor, n, result, stack))
-      (then_branch ? fr.then_part : fr.else_part) = result;
+    if (keep_first_start(m, cofactor, n, result, stack)) (then_branch ? fr.then_part : fr.else_part) = result;
   }
 }
 
@@ -307,17 +302,11 @@ bdd bddpp_manager::Bdd_xor(const bdd& f, const bdd& g) {
 
 bdd bddpp_manager::Bdd_xnor(const bdd& f, const bdd& g) { return Bdd_not(Bdd_xor(f, g)); }
 
-int bddpp_manager::Bdd_equiv(const bdd& f, const bdd& g) {
-  return Bdd_is_one_tautologic(Bdd_xnor(f, g));
-}
+int bddpp_manager::Bdd_equiv(const bdd& f, const bdd& g) { return Bdd_is_one_tautologic(Bdd_xnor(f, g)); }
 
-int bddpp_manager::Bdd_imply(const bdd& f, const bdd& g) {
-  return Bdd_is_one_tautologic(Bdd_or(Bdd_not(f), g));
-}
+int bddpp_manager::Bdd_imply(const bdd& f, const bdd& g) { return Bdd_is_one_tautologic(Bdd_or(Bdd_not(f), g)); }
 
-int bddpp_manager::Bdds_excl(const bdd& f, const bdd& g) {
-  return Bdd_is_zero_tautologic(Bdd_and(f, g));
-}
+int bddpp_manager::Bdds_excl(const bdd& f, const bdd& g) { return Bdd_is_zero_tautologic(Bdd_and(f, g)); }
 
 bdd bddpp_manager::Bdd_then(const bdd& f) {
   if (f.node() == nullptr) return bdd();
@@ -367,18 +356,13 @@ int bddpp_manager::Bdd_is_tautology(const bdd& f) const {
   return Bdd_is_one_tautologic(f) || Bdd_is_zero_tautologic(f);
 }
 
-int bddpp_manager::Bdd_is_one_tautologic(const bdd& f) const {
-  return f.node() == one_node && f.link_type() == 1;
-}
+int bddpp_manager::Bdd_is_one_tautologic(const bdd& f) const { return f.node() == one_node && f.link_type() == 1; }
 
-int bddpp_manager::Bdd_is_zero_tautologic(const bdd& f) const {
-  return f.node() == one_node && f.link_type() == -1;
-}
+int bddpp_manager::Bdd_is_zero_tautologic(const bdd& f) const { return f.node() == one_node && f.link_type() == -1; }
 
 int bddpp_manager::Bdd_node_depends_on(bdd_node* x, bdd_node* v) {
   if (x == nullptr || v == nullptr || x->manager != this || v->manager != this) {
-    bdd_report(
-        "Error in bddpp_manager::Bdd_node_depends_on():  bad Bdd manager or bdd(s) not initialized!");
+    bdd_report("Error in bddpp_manager::Bdd_node_depends_on():  bad Bdd manager or bdd(s) not initialized!");
     return 0;
   }
   if (v->var_id == x->var_id) return 1;
@@ -386,14 +370,12 @@ int bddpp_manager::Bdd_node_depends_on(bdd_node* x, bdd_node* v) {
   return std::binary_search(x->support->begin(), x->support->end(), v->var_id);
 }
 
-int bddpp_manager::Bdd_depends_on(const bdd& f, const bdd& v) {
-  return Bdd_node_depends_on(f.node(), v.node());
-}
+int bddpp_manager::Bdd_depends_on(const bdd& f, const bdd& v) { return Bdd_node_depends_on(f.node(), v.node()); }
 
 int bddpp_manager::Variable_awaited(const bdd& f, long index) {
   if (index < 0 || index >= nb_vars) return 0;
-  return Bdd_node_depends_on(
-      f.node(), var_nodes[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])]);
+  return Bdd_node_depends_on(f.node(),
+                             var_nodes[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])]);
 }
 
 std::set<long> bddpp_manager::set_of_id_depend_on(const bdd& f) {
@@ -479,8 +461,7 @@ bdd Bdd_isomorphe(bddpp_manager* to, bddpp_manager* from, bdd f) {
       // A node reached twice before its first rebuilding ends is rebuilt once.
       if (rebuilt.count(n) != 0) continue;
       int sign = 1;
-      bdd_node* copy =
-          to->Find_or_create_bdd_node(bdd_level(n), 1, n->else_link_type, then_node, else_node, sign);
+      bdd_node* copy = to->Find_or_create_bdd_node(bdd_level(n), 1, n->else_link_type, then_node, else_node, sign);
       rebuilt.emplace(n, copy);
     }
     known(f.node(), root);

@@ -37,8 +37,7 @@ std::vector<bdd_block> bdd_partition(bddpp_manager& manager, const std::vector<b
   return blocks;
 }
 
-std::size_t bdd_crossed_partition::group_of(const std::vector<bdd>& functions,
-                                                  std::vector<std::size_t>& group) const {
+std::size_t bdd_crossed_partition::group_of(const std::vector<bdd>& functions, std::vector<std::size_t>& group) const {
   group.resize(functions.size());
   for (std::size_t i = 0; i < group.size(); ++i) group[i] = i;
   const auto root = [&](std::size_t i) {
@@ -71,7 +70,8 @@ std::vector<bdd_crossed_partition::block> bdd_crossed_partition::blocks(const st
   for (std::size_t i = 0; i < functions.size(); ++i) groups[group[i]].push_back(i);
 
   std::vector<std::vector<block>> group_blocks;
-  for (std::vector<std::size_t>& members : groups) group_blocks.push_back(group_partition(functions, std::move(members)));
+  for (std::vector<std::size_t>& members : groups)
+    group_blocks.push_back(group_partition(functions, std::move(members)));
   // The smallest partitions first keep the partial blocks small.
   std::stable_sort(group_blocks.begin(), group_blocks.end(),
                    [](const std::vector<block>& a, const std::vector<block>& b) { return a.size() < b.size(); });

@@ -30,9 +30,7 @@ inline long level_of(const bddpp_manager& m, bdd_edge e) {
   return n->var_id < 0 ? constant_level : m.index_of_id[static_cast<std::size_t>(n->var_id)];
 }
 
-inline bdd_edge then_of(bdd_edge e) {
-  return reinterpret_cast<bdd_edge>(edge_node(e)->then_node) | (e & 1u);
-}
+inline bdd_edge then_of(bdd_edge e) { return reinterpret_cast<bdd_edge>(edge_node(e)->then_node) | (e & 1u); }
 
 inline bdd_edge else_of(bdd_edge e) {
   const bdd_node* n = edge_node(e);
@@ -269,12 +267,10 @@ class big_count {
 
 struct count_call {
   const bddpp_manager& m;
-  std::vector<std::size_t> below;  // by level: variables of the set at that level or below
+  std::vector<std::size_t> below;                       // by level: variables of the set at that level or below
   std::unordered_map<const bdd_node*, big_count> memo;  // count of each regular node over its suffix
 
-  std::size_t suffix(long level) const {
-    return level == constant_level ? 0 : below[static_cast<std::size_t>(level)];
-  }
+  std::size_t suffix(long level) const { return level == constant_level ? 0 : below[static_cast<std::size_t>(level)]; }
   // The count of e over the variables of the set at `level` or below.
   big_count of_edge(bdd_edge e, long level) {
     const bdd_node* n = edge_node(e);
@@ -312,8 +308,7 @@ void bdd_triple_table::forget_reclaimed() {
     if (e->a == 0) continue;
     // The third word of a renaming holds a serial number, not an edge.
     const auto op = static_cast<bdd_triple_op>((e->c >> 1) & 3u);
-    if (reclaimed(e->a) || reclaimed(e->b) || reclaimed(e->result) ||
-        (op != bdd_triple_op::rename && reclaimed(e->c)))
+    if (reclaimed(e->a) || reclaimed(e->b) || reclaimed(e->result) || (op != bdd_triple_op::rename && reclaimed(e->c)))
       *e = entry{};
   }
 }

@@ -35,7 +35,8 @@ class level_table {
     for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
       const slot& s = slots_[i];
       if (s.node == nullptr) return nullptr;
-      if (s.hash == h && s.node->then_node == t && s.node->else_node == e && s.node->else_link_type == link) return s.node;
+      if (s.hash == h && s.node->then_node == t && s.node->else_node == e && s.node->else_link_type == link)
+        return s.node;
     }
   }
 
@@ -124,12 +125,12 @@ class sifter {
   bdd_edge make(long id, bdd_edge t, bdd_edge e);
 
   bddpp_manager& m_;
-  std::vector<level_table> tables_;         // by variable id: its nodes
-  std::vector<std::vector<long>> order_;    // the groups in level order, each its ids in level order
-  std::vector<bdd_node*> moving_;           // nodes of the upper variable that test the lower one
-  std::vector<bdd_node*> dead_;             // taken out by the current swap, freed at its end
-  std::vector<bdd_node*> pending_;          // nodes whose count is being lowered
-  std::size_t nodes_ = 0;                   // nodes of the store, the constant node apart
+  std::vector<level_table> tables_;       // by variable id: its nodes
+  std::vector<std::vector<long>> order_;  // the groups in level order, each its ids in level order
+  std::vector<bdd_node*> moving_;         // nodes of the upper variable that test the lower one
+  std::vector<bdd_node*> dead_;           // taken out by the current swap, freed at its end
+  std::vector<bdd_node*> pending_;        // nodes whose count is being lowered
+  std::size_t nodes_ = 0;                 // nodes of the store, the constant node apart
   std::size_t swaps_ = 0;
 };
 
@@ -150,7 +151,9 @@ sifter::sifter(bddpp_manager& m, const std::vector<std::vector<long>>& groups) :
     }
     std::sort(levels.begin(), levels.end());
     if (levels.empty() || levels.back() - levels.front() + 1 != static_cast<long>(levels.size())) continue;
-    for (const long level : levels) group_of[static_cast<std::size_t>(m.id_of_index[static_cast<std::size_t>(level)])] = static_cast<long>(kept.size());
+    for (const long level : levels)
+      group_of[static_cast<std::size_t>(m.id_of_index[static_cast<std::size_t>(level)])] =
+          static_cast<long>(kept.size());
     std::vector<long> members;
     for (const long level : levels) members.push_back(m.id_of_index[static_cast<std::size_t>(level)]);
     kept.push_back(members);

@@ -18,8 +18,7 @@ void bdd_report(std::string_view line) { vorlisk::report_line(line); }
 
 void bdd_fatal(std::initializer_list<std::string> lines) { vorlisk::fatal(lines); }
 
-static_assert(std::is_standard_layout<bdd_node>::value,
-              "a node's support member finds its node by offset");
+static_assert(std::is_standard_layout<bdd_node>::value, "a node's support member finds its node by offset");
 
 namespace {
 
@@ -28,7 +27,6 @@ bdd_support_pool& loose_support_pool() {
   static bdd_support_pool pool;
   return pool;
 }
-
 
 }  // namespace
 
@@ -43,13 +41,12 @@ int64_t bdd_node_signature(long var, int link, bdd_node* then_node, bdd_node* el
     bdd_fatal({"ERROR in bdd_node_signature(): else node have a bad global id!"});
   const std::uint64_t key = ((static_cast<std::uint64_t>(var) & 0x7FFFFFu) << 41) |
                             (static_cast<std::uint64_t>(then_node->global_id) << 21) |
-                            (static_cast<std::uint64_t>(else_node->global_id) << 1) |
-                            (link == 1 ? 1u : 0u);
+                            (static_cast<std::uint64_t>(else_node->global_id) << 1) | (link == 1 ? 1u : 0u);
   return static_cast<int64_t>(key);
 }
 
-bdd_node::bdd_node(bddpp_manager* manager_, long global_id_, long var_id_, int refs_,
-                   int else_link_type_, bdd_node* then_node_, bdd_node* else_node_)
+bdd_node::bdd_node(bddpp_manager* manager_, long global_id_, long var_id_, int refs_, int else_link_type_,
+                   bdd_node* then_node_, bdd_node* else_node_)
     : manager(manager_),
       signature(-1),
       var_id(var_id_),
@@ -89,16 +86,14 @@ namespace {
 
 // The node holding a support member (nodes are standard-layout).
 const bdd_node* holder_of(const bdd_support_ref* support) {
-  return reinterpret_cast<const bdd_node*>(reinterpret_cast<const char*>(support) -
-                                           offsetof(bdd_node, support));
+  return reinterpret_cast<const bdd_node*>(reinterpret_cast<const char*>(support) - offsetof(bdd_node, support));
 }
 
 }  // namespace
 
 const bdd_support* bdd_support_ref::compute() const {
   const bdd_node* holder = holder_of(this);
-  bdd_support_pool& pool =
-      holder->manager != nullptr ? holder->manager->internals->supports : loose_support_pool();
+  bdd_support_pool& pool = holder->manager != nullptr ? holder->manager->internals->supports : loose_support_pool();
   if (holder->var_id < 0) {
     set_ = pool.empty();
     return set_;
@@ -166,13 +161,11 @@ bdd::bdd(bddpp_manager* manager, int link_type, bdd_node* node)
   if (node_ != nullptr) ++node_->refs;
 }
 
-bdd::bdd(const bdd& other)
-    : manager_(other.manager_), link_type_(other.link_type_), node_(other.node_) {
+bdd::bdd(const bdd& other) : manager_(other.manager_), link_type_(other.link_type_), node_(other.node_) {
   if (node_ != nullptr) ++node_->refs;
 }
 
-bdd::bdd(bdd&& other) noexcept
-    : manager_(other.manager_), link_type_(other.link_type_), node_(other.node_) {
+bdd::bdd(bdd&& other) noexcept : manager_(other.manager_), link_type_(other.link_type_), node_(other.node_) {
   other.manager_ = nullptr;
   other.link_type_ = 0;
   other.node_ = nullptr;
@@ -205,8 +198,7 @@ bdd::~bdd() {
 }
 
 bool operator==(const bdd& f, const bdd& g) {
-  return f.manager_ref() == g.manager_ref() && f.link_type() == g.link_type() &&
-         f.node() == g.node();
+  return f.manager_ref() == g.manager_ref() && f.link_type() == g.link_type() && f.node() == g.node();
 }
 
 bool operator!=(const bdd& f, const bdd& g) { return !(f == g); }
@@ -233,8 +225,7 @@ void size_variable_tables(bddpp_manager& m) {
 
 // The node of variable `id`: if id then TRUE else FALSE.
 bdd_node* create_variable_node(bddpp_manager& m, long id) {
-  bdd_node* node =
-      m.internals->arena.create(&m, m.next_global_id, id, 0, -1, m.one_node, m.one_node);
+  bdd_node* node = m.internals->arena.create(&m, m.next_global_id, id, 0, -1, m.one_node, m.one_node);
   ++m.next_global_id;
   return node;
 }
@@ -286,9 +277,7 @@ bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
   return var_nodes[at];
 }
 
-bdd bddpp_manager::New_var_last(const std::string& name) {
-  return bdd(this, 1, New_node_var_last(name));
-}
+bdd bddpp_manager::New_var_last(const std::string& name) { return bdd(this, 1, New_node_var_last(name)); }
 
 bdd bddpp_manager::Bdd_var_by_id(long id) {
   if (id < 0 || id >= nb_vars) {
@@ -301,8 +290,7 @@ bdd bddpp_manager::Bdd_var_by_id(long id) {
 bdd bddpp_manager::Bdd_var_by_index(long index) {
   if (index == -1) return Bdd_one();
   if (index < 0 || index >= nb_vars) {
-    bdd_report(bdd_text("calling bddpp_manager::Bdd_var_by_index() with index= ", index,
-                        " :out of range!"));
+    bdd_report(bdd_text("calling bddpp_manager::Bdd_var_by_index() with index= ", index, " :out of range!"));
     return bdd();
   }
   return bdd(this, 1, var_nodes[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])]);
@@ -329,9 +317,8 @@ bdd bddpp_manager::Bdd_one() { return bdd(this, 1, one_node); }
 
 bdd bddpp_manager::Bdd_zero() { return bdd(this, -1, one_node); }
 
-bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_sign, int else_sign,
-                                                 bdd_node* then_node, bdd_node* else_node,
-                                                 int& sign) {
+bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_sign, int else_sign, bdd_node* then_node,
+                                                 bdd_node* else_node, int& sign) {
   const int link = then_sign * else_sign;
   // A complemented then edge moves onto the result: then edges stay regular.
   sign *= then_sign;
@@ -348,11 +335,9 @@ bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_sign, int 
   if (then_violates || (index >= else_index && else_index >= 0)) {
     bdd_report("FATAL ERROR: Bad call of bddpp_manager::Find_or_create_bdd_node():");
     if (then_violates)
-      bdd_report(bdd_text("  index ", index, " is not less than its then node index (", then_index,
-                          ")"));
+      bdd_report(bdd_text("  index ", index, " is not less than its then node index (", then_index, ")"));
     else
-      bdd_report(bdd_text("  index ", index, " is not less than its else node index (", else_index,
-                          ")"));
+      bdd_report(bdd_text("  index ", index, " is not less than its else node index (", else_index, ")"));
     return nullptr;
   }
   // An operation may run for long on nodes that all exist already: the stop
@@ -362,8 +347,7 @@ bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_sign, int 
   bdd_node* found = unique_table.find(id, link, then_node, else_node);
   if (found != nullptr) return found;
   if (stop_at_nodes != 0 && unique_table.size() >= stop_at_nodes) throw bdd_store_full{};
-  bdd_node* created =
-      internals->arena.create(this, next_global_id, id, 0, link, then_node, else_node);
+  bdd_node* created = internals->arena.create(this, next_global_id, id, 0, link, then_node, else_node);
   ++next_global_id;
   ++then_node->refs;
   ++else_node->refs;
@@ -423,8 +407,7 @@ void bddpp_manager::Bdd_safe_point() {
   if (unique_table.size() <= internals->collect_above) return;
   Bdd_collect_garbage();
   // The next collection waits until the store has doubled again.
-  internals->collect_above =
-      std::max(bddpp_internals::collect_floor, 2 * unique_table.size());
+  internals->collect_above = std::max(bddpp_internals::collect_floor, 2 * unique_table.size());
 }
 
 std::size_t bddpp_manager::Bdd_collect_garbage() {

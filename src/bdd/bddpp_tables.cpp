@@ -31,9 +31,7 @@ std::size_t bdd_support_pool::set_hash::operator()(const bdd_support& s) const {
   return static_cast<std::size_t>(h);
 }
 
-const bdd_support* bdd_support_pool::intern(bdd_support&& ids) {
-  return &*sets_.insert(std::move(ids)).first;
-}
+const bdd_support* bdd_support_pool::intern(bdd_support&& ids) { return &*sets_.insert(std::move(ids)).first; }
 
 const bdd_support* bdd_support_pool::empty() { return intern(bdd_support{}); }
 
@@ -65,8 +63,7 @@ void bdd_computed_table::forget_reclaimed() {
     if (e->f == 0) continue;
     // The second word of a projection holds a count, not an edge.
     const auto op = static_cast<bdd_op>((e->g >> 1) & 3u);
-    if (reclaimed(e->f) || reclaimed(e->result) || (op != bdd_op::keep_first && reclaimed(e->g)))
-      *e = entry{};
+    if (reclaimed(e->f) || reclaimed(e->result) || (op != bdd_op::keep_first && reclaimed(e->g))) *e = entry{};
   }
 }
 
@@ -89,8 +86,8 @@ std::uint64_t bdd_unique_table::hash_of(long var_id, int else_link_type, const b
   return bdd_mix(h);
 }
 
-bool bdd_unique_table::holds(const bdd_node* node, long var_id, int else_link_type,
-                             const bdd_node* then_node, const bdd_node* else_node) {
+bool bdd_unique_table::holds(const bdd_node* node, long var_id, int else_link_type, const bdd_node* then_node,
+                             const bdd_node* else_node) {
   return node->then_node == then_node && node->else_node == else_node && node->var_id == var_id &&
          node->else_link_type == else_link_type;
 }
@@ -122,8 +119,7 @@ void bdd_unique_table::place(bdd_node* node, std::uint64_t hash) {
       ++count_;
       return;
     }
-    if (s.hash == hash &&
-        holds(s.node, node->var_id, node->else_link_type, node->then_node, node->else_node)) {
+    if (s.hash == hash && holds(s.node, node->var_id, node->else_link_type, node->then_node, node->else_node)) {
       s.node = node;
       return;
     }
@@ -170,9 +166,8 @@ void bdd_unique_table::erase(const bdd_node* node) {
   if (slots_.empty() || node == nullptr) return;
   miss_then_ = nullptr;
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = static_cast<std::size_t>(
-                      hash_of(node->var_id, node->else_link_type, node->then_node, node->else_node)) &
-                  mask;
+  std::size_t i =
+      static_cast<std::size_t>(hash_of(node->var_id, node->else_link_type, node->then_node, node->else_node)) & mask;
   while (slots_[i].node != node) {
     if (slots_[i].node == nullptr) return;
     i = (i + 1) & mask;

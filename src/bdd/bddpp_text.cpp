@@ -13,8 +13,8 @@
 #include "bddpp_cube_internal.h"
 
 std::string bddpp_manager::Print_product_to_String_pref_suff(const char* and_sep, const char* not_open,
-                                                             const char* not_close, const bdd& cube,
-                                                             const char* prefix, const char* suffix) {
+                                                             const char* not_close, const bdd& cube, const char* prefix,
+                                                             const char* suffix) {
   if (Bdd_is_zero_tautologic(cube) != 0) return "0";
   if (Bdd_is_one_tautologic(cube) != 0) return "1";
   // The literals along the cube's single path; a handle that is no
@@ -30,8 +30,7 @@ std::string bddpp_manager::Print_product_to_String_pref_suff(const char* and_sep
   return Print_literals_to_String(and_sep, not_open, not_close, literals, prefix, suffix);
 }
 
-std::string bddpp_manager::Print_literals_to_String(const char* and_sep, const char* not_open,
-                                                    const char* not_close,
+std::string bddpp_manager::Print_literals_to_String(const char* and_sep, const char* not_open, const char* not_close,
                                                     const std::vector<std::pair<long, int>>& literals,
                                                     const char* prefix, const char* suffix) const {
   std::string text;
@@ -39,12 +38,12 @@ std::string bddpp_manager::Print_literals_to_String(const char* and_sep, const c
   return text;
 }
 
-void bddpp_manager::Put_literals(std::string& text, const char* and_sep, const char* not_open,
-                                 const char* not_close, const std::vector<std::pair<long, int>>& literals,
-                                 const char* prefix, const char* suffix) const {
+void bddpp_manager::Put_literals(std::string& text, const char* and_sep, const char* not_open, const char* not_close,
+                                 const std::vector<std::pair<long, int>>& literals, const char* prefix,
+                                 const char* suffix) const {
   static const std::string unknown = "?";
-  const std::string_view and_text(and_sep), open_text(not_open), close_text(not_close),
-      prefix_text(prefix), suffix_text(suffix);
+  const std::string_view and_text(and_sep), open_text(not_open), close_text(not_close), prefix_text(prefix),
+      suffix_text(suffix);
   const auto name_of = [&](long index) -> const std::string& {
     return index >= 0 && index < nb_vars ? names[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])]
                                          : unknown;
@@ -93,8 +92,8 @@ bdd_literal_texts::bdd_literal_texts(const bddpp_manager& m, const char* and_sep
 }
 
 std::string_view bdd_literal_texts::literal(long index, int value) const {
-  const std::size_t at = 2 * static_cast<std::size_t>(index >= 0 && index < count_ ? index : count_) +
-                         (value == 0 ? 1 : 0);
+  const std::size_t at =
+      2 * static_cast<std::size_t>(index >= 0 && index < count_ ? index : count_) + (value == 0 ? 1 : 0);
   return std::string_view(bytes_).substr(starts_[at], starts_[at + 1] - starts_[at]);
 }
 
@@ -114,15 +113,14 @@ void bdd_literal_texts::put(std::string& text, const std::vector<std::pair<long,
   }
 }
 
-std::string bddpp_manager::Print_product_to_String(const char* and_sep, const char* not_open,
-                                                   const char* not_close, const bdd& cube) {
+std::string bddpp_manager::Print_product_to_String(const char* and_sep, const char* not_open, const char* not_close,
+                                                   const bdd& cube) {
   return Print_product_to_String_pref_suff(and_sep, not_open, not_close, cube, "", "");
 }
 
-std::string bddpp_manager::Print_sop_to_String_pref_suff(const char* or_sep, const char* and_sep,
-                                                         const char* not_open, const char* not_close,
-                                                         const bdd& f, const char* prefix, const char* suffix,
-                                                         int mode) {
+std::string bddpp_manager::Print_sop_to_String_pref_suff(const char* or_sep, const char* and_sep, const char* not_open,
+                                                         const char* not_close, const bdd& f, const char* prefix,
+                                                         const char* suffix, int mode) {
   // A product of literals is its own cover in every mode: its text is that
   // of its literals, read along its single path.
   std::vector<std::pair<long, int>> literals;
@@ -147,8 +145,8 @@ std::string bddpp_manager::Print_sop_to_String(const char* or_sep, const char* a
   return Print_sop_to_String_pref_suff(or_sep, and_sep, not_open, not_close, f, "", "", mode);
 }
 
-void bddpp_manager::Print_sop(const char* or_sep, const char* and_sep, const char* not_open,
-                              const char* not_close, std::ostream& os, const bdd& f, int mode) {
+void bddpp_manager::Print_sop(const char* or_sep, const char* and_sep, const char* not_open, const char* not_close,
+                              std::ostream& os, const bdd& f, int mode) {
   os << Print_sop_to_String(or_sep, and_sep, not_open, not_close, f, mode);
 }
 

@@ -92,10 +92,10 @@ class name_table {
 struct model {
   std::string_view name;  // empty for a first model without `.model`
   place where;
-  bool black_box = false;        // `.blackbox`: no logic of its own
-  name_table signals;            // the names of `body`'s signals, by number
-  netlist body;                  // inputs and outputs (every name, in order, repeats kept), covers, latches
-  std::string row_values;        // the rows of every cover, one after the other
+  bool black_box = false;  // `.blackbox`: no logic of its own
+  name_table signals;      // the names of `body`'s signals, by number
+  netlist body;            // inputs and outputs (every name, in order, repeats kept), covers, latches
+  std::string row_values;  // the rows of every cover, one after the other
   std::vector<binding> bindings;
   std::vector<instance_line> instances;
 };
@@ -113,8 +113,8 @@ class file_text {
     loaded,
     cannot_open,  // no such file, or no permission
     folder,
-    not_plain,    // a pipe, a device or a socket, and no stream to read it from
-    too_long,     // more than stream_limit bytes from a stream
+    not_plain,  // a pipe, a device or a socket, and no stream to read it from
+    too_long,   // more than stream_limit bytes from a stream
     read_error,
   };
 
@@ -143,11 +143,11 @@ class file_text {
 
 // The models of a file and of the files it searches.
 struct library {
-  std::deque<std::string> files;   // names of the files read, as named
-  std::deque<file_text> texts;     // their text
-  std::deque<model> models;        // the first one is the circuit
+  std::deque<std::string> files;  // names of the files read, as named
+  std::deque<file_text> texts;    // their text
+  std::deque<model> models;       // the first one is the circuit
   std::unordered_map<std::string_view, std::size_t> model_of_name;
-  bool text_after_end = false;     // something follows the first `.end` of the first file
+  bool text_after_end = false;  // something follows the first `.end` of the first file
 };
 
 // Reads `file_name` (mapped when it is a plain file, else its text from

@@ -24,8 +24,8 @@ std::size_t model_of_line(const library& lib, const instance_line& line) {
     if (!line.model.empty() && line.model[0] == '$') {
       refuse(line.where, "unknown model " + quoted(line.model) + yosys_cell_hint);
     }
-    refuse(line.where, "unknown model " + quoted(line.model) +
-                           ": no .model of that name in the file or in the files it searches");
+    refuse(line.where,
+           "unknown model " + quoted(line.model) + ": no .model of that name in the file or in the files it searches");
   }
   if (lib.models[found->second].black_box) {
     refuse(line.where, "the model " + quoted(line.model) + " is a black box (.blackbox): its logic is unknown");
@@ -143,7 +143,8 @@ class flattener {
       cover c = m.body.covers[f.covers_done];
       const std::size_t first = c.first_signal;
       c.first_signal = net_.cover_signals.size();
-      for (std::size_t k = 0; k <= c.inputs; ++k) net_.cover_signals.push_back(f.global[m.body.cover_signals[first + k]]);
+      for (std::size_t k = 0; k <= c.inputs; ++k)
+        net_.cover_signals.push_back(f.global[m.body.cover_signals[first + k]]);
       net_.covers.push_back(c);
     }
     for (; f.latches_done < latches_end; ++f.latches_done) {
@@ -180,8 +181,7 @@ class flattener {
     }
     for (const signal_id id : sub.body.inputs) {
       if (child.global[id] == no_signal) {
-        refuse(line.where, "the input " + quoted(sub.signals.name(id)) + " of " + quoted(line.model) +
-                               " is not bound");
+        refuse(line.where, "the input " + quoted(sub.signals.name(id)) + " of " + quoted(line.model) + " is not bound");
       }
     }
     for (signal_id id = 0; id < sub.signals.size(); ++id) {

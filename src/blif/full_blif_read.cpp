@@ -15,15 +15,16 @@ namespace {
 
 // Directives that carry no logic: timing, physical data, attributes, clock
 // declarations. Any directive whose name begins with ".default_" is one too.
-const char* const ignored_directives[] = {
-    ".area",          ".delay",          ".wire_load_slope", ".wire",           ".input_arrival",
-    ".output_required", ".input_required", ".input_drive",   ".output_drive",   ".output_load",
-    ".input_load",    ".max_input_load", ".latch_order",     ".code",           ".cycle",
-    ".clock_event",   ".clock",          ".cname",           ".attr",           ".param",
-    ".spec",          ".no_merge",       ".onehot"};
+const char* const ignored_directives[] = {".area",           ".delay",         ".wire_load_slope",
+                                          ".wire",           ".input_arrival", ".output_required",
+                                          ".input_required", ".input_drive",   ".output_drive",
+                                          ".output_load",    ".input_load",    ".max_input_load",
+                                          ".latch_order",    ".code",          ".cycle",
+                                          ".clock_event",    ".clock",         ".cname",
+                                          ".attr",           ".param",         ".spec",
+                                          ".no_merge",       ".onehot"};
 
-const char* const yosys_recipe =
-    "synth -flatten; dffunmap; abc -g AND,NAND,OR,NOR,XOR,XNOR,MUX; opt_clean; write_blif";
+const char* const yosys_recipe = "synth -flatten; dffunmap; abc -g AND,NAND,OR,NOR,XOR,XNOR,MUX; opt_clean; write_blif";
 
 bool is_blank(unsigned char c) { return c <= ' ' || c == 0x7F; }
 
@@ -287,8 +288,9 @@ class library_reader {
     for (const std::string_view word : words_) {
       for (const char v : word) {
         if (v != '0' && v != '1' && v != '-') {
-          refuse_here("a row of the cover of " + quoted(m.signals.name(m.body.cover_signals[c.first_signal + c.inputs])) +
-                      " holds \"" + std::string(1, v) + "\": only 0, 1 and - are accepted");
+          refuse_here("a row of the cover of " +
+                      quoted(m.signals.name(m.body.cover_signals[c.first_signal + c.inputs])) + " holds \"" +
+                      std::string(1, v) + "\": only 0, 1 and - are accepted");
         }
         ++count;
       }
@@ -322,8 +324,7 @@ class library_reader {
   void latch_line(model& m) {
     const std::size_t count = words_.size() - 1;
     if (count < 2 || count > 5) {
-      refuse_here(".latch: " + std::to_string(count) +
-                  " words; INPUT OUTPUT [TYPE CONTROL] [INIT] expected");
+      refuse_here(".latch: " + std::to_string(count) + " words; INPUT OUTPUT [TYPE CONTROL] [INIT] expected");
     }
     latch l{};
     l.input = signal(words_[1]);
@@ -337,10 +338,11 @@ class library_reader {
                   "\" is no initial value (0, 1, 2 or 3), and a latch type needs its control");
     }
     if (count >= 4) {
-      static const std::pair<const char*, latch_kind> kinds[] = {
-          {"re", latch_kind::rising},       {"fe", latch_kind::falling},
-          {"ah", latch_kind::active_high},  {"al", latch_kind::active_low},
-          {"as", latch_kind::asynchronous}};
+      static const std::pair<const char*, latch_kind> kinds[] = {{"re", latch_kind::rising},
+                                                                 {"fe", latch_kind::falling},
+                                                                 {"ah", latch_kind::active_high},
+                                                                 {"al", latch_kind::active_low},
+                                                                 {"as", latch_kind::asynchronous}};
       bool known = false;
       for (const auto& [word, kind] : kinds) {
         if (words_[3] == word) {

@@ -38,8 +38,8 @@ file_text::load_status file_text::load(const std::string& name, std::istream* st
   }
   void* mapped = MAP_FAILED;
   if (status.st_size > 0) {
-    mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                  descriptor, 0);
+    mapped =
+        mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
   }
   if (mapped == MAP_FAILED) {
     const load_status read = read_descriptor(descriptor);

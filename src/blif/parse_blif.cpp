@@ -7,11 +7,7 @@
 class_blif_parser* pblif_parser = nullptr;
 
 class_blif_parser::class_blif_parser()
-    : preparse_ok(0),
-      failure_status(0),
-      debug_mode(0),
-      debug_stream(nullptr),
-      lexer(nullptr) {
+    : preparse_ok(0), failure_status(0), debug_mode(0), debug_stream(nullptr), lexer(nullptr) {
   pblif_parser = this;
 }
 

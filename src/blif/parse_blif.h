@@ -59,8 +59,7 @@ class class_blif_parser {
   // Fixes the variables (latch outputs, latch inputs, inputs, outputs,
   // locals) of the netlist.
   void declare_signals(std::list<std::string>& state_names, std::list<std::string>& next_state_names,
-                       std::set<std::string>& inputs, std::set<std::string>& outputs,
-                       std::set<std::string>& locals);
+                       std::set<std::string>& inputs, std::set<std::string>& outputs, std::set<std::string>& locals);
   // `.latch next state value`: a latch of the netlist, whose initial value is
   // 0 for "0" and 1 otherwise.
   void define_latch(const std::string& next_state, const std::string& state, const std::string& value);
@@ -74,13 +73,13 @@ class class_blif_parser {
   // Releases the netlist and the circuit built so far.
   void release_model();
 
-  int preparse_ok;             // 1 when the last pre-parse passed and fixed the variables
-  int failure_status;          // status of the failure that aborted the last parse; 0 for none
-  int debug_mode;              // 1: the grammar writes its rule trace to debug_stream
-  std::fstream* debug_stream;  // receives the rule trace; set by parse
-  blifFlexLexer* lexer;        // the scanner the grammar reads from; owned by the creator
-  netlist net;                 // what the pre-parse and the grammar read
-  std::unique_ptr<circuit> built;  // built at `.end`; null before
+  int preparse_ok;                        // 1 when the last pre-parse passed and fixed the variables
+  int failure_status;                     // status of the failure that aborted the last parse; 0 for none
+  int debug_mode;                         // 1: the grammar writes its rule trace to debug_stream
+  std::fstream* debug_stream;             // receives the rule trace; set by parse
+  blifFlexLexer* lexer;                   // the scanner the grammar reads from; owned by the creator
+  netlist net;                            // what the pre-parse and the grammar read
+  std::unique_ptr<circuit> built;         // built at `.end`; null before
   std::vector<std::string> input_order;   // names of the `.inputs` line as written, each once
   std::vector<std::string> output_order;  // names of the `.outputs` line as written, each once
 
@@ -103,8 +102,8 @@ int blifparse();
 // `echo`, with the rule trace to `trace` when `debug` is 1. The scanner lives
 // for this call only. Returns what `parse` returns, and ends the run as
 // `parse` does; after 0 the circuit is `parser.built`.
-int read_blif(class_blif_parser& parser, const std::string& file_name, std::istream& input,
-              std::ostream& echo, std::fstream& trace, int debug);
+int read_blif(class_blif_parser& parser, const std::string& file_name, std::istream& input, std::ostream& echo,
+              std::fstream& trace, int debug);
 
 // One `.names` block: the names of its line and its cover rows.
 class class_equation_blif {
@@ -112,8 +111,8 @@ class class_equation_blif {
   class_equation_blif() = default;
   class_equation_blif(const class_equation_blif&) = default;
 
-  void add_vars(std::list<std::string>& names);         // vars := a copy of names
-  void add_pla(std::vector<std::string>& rows);         // pla := rows, taken from `rows` (left empty)
+  void add_vars(std::list<std::string>& names);  // vars := a copy of names
+  void add_pla(std::vector<std::string>& rows);  // pla := rows, taken from `rows` (left empty)
 
   // Registers `output = function of the cover` in `wood` and returns the
   // equation, which the wood owns. Null when the output has no variable in
@@ -128,8 +127,8 @@ class class_equation_blif {
   // ends the run with status 1.
   std::string cover_rows() const;
 
-  std::list<std::string> vars;     // names of the `.names` line; the last one is the output
-  std::vector<std::string> pla;    // cover rows, each as its characters '0', '1' and '-'
+  std::list<std::string> vars;   // names of the `.names` line; the last one is the output
+  std::vector<std::string> pla;  // cover rows, each as its characters '0', '1' and '-'
 };
 
 // Writes `message` and a line end to standard error and shows it in an alert box.

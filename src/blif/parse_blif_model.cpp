@@ -13,8 +13,7 @@ signal_id class_blif_parser::signal(const std::string& name) {
   return at->second;
 }
 
-void class_blif_parser::declare_signals(std::list<std::string>& state_names,
-                                        std::list<std::string>& next_state_names,
+void class_blif_parser::declare_signals(std::list<std::string>& state_names, std::list<std::string>& next_state_names,
                                         std::set<std::string>& inputs, std::set<std::string>& outputs,
                                         std::set<std::string>& locals) {
   net.variables = variable_order{state_names,
@@ -30,8 +29,12 @@ void class_blif_parser::declare_signals(std::list<std::string>& state_names,
 void class_blif_parser::define_latch(const std::string& next_state, const std::string& state,
                                      const std::string& value) {
   if (!net.variables) return;
-  net.latches.push_back(
-      {signal(next_state), signal(state), no_signal, latch_kind::plain, static_cast<std::uint8_t>(value == "0" ? 0 : 1), {}});
+  net.latches.push_back({signal(next_state),
+                         signal(state),
+                         no_signal,
+                         latch_kind::plain,
+                         static_cast<std::uint8_t>(value == "0" ? 0 : 1),
+                         {}});
 }
 
 void class_blif_parser::define_cover(std::list<std::string>& names, std::vector<std::string>& rows) {

@@ -38,9 +38,7 @@ class word_reader {
   bool ended() const { return ended_; }
 
  private:
-  static bool is_white(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  }
+  static bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
   bool read_word(std::string& word) {
     word.clear();
@@ -89,13 +87,13 @@ bool is_cover_value(const std::string& word) {
 struct signal_sets {
   std::set<std::string> inputs;
   std::set<std::string> outputs;
-  std::list<std::string> state_names;       // latch outputs, one per `.latch` line
+  std::list<std::string> state_names;  // latch outputs, one per `.latch` line
   std::set<std::string> state_set;
   std::list<std::string> next_state_names;  // latch inputs, one per `.latch` line
   std::set<std::string> next_state_set;
   std::set<std::string> locals;
-  std::vector<std::string> input_order;     // the `.inputs` names as written, each once
-  std::vector<std::string> output_order;    // the `.outputs` names as written, each once
+  std::vector<std::string> input_order;   // the `.inputs` names as written, each once
+  std::vector<std::string> output_order;  // the `.outputs` names as written, each once
 };
 
 // Reads the file word by word, section by section, into `sets`.

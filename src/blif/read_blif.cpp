@@ -1,8 +1,8 @@
 // The whole BLIF front end on one file, in the order every caller needs.
 #include "parse_blif.h"
 
-int read_blif(class_blif_parser& parser, const std::string& file_name, std::istream& input,
-              std::ostream& echo, std::fstream& trace, int debug) {
+int read_blif(class_blif_parser& parser, const std::string& file_name, std::istream& input, std::ostream& echo,
+              std::fstream& trace, int debug) {
   blifFlexLexer scanner(&input, &echo);
   parser.lexer = &scanner;
   // The scanner ends with this call, even when the run ends inside it: the

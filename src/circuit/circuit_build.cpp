@@ -129,7 +129,8 @@ std::unique_ptr<circuit> build_circuit(const netlist& net) {
   std::list<std::string> inputs(order.inputs.begin(), order.inputs.end());
   std::list<std::string> outputs(order.outputs.begin(), order.outputs.end());
   std::list<std::string> locals(order.locals.begin(), order.locals.end());
-  built->declaration = std::make_unique<b_autom_dec>(order.state_names, order.next_state_names, inputs, outputs, locals);
+  built->declaration =
+      std::make_unique<b_autom_dec>(order.state_names, order.next_state_names, inputs, outputs, locals);
   b_autom_dec& declaration = *built->declaration;
   bddpp_manager& manager = *declaration.manager_associe();
   Bddexpressionwood* wood = declaration.wood_associee();

@@ -79,8 +79,8 @@ struct netlist {
   std::vector<signal_id> inputs;        // as declared, in order (repeats kept)
   std::vector<signal_id> outputs;       // as declared, in order (repeats kept)
   std::vector<signal_id> cover_signals;
-  std::vector<netlist_cover> covers;    // in the order of the file
-  std::vector<netlist_latch> latches;   // in the order of the file
+  std::vector<netlist_cover> covers;   // in the order of the file
+  std::vector<netlist_latch> latches;  // in the order of the file
   std::optional<variable_order> variables;
 
   // A new signal named `name`, which the netlist keeps.

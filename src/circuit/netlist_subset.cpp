@@ -31,12 +31,18 @@ enum class driver : std::uint8_t { none, input, cover, latch };
 
 const char* kind_text(latch_kind kind) {
   switch (kind) {
-    case latch_kind::rising: return "rising edge (re)";
-    case latch_kind::falling: return "falling edge (fe)";
-    case latch_kind::active_high: return "level-sensitive (ah)";
-    case latch_kind::active_low: return "level-sensitive (al)";
-    case latch_kind::asynchronous: return "asynchronous (as)";
-    case latch_kind::plain: break;
+    case latch_kind::rising:
+      return "rising edge (re)";
+    case latch_kind::falling:
+      return "falling edge (fe)";
+    case latch_kind::active_high:
+      return "level-sensitive (ah)";
+    case latch_kind::active_low:
+      return "level-sensitive (al)";
+    case latch_kind::asynchronous:
+      return "asynchronous (as)";
+    case latch_kind::plain:
+      break;
   }
   return "plain";
 }
@@ -63,10 +69,17 @@ class subset_maker {
     std::string first;
     const std::uint32_t k = driver_index_[id];
     switch (driven_[id]) {
-      case driver::input: first = "as an input of the model"; break;
-      case driver::cover: first = "by the .names at " + place_text(net_.covers[k].where); break;
-      case driver::latch: first = "by the .latch at " + place_text(net_.latches[k].where); break;
-      case driver::none: break;
+      case driver::input:
+        first = "as an input of the model";
+        break;
+      case driver::cover:
+        first = "by the .names at " + place_text(net_.covers[k].where);
+        break;
+      case driver::latch:
+        first = "by the .latch at " + place_text(net_.latches[k].where);
+        break;
+      case driver::none:
+        break;
     }
     refuse_input(where, "the signal " + quoted(net_.names[id]) + " is driven twice: here, and " + first);
   }
@@ -93,27 +106,26 @@ class subset_maker {
     const latch* edge = nullptr;
     const latch* controlled = nullptr;
     for (const latch& l : net_.latches) {
-      if (l.kind == latch_kind::active_high || l.kind == latch_kind::active_low ||
-          l.kind == latch_kind::asynchronous) {
+      if (l.kind == latch_kind::active_high || l.kind == latch_kind::active_low || l.kind == latch_kind::asynchronous) {
         refuse_input(l.where, "the latch " + quoted(net_.names[l.output]) + " is " + kind_text(l.kind) +
-                            ": only latches triggered on one clock edge (re or fe, one control for all) "
-                            "or without type are accepted");
+                                  ": only latches triggered on one clock edge (re or fe, one control for all) "
+                                  "or without type are accepted");
       }
       if (l.kind != latch_kind::plain) {
         if (edge != nullptr && edge->kind != l.kind) {
           refuse_input(l.where, "the latch " + quoted(net_.names[l.output]) + " is triggered on the " +
-                              kind_text(l.kind) + ", the latch " + quoted(net_.names[edge->output]) + " at " +
-                              place_text(edge->where) + " on the " + kind_text(edge->kind) +
-                              ": the machine has one clock edge");
+                                    kind_text(l.kind) + ", the latch " + quoted(net_.names[edge->output]) + " at " +
+                                    place_text(edge->where) + " on the " + kind_text(edge->kind) +
+                                    ": the machine has one clock edge");
         }
         edge = &l;
       }
       if (l.control != no_signal) {
         if (controlled != nullptr && controlled->control != l.control) {
           refuse_input(l.where, "the latch " + quoted(net_.names[l.output]) + " is clocked by " +
-                              quoted(net_.names[l.control]) + ", the latch " + quoted(net_.names[controlled->output]) +
-                              " at " + place_text(controlled->where) + " by " +
-                              quoted(net_.names[controlled->control]) + ": the machine has one clock");
+                                    quoted(net_.names[l.control]) + ", the latch " +
+                                    quoted(net_.names[controlled->output]) + " at " + place_text(controlled->where) +
+                                    " by " + quoted(net_.names[controlled->control]) + ": the machine has one clock");
         }
         controlled = &l;
       }
@@ -167,7 +179,8 @@ class subset_maker {
       sub_.latches.push_back(kept);
       if (l.initial > 1) free_latches += " " + name(l.output);
     }
-    if (!free_latches.empty()) vorlisk::report_line(visible_text("vorlisk: latches without initial value start at 0:" + free_latches));
+    if (!free_latches.empty())
+      vorlisk::report_line(visible_text("vorlisk: latches without initial value start at 0:" + free_latches));
 
     for (const signal_id id : outputs) {
       if ((role[id] & 1) != 0) {
@@ -259,5 +272,3 @@ void refuse_input(const source_place& where, const std::string& text) {
 }
 
 netlist designed_netlist(const netlist& flat) { return subset_maker(flat).run(); }
-
-

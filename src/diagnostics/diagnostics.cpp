@@ -58,8 +58,8 @@ constexpr std::size_t block_bytes = std::size_t{1} << 16;
 constexpr std::chrono::milliseconds longest_wait{100};
 constexpr unsigned lines_between_clocks = 64;
 
-bool trace_kept = false;          // set by the run's owner; otherwise each line goes out at once
-int quiet_depth = 0;              // live quiet_diagnostics
+bool trace_kept = false;            // set by the run's owner; otherwise each line goes out at once
+int quiet_depth = 0;                // live quiet_diagnostics
 std::ostream* held_sink = nullptr;  // where diagnostics go while they are held
 
 // Swallows everything written to it.

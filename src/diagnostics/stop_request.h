@@ -22,9 +22,9 @@
 namespace vorlisk {
 
 namespace stop_internal {
-extern std::atomic<bool> raised;             // the request
-extern bool stopped_short;                   // a poll with work left found it (run's thread)
-extern std::atomic<std::uint64_t> steps;     // analysis steps since the last reset
+extern std::atomic<bool> raised;          // the request
+extern bool stopped_short;                // a poll with work left found it (run's thread)
+extern std::atomic<std::uint64_t> steps;  // analysis steps since the last reset
 }  // namespace stop_internal
 
 // Whether the request is raised: one relaxed load, cheap enough for every

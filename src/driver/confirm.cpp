@@ -23,7 +23,8 @@ machine_checker::machine_checker(bddpp_manager& whole, const latch_functions& fu
       index_in_whole_(std::move(index_in_whole)),
       seen_(whole.Bdd_zero()) {
   for (const long k : latches_) {
-    if (functions_.next(static_cast<int>(k)).node() == nullptr) fail("the next-state function of a latch was not composed");
+    if (functions_.next(static_cast<int>(k)).node() == nullptr)
+      fail("the next-state function of a latch was not composed");
   }
   for (const bdd& c : columns_) {
     if (c.node() == nullptr) fail("the function of an output was not composed");
@@ -60,7 +61,8 @@ void machine_checker::transition(int, const reaction& r) {
   ++transitions_;
   if (!failure_.empty() || cut_) return;
   const bdd condition = Bdd_transfer(whole_, machine_, condition_of(machine_, r), index_in_whole_);
-  if (condition.node() == nullptr) return fail("a condition of state " + name_ + " reads a variable the circuit does not have");
+  if (condition.node() == nullptr)
+    return fail("a condition of state " + name_ + " reads a variable the circuit does not have");
   const bdd steps = whole_.Bdd_and(condition, care_);
   if (whole_.Bdd_is_zero_tautologic(steps) != 0) {
     return fail("a transition of state " + name_ + " to " + r.next.name() + " is no reachable step of the circuit");
@@ -89,7 +91,8 @@ void machine_checker::state_ends() {
     return;
   }
   if (!failure_.empty() || cut_ || in_part_) return;
-  if (whole_.Bdd_equiv(covered_, care_) == 0) fail("a reachable step of state " + name_ + " is no transition of the machine");
+  if (whole_.Bdd_equiv(covered_, care_) == 0)
+    fail("a reachable step of state " + name_ + " is no transition of the machine");
 }
 
 void machine_checker::machine_cut(std::size_t, std::size_t, std::size_t) { cut_ = true; }
@@ -106,8 +109,10 @@ void machine_checker::exploration_ends() {
     const long index = whole_.index_of_id[static_cast<std::size_t>(id)];
     if (chosen[static_cast<std::size_t>(index)] == 0) hidden.push_back(index);
   }
-  const bdd values = reached_.node() == whole_.one_node ? reached_ : Bdd_exists(whole_, reached_, bdd_var_set(whole_, hidden));
-  if (whole_.Bdd_equiv(values, seen_) == 0) fail("the states of the machine are not the values of its latches over the reachable states");
+  const bdd values =
+      reached_.node() == whole_.one_node ? reached_ : Bdd_exists(whole_, reached_, bdd_var_set(whole_, hidden));
+  if (whole_.Bdd_equiv(values, seen_) == 0)
+    fail("the states of the machine are not the values of its latches over the reachable states");
 }
 
 }  // namespace vorlisk

@@ -39,8 +39,7 @@ class machine_checker : public machine_sink {
   // to, and `index_in_whole` the index in `whole` of each of its variables
   // (-1 for none).
   machine_checker(bddpp_manager& whole, const latch_functions& functions, std::vector<long> latches,
-                  std::vector<bdd> columns, bdd reached, bddpp_manager& machine,
-                  std::vector<long> index_in_whole);
+                  std::vector<bdd> columns, bdd reached, bddpp_manager& machine, std::vector<long> index_in_whole);
 
   void state_begins(int number, const state_value& value) override;
   void transition(int target, const reaction& r) override;

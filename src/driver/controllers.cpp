@@ -55,8 +55,9 @@ int run_controllers(const command_line& request, whole_circuit& whole) {
     for (const std::vector<int>& set : wanted) cones.push_back(latch_cone(whole, set));
     std::vector<std::size_t> by_size(cones.size());
     for (std::size_t i = 0; i < by_size.size(); ++i) by_size[i] = i;
-    std::stable_sort(by_size.begin(), by_size.end(), [&](std::size_t x, std::size_t y) { return cones[x].size() > cones[y].size(); });
-    std::vector<std::size_t> largest;                       // positions in `cones`
+    std::stable_sort(by_size.begin(), by_size.end(),
+                     [&](std::size_t x, std::size_t y) { return cones[x].size() > cones[y].size(); });
+    std::vector<std::size_t> largest;                          // positions in `cones`
     std::vector<std::vector<std::size_t>> held(cones.size());  // by position in largest: the sets it holds
     for (const std::size_t i : by_size) {
       std::size_t at = largest.size();
@@ -140,7 +141,8 @@ int run_controllers(const command_line& request, whole_circuit& whole) {
   analyse(projector);
 
   // The table.
-  std::string table = "CONTROLLERS: " + std::to_string(controllers) + " OF " + std::to_string(groups.size()) + " GROUPS\n";
+  std::string table =
+      "CONTROLLERS: " + std::to_string(controllers) + " OF " + std::to_string(groups.size()) + " GROUPS\n";
   table += padded("GROUP", 7) + padded("KIND", 20) + padded("LATCHES", 9) + padded("REACHABLE STATES", 18) +
            padded("TRANSITIONS", 13) + padded("MINIMAL STATES", 16) + "NAME\n";
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -158,7 +160,8 @@ int run_controllers(const command_line& request, whole_circuit& whole) {
       std::ostream& os = file.stream();
       os << "# group\tkind\treachable\tlatches\n";
       for (std::size_t g = 0; g < groups.size(); ++g) {
-        os << g + 1 << '\t' << kind_name(groups[g].kind) << '\t' << (groups[g].values.empty() ? "-" : groups[g].values) << '\t';
+        os << g + 1 << '\t' << kind_name(groups[g].kind) << '\t' << (groups[g].values.empty() ? "-" : groups[g].values)
+           << '\t';
         for (std::size_t j = 0; j < groups[g].latches.size(); ++j) {
           os << (j == 0 ? "" : " ") << whole.latch_names[static_cast<std::size_t>(groups[g].latches[j])];
         }

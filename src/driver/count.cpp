@@ -86,8 +86,8 @@ reach_count count_explicitly(b_automaton& automaton) {
 }  // namespace
 
 int count_states(b_automaton& automaton) {
-  const reach_count count = reach_applies(automaton) ? count_reachable_states(automaton, write_count_progress)
-                                                     : count_explicitly(automaton);
+  const reach_count count =
+      reach_applies(automaton) ? count_reachable_states(automaton, write_count_progress) : count_explicitly(automaton);
   output_text("COUNT TERMINATED ...                 \n");
   output_text("REACHABLE STATES: " + count.states + "\n");
   output_text("IMAGE STEPS: " + std::to_string(count.image_steps) + "\n");

@@ -270,8 +270,8 @@ void match_names(const std::string& what, const std::vector<std::string>& design
   const std::set<std::string> a(design.begin(), design.end());
   const std::set<std::string> b(other.begin(), other.end());
   if (a == b && a.size() == design.size() && b.size() == other.size()) return;
-  refuse("-equiv: the " + what + " of " + design_name + " and " + other_name + " do not match: only in " +
-         design_name + ": " + missing(design, other) + "; only in " + other_name + ": " + missing(other, design));
+  refuse("-equiv: the " + what + " of " + design_name + " and " + other_name + " do not match: only in " + design_name +
+         ": " + missing(design, other) + "; only in " + other_name + ": " + missing(other, design));
 }
 
 }  // namespace
@@ -332,8 +332,8 @@ int run_equivalence(const command_line& request) {
 
 void write_witness(const std::vector<witness_step>& witness, const std::vector<std::string>& inputs,
                    const std::vector<std::string>& outputs) {
-  std::string head = "DIFFERENT AFTER " + std::to_string(witness.size()) + " STEP" +
-                     (witness.size() == 1 ? "" : "S") + " (inputs:";
+  std::string head =
+      "DIFFERENT AFTER " + std::to_string(witness.size()) + " STEP" + (witness.size() == 1 ? "" : "S") + " (inputs:";
   for (const std::string& name : inputs) head += " " + name;
   head += "; outputs:";
   for (const std::string& name : outputs) head += " " + name;

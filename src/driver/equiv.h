@@ -34,7 +34,7 @@ file_kind kind_by_content(const std::string& head);
 // The machines listed at most: past either bound a circuit is compared
 // symbolically.
 struct equiv_bounds {
-  std::size_t states = 200000;       // states of the compact machine
+  std::size_t states = 200000;        // states of the compact machine
   std::size_t transitions = 2000000;  // its transitions
 };
 

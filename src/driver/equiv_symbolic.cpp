@@ -256,15 +256,15 @@ class product {
 
   bddpp_manager manager_;
   composed_circuit sides_[2];
-  std::vector<std::string> alias_[2];                 // by side and input: its variable's name in the product
+  std::vector<std::string> alias_[2];  // by side and input: its variable's name in the product
   b_automaton* automata_[2] = {nullptr, nullptr};
-  std::vector<long> inputs_;                          // variables of the inputs
-  std::vector<std::pair<long, long>> latch_of_[2];    // by side and latch: (current, next)
-  std::vector<long> currents_;                        // by latch of the product
+  std::vector<long> inputs_;                        // variables of the inputs
+  std::vector<std::pair<long, long>> latch_of_[2];  // by side and latch: (current, next)
+  std::vector<long> currents_;                      // by latch of the product
   std::vector<long> nexts_;
-  std::vector<bdd> next_functions_;                   // by latch of the product
-  std::vector<bdd> relations_;                        // by latch of the product
-  std::vector<bdd> outputs_[2];                       // by side and output
+  std::vector<bdd> next_functions_;  // by latch of the product
+  std::vector<bdd> relations_;       // by latch of the product
+  std::vector<bdd> outputs_[2];      // by side and output
   std::vector<bdd_var_set> quantified_;
   std::unique_ptr<bdd_renaming> to_current_;
   std::string schedule_;

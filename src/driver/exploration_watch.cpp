@@ -40,8 +40,8 @@ void exploration_watch::state_begins(std::size_t number, std::size_t found) {
   state_.store(number, std::memory_order_release);
 }
 
-std::string exploration_watch::line(std::size_t number, std::size_t transitions, std::size_t found,
-                                    std::uint64_t steps, long seconds, unsigned columns) {
+std::string exploration_watch::line(std::size_t number, std::size_t transitions, std::size_t found, std::uint64_t steps,
+                                    long seconds, unsigned columns) {
   std::string text = "STATE " + std::to_string(number) + ": " + std::to_string(transitions) + " TRANSITIONS, " +
                      std::to_string(found) + " STATES FOUND";
   if (steps > 0) text += ", " + std::to_string(steps) + " CLASSES TRIED";

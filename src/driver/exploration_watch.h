@@ -71,7 +71,7 @@ class exploration_watch {
   live_progress live_;
   bool deadline_met_ = false;
   // Written by the exploration's thread.
-  std::atomic<std::size_t> state_{0};  // the state being explored; 0 between states
+  std::atomic<std::size_t> state_{0};   // the state being explored; 0 between states
   std::atomic<std::int64_t> began_{0};  // when it began, in ticks of `clock`
   std::atomic<std::size_t> transitions_{0};
   std::atomic<std::size_t> found_{0};

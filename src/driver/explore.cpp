@@ -90,7 +90,8 @@ class state_numbering {
   // Keeps the key of the state just numbered (count_).
   void store(const unsigned char* key) {
     const std::size_t i = count_ - 1;
-    if (i % chunk_states == 0) chunks_.emplace_back(new unsigned char[chunk_states * std::max<std::size_t>(stride_, 1)]);
+    if (i % chunk_states == 0)
+      chunks_.emplace_back(new unsigned char[chunk_states * std::max<std::size_t>(stride_, 1)]);
     std::memcpy(chunks_.back().get() + (i % chunk_states) * stride_, key, stride_);
   }
   void grow() {
@@ -104,15 +105,15 @@ class state_numbering {
     slots_.swap(slots);
   }
 
-  std::size_t latches_ = 0;  // latches of a value
-  std::size_t stride_ = 0;   // bytes of a packed value
-  std::size_t count_ = 0;    // states numbered
-  std::size_t taken_ = 0;    // states taken
+  std::size_t latches_ = 0;                               // latches of a value
+  std::size_t stride_ = 0;                                // bytes of a packed value
+  std::size_t count_ = 0;                                 // states numbered
+  std::size_t taken_ = 0;                                 // states taken
   std::vector<std::unique_ptr<unsigned char[]>> chunks_;  // the packed values by number - 1, chunk_states a chunk
-  std::vector<std::uint32_t> slots_;  // numbers by hash of their value, 0 for none
-  std::vector<unsigned char> key_;    // the value being looked up, packed
-  std::vector<int> values_;           // the value being read back, by latch
-  state_value value_;                 // and as a state value
+  std::vector<std::uint32_t> slots_;                      // numbers by hash of their value, 0 for none
+  std::vector<unsigned char> key_;                        // the value being looked up, packed
+  std::vector<int> values_;                               // the value being read back, by latch
+  state_value value_;                                     // and as a state value
 };
 
 // Numbers the successor of each reaction and hands the transition on.
@@ -207,8 +208,7 @@ bool explore(b_automaton& automaton, reaction_producer& producer, machine_sink& 
 }
 
 void write_progress(std::size_t found, std::size_t remaining) {
-  output_text("FINDING STATES: " + std::to_string(found) + "  REMAIN STATES: " + std::to_string(remaining) +
-              "   \r");
+  output_text("FINDING STATES: " + std::to_string(found) + "  REMAIN STATES: " + std::to_string(remaining) + "   \r");
   flush_if_due();
 }
 

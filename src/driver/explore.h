@@ -35,7 +35,7 @@ struct exploration_options {
   std::size_t max_transitions = 0;
   // When given, the exploration stops at this time as at its budget of states.
   std::optional<std::chrono::steady_clock::time_point> deadline;
-  bool progress = true;        // the progress lines and the end line
+  bool progress = true;                      // the progress lines and the end line
   live_progress live = live_progress::none;  // the line of progress inside a long state
   tuning_bounds bounds;
 };
@@ -43,10 +43,10 @@ struct exploration_options {
 // How far an exploration went: when it stopped at its budget, the states
 // numbered, those of them left unexplored and those explored in part.
 struct exploration_cut {
-  bool cut = false;          // the budget stopped the exploration before its end
-  std::size_t found = 0;     // states numbered
-  std::size_t left = 0;      // of them, states not explored
-  std::size_t in_part = 0;   // of them, states explored in part (0 or 1)
+  bool cut = false;         // the budget stopped the exploration before its end
+  std::size_t found = 0;    // states numbered
+  std::size_t left = 0;     // of them, states not explored
+  std::size_t in_part = 0;  // of them, states explored in part (0 or 1)
 };
 
 // Explores breadth first every state reachable from the initial state of

@@ -20,9 +20,10 @@ bool ends_with(const std::string& text, std::string_view end) {
 }
 
 // The directives that begin BLIF files and KISS2 machines.
-const char* const blif_directives[] = {".model", ".inputs", ".outputs", ".names", ".latch", ".subckt",
-                                       ".search", ".gate", ".mlatch", ".exdc", ".clock", ".end",
-                                       ".wire_load_slope", ".default_input_arrival", ".start_kiss"};
+const char* const blif_directives[] = {
+    ".model",     ".inputs", ".outputs", ".names", ".latch", ".subckt",          ".search",
+    ".gate",      ".mlatch", ".exdc",    ".clock", ".end",   ".wire_load_slope", ".default_input_arrival",
+    ".start_kiss"};
 const char* const kiss_directives[] = {".i", ".o", ".p", ".s", ".r", ".ilb", ".ob", ".e"};
 
 // The first word of `head` after blanks, comments and a byte-order mark.
@@ -43,11 +44,16 @@ std::string_view first_word(std::string_view head) {
 // The extension and the format it names, for the messages.
 std::string named_text(const std::string& file_name) {
   switch (input_format_of_name(file_name)) {
-    case input_format::blif: return ".blif (BLIF)";
-    case input_format::aiger_ascii: return ".aag (AIGER, ASCII form)";
-    case input_format::aiger_binary: return ".aig (AIGER, binary form)";
-    case input_format::kiss: return std::string(ends_with(file_name, ".kiss") ? ".kiss" : ".kiss2") + " (KISS2 machine)";
-    case input_format::none: break;
+    case input_format::blif:
+      return ".blif (BLIF)";
+    case input_format::aiger_ascii:
+      return ".aag (AIGER, ASCII form)";
+    case input_format::aiger_binary:
+      return ".aig (AIGER, binary form)";
+    case input_format::kiss:
+      return std::string(ends_with(file_name, ".kiss") ? ".kiss" : ".kiss2") + " (KISS2 machine)";
+    case input_format::none:
+      break;
   }
   return "an unknown extension";
 }
@@ -55,13 +61,16 @@ std::string named_text(const std::string& file_name) {
 // What the first bytes show, for the messages.
 std::string held_text(input_format shown, std::string_view head) {
   switch (shown) {
-    case input_format::aiger_ascii: return "is an AIGER file in the ASCII form (it begins with \"aag \"): name it .aag";
-    case input_format::aiger_binary: return "is an AIGER file in the binary form (it begins with \"aig \"): name it .aig";
+    case input_format::aiger_ascii:
+      return "is an AIGER file in the ASCII form (it begins with \"aag \"): name it .aag";
+    case input_format::aiger_binary:
+      return "is an AIGER file in the binary form (it begins with \"aig \"): name it .aig";
     case input_format::blif:
       return "holds BLIF (its first directive is \"" + std::string(first_word(head)) + "\"): name it .blif";
     case input_format::kiss:
       return "holds a KISS2 machine (its first directive is \"" + std::string(first_word(head)) + "\"): name it .kiss2";
-    case input_format::none: break;
+    case input_format::none:
+      break;
   }
   return "shows no known format";
 }
@@ -147,12 +156,14 @@ std::unique_ptr<circuit> read_input_file(const command_line& request, std::istre
                                          netlist* kept) {
   switch (input_format_of_name(request.input_name)) {
     case input_format::aiger_ascii:
-    case input_format::aiger_binary: return read_aiger(request.input_name, input, kept);
+    case input_format::aiger_binary:
+      return read_aiger(request.input_name, input, kept);
     case input_format::kiss:
       // A state table is no circuit: its run is run_table_sequence.
       refuse_input(source_place{&request.input_name, 0}, "a KISS2 machine is read as a machine, not a circuit");
     case input_format::blif:
-    case input_format::none: break;
+    case input_format::none:
+      break;
   }
   return read_full_blif(request.input_name, input, log, kept);
 }

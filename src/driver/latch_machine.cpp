@@ -69,7 +69,8 @@ std::string joined(const std::vector<std::string>& names, const std::vector<int>
 whole_circuit::whole_circuit(circuit& circuit_read, const netlist& netlist_read)
     : read(circuit_read), source(netlist_read), functions(*circuit_read.automaton) {
   const b_automaton& a = *read.automaton;
-  for (int k = 0; k < a.nb_state_vars(); ++k) latch_names.push_back(written_name(a.state_var_names[static_cast<std::size_t>(k)]));
+  for (int k = 0; k < a.nb_state_vars(); ++k)
+    latch_names.push_back(written_name(a.state_var_names[static_cast<std::size_t>(k)]));
   for (const std::string& name : ports(a.output_order, a.nb_outputs(), &b_automaton::nom_output, a)) {
     output_names.push_back(written_name(name));
   }
@@ -160,7 +161,8 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
   for (int k = 0; k < n; ++k) (request.latches[static_cast<std::size_t>(k)] != 0 ? chosen : hidden).push_back(k);
 
   const std::vector<int> seen = latches_seen_by(whole, request.latches, request.outputs);
-  const reached_projection reached = request.reached != nullptr ? *request.reached : reachable_values(whole, {seen}).front();
+  const reached_projection reached =
+      request.reached != nullptr ? *request.reached : reachable_values(whole, {seen}).front();
   outcome.reachable = reached.known;
 
   // The outputs kept: those asked for, or those whose functions read no
@@ -207,7 +209,8 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
       const int h = read_hidden.front();
       bool set_by_chosen = f.next(h).node() != nullptr;
       for (const int r : f.read_by_next(h)) {
-        set_by_chosen = set_by_chosen && (request.latches[static_cast<std::size_t>(r)] != 0 || next_inputs.count(r) != 0);
+        set_by_chosen =
+            set_by_chosen && (request.latches[static_cast<std::size_t>(r)] != 0 || next_inputs.count(r) != 0);
       }
       if (set_by_chosen) {
         kept[c] = 1;
@@ -227,7 +230,8 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
                 joined(whole.output_names, shown_after));
   }
   if (!dropped.empty()) {
-    report_line("vorlisk: outputs that read hidden latches, left out of the machine: " + joined(whole.output_names, dropped));
+    report_line("vorlisk: outputs that read hidden latches, left out of the machine: " +
+                joined(whole.output_names, dropped));
   }
   const std::vector<int> inputs(as_input.begin(), as_input.end());
 
@@ -243,7 +247,8 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
   }
 
   // The circuit the machine is explored on.
-  const bool whole_machine = hidden.empty() && std::count(kept.begin(), kept.end(), 1) == static_cast<long>(kept.size());
+  const bool whole_machine =
+      hidden.empty() && std::count(kept.begin(), kept.end(), 1) == static_cast<long>(kept.size());
   std::unique_ptr<circuit> own;
   netlist own_net;
   if (!whole_machine) {
@@ -276,16 +281,19 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
 
   // Variables of one manager in the other, by name.
   std::vector<long> in_whole(static_cast<std::size_t>(mm.nb_vars), -1);
-  for (long i = 0; i < mm.nb_vars; ++i) in_whole[static_cast<std::size_t>(i)] = m.Index_var_by_name(mm.Name_var_by_index(i));
+  for (long i = 0; i < mm.nb_vars; ++i)
+    in_whole[static_cast<std::size_t>(i)] = m.Index_var_by_name(mm.Name_var_by_index(i));
   std::vector<long> in_machine(static_cast<std::size_t>(m.nb_vars), -1);
-  for (long i = 0; i < m.nb_vars; ++i) in_machine[static_cast<std::size_t>(i)] = mm.Index_var_by_name(m.Name_var_by_index(i));
+  for (long i = 0; i < m.nb_vars; ++i)
+    in_machine[static_cast<std::size_t>(i)] = mm.Index_var_by_name(m.Name_var_by_index(i));
   std::vector<long> latch_index(chosen.begin(), chosen.end());
   std::vector<bdd> columns;
-  const std::vector<std::string> machine_outputs = ports(machine.output_order, machine.nb_outputs(), &b_automaton::nom_output, machine);
+  const std::vector<std::string> machine_outputs =
+      ports(machine.output_order, machine.nb_outputs(), &b_automaton::nom_output, machine);
   for (const std::string& name : machine_outputs) {
     const std::string written = written_name(name);
-    const std::size_t c = static_cast<std::size_t>(std::find(whole.output_names.begin(), whole.output_names.end(), written) -
-                                                   whole.output_names.begin());
+    const std::size_t c = static_cast<std::size_t>(
+        std::find(whole.output_names.begin(), whole.output_names.end(), written) - whole.output_names.begin());
     columns.push_back(c >= f.outputs() ? bdd() : after[c] >= 0 ? f.next(after[c]) : f.output(c));
   }
 
@@ -299,13 +307,16 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
   stream.add(checker);
   std::unique_ptr<compact_machine_writer> writer;
   if (request.kiss || request.dot) {
-    std::vector<std::string> input_ports = ports(machine.input_order, machine.nb_inputs(), &b_automaton::nom_input, machine);
+    std::vector<std::string> input_ports =
+        ports(machine.input_order, machine.nb_inputs(), &b_automaton::nom_input, machine);
     for (std::string& name : free_signal_names(machine)) input_ports.push_back(std::move(name));
-    writer = std::make_unique<compact_machine_writer>(&mm, std::move(input_ports), machine_outputs, request.kiss, request.dot);
+    writer = std::make_unique<compact_machine_writer>(&mm, std::move(input_ports), machine_outputs, request.kiss,
+                                                      request.dot);
     if (!whole_machine) {
-      writer->machine_note("machine of " + std::to_string(chosen.size()) + (chosen.size() == 1 ? " latch of " : " latches of ") + std::to_string(n) + " (" +
-                           joined(whole.latch_names, chosen) + "), hidden latches " +
-                           (reached.known ? "at their reachable values" : "free: the reachable states were not computed"));
+      writer->machine_note(
+          "machine of " + std::to_string(chosen.size()) + (chosen.size() == 1 ? " latch of " : " latches of ") +
+          std::to_string(n) + " (" + joined(whole.latch_names, chosen) + "), hidden latches " +
+          (reached.known ? "at their reachable values" : "free: the reachable states were not computed"));
     }
   }
   counting_sink counted;
@@ -362,8 +373,8 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
   outcome.transitions = counted.transitions;
   outcome.minimal = minimizer ? minimizer->states_after() : 0;
   if (!checker.confirmed()) {
-    fl_show_Salert("the machine of the latches " + joined(whole.latch_names, chosen) + " fails its check against the circuit: " +
-                   checker.failure());
+    fl_show_Salert("the machine of the latches " + joined(whole.latch_names, chosen) +
+                   " fails its check against the circuit: " + checker.failure());
     outcome.status = 1;
     return outcome;
   }
@@ -373,7 +384,8 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
   {
     output_files files(error_discarded());
     if (request.kiss) files.write(request.kiss_name, [&](FSM_file& file) { writer->write_kiss(file); });
-    if (request.dot) files.write(request.dot_name, [&](FSM_file& file) { writer->write_dot(file, request.graph_name); });
+    if (request.dot)
+      files.write(request.dot_name, [&](FSM_file& file) { writer->write_dot(file, request.graph_name); });
     all_written = files.finish();
   }
   if (request.lines) {
@@ -383,14 +395,16 @@ latch_machine_outcome run_latch_machine(whole_circuit& whole, const latch_machin
                   std::to_string(minimizer->states_after()) + " STATES\n");
     }
     if (cut.cut) {
-      output_text("CUT: " + std::to_string(cut.found) + " STATES FOUND, " + std::to_string(cut.left) + " NOT EXPLORED\n");
+      output_text("CUT: " + std::to_string(cut.found) + " STATES FOUND, " + std::to_string(cut.left) +
+                  " NOT EXPLORED\n");
     }
     output_text("LATCHES: " + std::to_string(chosen.size()) + " OF " + std::to_string(n) +
-                (hidden.empty() ? ", NONE HIDDEN\n"
+                (hidden.empty()  ? ", NONE HIDDEN\n"
                  : reached.known ? ", THE HIDDEN LATCHES AT THEIR REACHABLE VALUES\n"
                                  : ", THE HIDDEN LATCHES FREE (THE REACHABLE STATES WERE NOT COMPUTED)\n"));
     output_text("CONFIRMED: " + std::to_string(outcome.states) + " STATES AND " + std::to_string(outcome.transitions) +
-                " TRANSITIONS ARE THE " + (reached.known ? "REACHABLE " : "") + "STEPS OF THE CIRCUIT ON ITS LATCHES\n");
+                " TRANSITIONS ARE THE " + (reached.known ? "REACHABLE " : "") +
+                "STEPS OF THE CIRCUIT ON ITS LATCHES\n");
   }
   outcome.status = all_written ? 0 : 1;
   return outcome;

@@ -59,7 +59,7 @@ struct latch_machine_request {
   bool count_minimal = false;  // without minimize, the minimal machine is made and counted, not written
   std::size_t max_states = 0;
   std::size_t max_transitions = 0;  // the exploration's budget of transitions (exploration_options); 0: none
-  bool lines = true;  // the progress and the end lines on standard output
+  bool lines = true;                // the progress and the end lines on standard output
   // The values of the chosen latches and the hidden ones they read over the
   // reachable states, when the caller has them; computed otherwise.
   const reached_projection* reached = nullptr;

@@ -111,9 +111,8 @@ int run_sequence(const command_line& request) {
   // explored and the compact machine is merged from it.
   const bool designed_formats = request.doc || request.oc || request.tessel;
   const bool compact_files = request.kiss || request.dot || request.json;
-  const bool compact =
-      (request.compact || (!designed_formats && (compact_files || request.minimize))) &&
-      compact_reactions::applies_to(automaton);
+  const bool compact = (request.compact || (!designed_formats && (compact_files || request.minimize))) &&
+                       compact_reactions::applies_to(automaton);
   machine_stream stream;
   std::unique_ptr<FSM_stream> designed;
   if (designed_formats) {
@@ -137,8 +136,8 @@ int run_sequence(const command_line& request) {
       }
       json_writer = std::make_unique<json_machine_writer>(manager, std::move(inputs), outputs, compact_writer.get());
     } else {
-      compact_writer = std::make_unique<compact_machine_writer>(manager, std::move(inputs), outputs, request.kiss,
-                                                                request.dot);
+      compact_writer =
+          std::make_unique<compact_machine_writer>(manager, std::move(inputs), outputs, request.kiss, request.dot);
     }
   }
   // The writers of the compact machine's files, as one sink.

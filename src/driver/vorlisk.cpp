@@ -25,8 +25,7 @@ namespace vorlisk {
 
 std::string usage_text() {
   return std::string("missing input filename in parameter !") + "syntax :\n\n" +
-         "   vorlisk <filename> [-tessel] [-oc] [-doc]\n\n\n" + "   or vorlisk -v\n\n" +
-         "   or vorlisk -h";
+         "   vorlisk <filename> [-tessel] [-oc] [-doc]\n\n\n" + "   or vorlisk -v\n\n" + "   or vorlisk -h";
 }
 
 // Entries of the options of the compact machine, after the others.
@@ -47,9 +46,7 @@ std::string count_help_text() {
 }
 
 // Entry of the minimal machine, after the count.
-std::string minimize_help_text() {
-  return "\n\n      -minimize : minimize the compact automaton before it is written";
-}
+std::string minimize_help_text() { return "\n\n      -minimize : minimize the compact automaton before it is written"; }
 
 // Entry of the budget of states, after the minimal machine.
 std::string max_states_help_text() {
@@ -60,22 +57,24 @@ std::string max_states_help_text() {
 // after the budget of states.
 std::string io_help_text() {
   return std::string("\n\n      -in FILE : read FILE instead of <filename>.blif, in the format of its extension") +
-         " (.blif, .aag, .aig, .kiss2, .kiss)\n\n" +
-         "      -json : generate the compact automaton in json format";
+         " (.blif, .aag, .aig, .kiss2, .kiss)\n\n" + "      -json : generate the compact automaton in json format";
 }
 
 // Entry of the comparison with another file, after the budget of states.
 std::string equiv_help_text() {
-  return "\n\n      -equiv FILE : compare with FILE (.blif, .aag, .aig, .kiss2): EQUIVALENT, or DIFFERENT and a shortest input sequence";
+  return "\n\n      -equiv FILE : compare with FILE (.blif, .aag, .aig, .kiss2): EQUIVALENT, or DIFFERENT and a "
+         "shortest input sequence";
 }
 
 // Entries of the machines of chosen latches, the controllers and the reset,
 // after the budget of states.
 std::string latches_help_text() {
-  return std::string("\n\n      -latches SPEC : generate the automaton of the chosen latches (names, * for any characters, @FILE), ") +
-         "the others hidden\n\n" +
-         "      -outputs SPEC : the outputs of the automaton of chosen latches\n\n" +
-         "      -controllers : find the controllers among the latches, write their automata and the report <filename>.controllers\n\n" +
+  return std::string(
+             "\n\n      -latches SPEC : generate the automaton of the chosen latches (names, * for any characters, "
+             "@FILE), ") +
+         "the others hidden\n\n" + "      -outputs SPEC : the outputs of the automaton of chosen latches\n\n" +
+         "      -controllers : find the controllers among the latches, write their automata and the report "
+         "<filename>.controllers\n\n" +
          "      -reset NAME=VALUE,... : start from the state the reset inputs give after one clock";
 }
 
@@ -89,16 +88,13 @@ std::string giant_state_help_text() {
 }
 
 std::string help_text() {
-  return std::string("        vorlisk: explicit automaton generation from blif\n") +
-         "        author Varnel, version " + version_string + "\n\n   syntax:\n\n" +
-         "         vorlisk <filename> [-tessel] [-oc] [-doc]\n\n" +
-         "         or vorlisk -v\n\n" + "         or vorlisk -h\n\n" + "   options:\n\n" +
-         "      -h : this help\n\n" + "      -v : version\n\n" +
-         "      -tessel : generate an automaton in tessel format\n\n" +
-         "      -oc : generate an automaton in oc format\n\n" +
-         "      -doc : generate an humain readable automaton" + compact_help_text() + full_help_text() + count_help_text() +
-         minimize_help_text() +
-         max_states_help_text() + io_help_text() + equiv_help_text() + latches_help_text() + giant_state_help_text();
+  return std::string("        vorlisk: explicit automaton generation from blif\n") + "        author Varnel, version " +
+         version_string + "\n\n   syntax:\n\n" + "         vorlisk <filename> [-tessel] [-oc] [-doc]\n\n" +
+         "         or vorlisk -v\n\n" + "         or vorlisk -h\n\n" + "   options:\n\n" + "      -h : this help\n\n" +
+         "      -v : version\n\n" + "      -tessel : generate an automaton in tessel format\n\n" +
+         "      -oc : generate an automaton in oc format\n\n" + "      -doc : generate an humain readable automaton" +
+         compact_help_text() + full_help_text() + count_help_text() + minimize_help_text() + max_states_help_text() +
+         io_help_text() + equiv_help_text() + latches_help_text() + giant_state_help_text();
 }
 
 std::string version_text() { return std::string("vorlisk : version  ") + version_string; }
@@ -136,11 +132,14 @@ std::string spec_missing_text(const std::string& option) {
 }
 
 std::string latches_designed_text(const std::string& option) {
-  return "`" + option + "' cannot be used with -doc, -oc or -tessel: the automaton of some latches has only the compact formats (-kiss, -dot)";
+  return "`" + option +
+         "' cannot be used with -doc, -oc or -tessel: the automaton of some latches has only the compact formats "
+         "(-kiss, -dot)";
 }
 
 std::string latches_controllers_text() {
-  return "`-controllers' cannot be used with -latches or -outputs: each controller's automaton is that of its own latches";
+  return "`-controllers' cannot be used with -latches or -outputs: each controller's automaton is that of its own "
+         "latches";
 }
 
 std::string minimize_time_cut_text() {
@@ -355,7 +354,9 @@ int vorlisk_main(int argc, const char* const* argv) {
     return 1;
   }
   if ((of_latches || request.controllers) && (request.doc || request.oc || request.tessel)) {
-    fl_show_Smessages(latches_designed_text(request.controllers ? "-controllers" : !request.latches.empty() ? "-latches" : "-outputs"));
+    fl_show_Smessages(latches_designed_text(request.controllers        ? "-controllers"
+                                            : !request.latches.empty() ? "-latches"
+                                                                       : "-outputs"));
     return 1;
   }
   if (!request.reset.empty()) {

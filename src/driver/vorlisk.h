@@ -40,19 +40,22 @@ struct command_line {
   bool full = false;        // "-full" given: read the whole BLIF language
   bool count = false;       // "-count" given: count the reachable states, write no machine
   bool minimize = false;    // "-minimize" given: minimise the compact machine before it is written
-  std::size_t max_states = 0;  // "-max-states N": the exploration ends once more than N states are numbered; 0: no budget
-  bool in = false;          // "-in FILE" given: input_name is FILE, read in the format its extension names
-  std::string json_name;    // base_name + ".json", compact machine in JSON
-  bool json = false;        // "-json" given
-  std::string equiv_name;   // "-equiv FILE": the file the design is compared with; empty: none
-  std::string latches;      // "-latches SPEC": the latches of the machine; empty: every latch
-  std::string outputs;      // "-outputs SPEC": the outputs of the machine of latches; empty: those it can show
-  bool controllers = false; // "-controllers": find the controllers, write their machines
-  std::string reset;        // "-reset SPEC": start from the state the reset inputs NAME=VALUE,... give; empty: the initial values
+  std::size_t max_states =
+      0;                     // "-max-states N": the exploration ends once more than N states are numbered; 0: no budget
+  bool in = false;           // "-in FILE" given: input_name is FILE, read in the format its extension names
+  std::string json_name;     // base_name + ".json", compact machine in JSON
+  bool json = false;         // "-json" given
+  std::string equiv_name;    // "-equiv FILE": the file the design is compared with; empty: none
+  std::string latches;       // "-latches SPEC": the latches of the machine; empty: every latch
+  std::string outputs;       // "-outputs SPEC": the outputs of the machine of latches; empty: those it can show
+  bool controllers = false;  // "-controllers": find the controllers, write their machines
+  std::string
+      reset;  // "-reset SPEC": start from the state the reset inputs NAME=VALUE,... give; empty: the initial values
   std::string controllers_name;  // base_name + ".controllers", the report of -controllers
-  std::size_t max_seconds = 0;  // "-max-seconds S": the exploration ends S seconds after the run began; 0: no budget
-  bool progress = false;        // "-progress": the progress inside a long state on standard error when standard output is no terminal
-  bool dot_large = false;       // "-dot-large": the digraph is written however large it is
+  std::size_t max_seconds = 0;   // "-max-seconds S": the exploration ends S seconds after the run began; 0: no budget
+  bool progress =
+      false;  // "-progress": the progress inside a long state on standard error when standard output is no terminal
+  bool dot_large = false;  // "-dot-large": the digraph is written however large it is
 };
 
 // Fixed user texts of the command line.

@@ -41,13 +41,8 @@ bdd transfer(bddpp_manager* to, const bdd& f) {
 
 }  // namespace
 
-Bddexpression::Bddexpression(std::string name_, Bddexpressionwood* wood_, bdd left, bdd right,
-                             long early, long late)
-    : wood(wood_),
-      name(std::move(name_)),
-      abstraction(1),
-      early_date(static_cast<int>(early)),
-      user_type(0) {
+Bddexpression::Bddexpression(std::string name_, Bddexpressionwood* wood_, bdd left, bdd right, long early, long late)
+    : wood(wood_), name(std::move(name_)), abstraction(1), early_date(static_cast<int>(early)), user_type(0) {
   if (wood == nullptr) return;
   abstraction = 0;
   left_member = std::move(left);
@@ -74,8 +69,7 @@ Bddexpression::Bddexpression(Bddexpressionwood* wood_, Bddexpression& source)
   if (wood != nullptr) build_normal_dependances();
 }
 
-Bddexpression::Bddexpression(Bddexpressionwood* wood_, const Bddexpression& source,
-                             same_manager_copy)
+Bddexpression::Bddexpression(Bddexpressionwood* wood_, const Bddexpression& source, same_manager_copy)
     : wood(wood_),
       name(source.name),
       left_member(source.left_member),

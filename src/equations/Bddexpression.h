@@ -24,8 +24,7 @@ class Bddexpression {
   // Builds the equation `left = right` and registers it in `wood`, then writes
   // `late` as the late date of its slot. With a null wood the equation is
   // abstract: both members are null handles and nothing is registered.
-  Bddexpression(std::string name, Bddexpressionwood* wood, bdd left, bdd right, long early,
-                long late);
+  Bddexpression(std::string name, Bddexpressionwood* wood, bdd left, bdd right, long early, long late);
   // Copy of `source` for `wood`, its members rebuilt in the wood's manager;
   // not registered (the copying wood places it in its slot).
   Bddexpression(Bddexpressionwood* wood, Bddexpression& source);
@@ -51,14 +50,14 @@ class Bddexpression {
   // Writes the late date of the equation's slot; a message without a wood.
   void setLateDate(long date);
 
-  Bddexpressionwood* wood;  // wood the equation belongs to; null for an abstract equation
-  std::string name;         // signal name given by the creator
-  bdd left_member;          // the defined variable, as its positive literal
-  int abstraction;          // 1 when built without a wood (members are null handles)
-  bdd right_member;         // the function defining the variable
+  Bddexpressionwood* wood;    // wood the equation belongs to; null for an abstract equation
+  std::string name;           // signal name given by the creator
+  bdd left_member;            // the defined variable, as its positive literal
+  int abstraction;            // 1 when built without a wood (members are null handles)
+  bdd right_member;           // the function defining the variable
   std::set<int> dependances;  // indexes of the variables read by right_member
-  int early_date;           // longest chain of equations from the free variables
-  int user_type;            // owner's mark; 1 on next-state and output equations of an automaton
+  int early_date;             // longest chain of equations from the free variables
+  int user_type;              // owner's mark; 1 on next-state and output equations of an automaton
 };
 
 class Bddexpressionwood {
@@ -141,14 +140,14 @@ class Bddexpressionwood {
 
   // Owns the manager, alone or with the woods copied over the same manager.
   std::shared_ptr<bddpp_manager> manager_owner;
-  bddpp_manager* manager;        // manager of every BDD of the wood: manager_owner's
-  std::set<int> exp_indices;     // slots holding an equation, ascending
-  int nb_bdd_vars;               // slots in use: the manager's nb_vars at the last update
-  int capacity;                  // allocated slots: a power of two, at most 2^29
+  bddpp_manager* manager;                                 // manager of every BDD of the wood: manager_owner's
+  std::set<int> exp_indices;                              // slots holding an equation, ascending
+  int nb_bdd_vars;                                        // slots in use: the manager's nb_vars at the last update
+  int capacity;                                           // allocated slots: a power of two, at most 2^29
   std::vector<std::unique_ptr<Bddexpression>> exp_table;  // equation of each slot, owned; null where none
-  std::vector<std::set<int>> reverse_dependances;  // slots whose equation reads each variable
-  std::vector<int> late_dates;   // late date of each slot
-  int nb_level;                  // dates in use; 0 while the wood is not dated
+  std::vector<std::set<int>> reverse_dependances;         // slots whose equation reads each variable
+  std::vector<int> late_dates;                            // late date of each slot
+  int nb_level;                                           // dates in use; 0 while the wood is not dated
 };
 
 #endif

@@ -32,9 +32,7 @@ struct propagation_frame {
   std::set<int>::const_iterator end;
 };
 
-bool beyond_cut_off(const Bddexpressionwood& wood) {
-  return static_cast<long>(wood.nb_level) > 2L * wood.nb_bdd_vars;
-}
+bool beyond_cut_off(const Bddexpressionwood& wood) { return static_cast<long>(wood.nb_level) > 2L * wood.nb_bdd_vars; }
 
 void raise_level(Bddexpressionwood& wood, int date) {
   if (wood.nb_level < date + 1) wood.nb_level = date + 1;
@@ -42,8 +40,7 @@ void raise_level(Bddexpressionwood& wood, int date) {
 
 // Raises the early date of slot x to `date`; pushes a frame when its readers
 // must follow.
-void raise_early(Bddexpressionwood& wood, long x, long date,
-                 std::vector<propagation_frame>& stack) {
+void raise_early(Bddexpressionwood& wood, long x, long date, std::vector<propagation_frame>& stack) {
   if (x < 0 || x >= wood.nb_bdd_vars) return;
   Bddexpression* e = wood.exp_table[x].get();
   if (e == nullptr || e->early_date >= date) return;
@@ -56,8 +53,7 @@ void raise_early(Bddexpressionwood& wood, long x, long date,
 
 // Raises the late date of slot x to `date`; pushes a frame when the variables
 // its equation reads must follow.
-void raise_late(Bddexpressionwood& wood, long x, long date,
-                std::vector<propagation_frame>& stack) {
+void raise_late(Bddexpressionwood& wood, long x, long date, std::vector<propagation_frame>& stack) {
   if (x < 0 || x >= wood.nb_bdd_vars) return;
   const int current = wood.late_dates[x];
   if (current >= date && current != 0) return;
@@ -65,8 +61,7 @@ void raise_late(Bddexpressionwood& wood, long x, long date,
   raise_level(wood, wood.late_dates[x]);
   Bddexpression* e = wood.exp_table[x].get();
   if (e == nullptr || beyond_cut_off(wood)) return;
-  stack.push_back({static_cast<int>(x), wood.late_dates[x], e->dependances.begin(),
-                   e->dependances.end()});
+  stack.push_back({static_cast<int>(x), wood.late_dates[x], e->dependances.begin(), e->dependances.end()});
 }
 
 // Runs the frames as the recursion would: the innermost call first, each

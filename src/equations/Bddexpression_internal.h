@@ -22,8 +22,7 @@ constexpr const char* learn_header = "INTERNAL ERROR in Bddexpressionwood::learn
 constexpr const char* learn_no_expression = "no expression !!!";
 constexpr const char* learn_no_left_member = "no left member in expression";
 constexpr const char* learn_unknown_variable = "bdd variable doesn't exist in Bdd manager";
-constexpr const char* late_date_without_wood =
-    "internal error in Bddexpression::setLateDate(): no wood found!";
+constexpr const char* late_date_without_wood = "internal error in Bddexpression::setLateDate(): no wood found!";
 
 // Writes `text` and a line end on standard error.
 void error_line(const std::string& text);

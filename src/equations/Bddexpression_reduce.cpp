@@ -28,10 +28,8 @@ void Bddexpressionwood::reduce_expressions(bdd c, std::list<int>& kept_types) {
     if (after == before) continue;
     std::vector<int> gained;
     std::vector<int> lost;
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                        std::back_inserter(gained));
-    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
-                        std::back_inserter(lost));
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(gained));
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(lost));
     for (const int d : gained) {
       if (d >= 0 && d < nb_bdd_vars) reverse_dependances[d].insert(x);
     }
@@ -76,9 +74,7 @@ void Bddexpressionwood::constants_propagation(std::list<int>& kept_types) {
     if (e == nullptr || reverse_dependances[x].empty()) continue;
 
     const bdd variable = manager->Bdd_var_by_index(x);
-    const bdd literal = manager->Bdd_is_one_tautologic(e->right_member)
-                            ? variable
-                            : manager->Bdd_not(variable);
+    const bdd literal = manager->Bdd_is_one_tautologic(e->right_member) ? variable : manager->Bdd_not(variable);
     for (const int u : reverse_dependances[x]) {
       if (u < 0 || u >= nb_bdd_vars) continue;
       Bddexpression* reader = exp_table[u].get();

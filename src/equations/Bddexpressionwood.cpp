@@ -24,8 +24,7 @@ void start_empty(Bddexpressionwood& wood) {
   long capacity = 1;
   while (capacity < vars) {
     if (capacity >= equations_internal::max_capacity) {
-      equations_internal::fatal_lines(equations_internal::capacity_at_creation,
-                                      equations_internal::program_aborted);
+      equations_internal::fatal_lines(equations_internal::capacity_at_creation, equations_internal::program_aborted);
     }
     capacity *= 2;
   }
@@ -180,8 +179,7 @@ void Bddexpressionwood::learn_expression(Bddexpression* e) {
 
 Bddexpression* Bddexpressionwood::exp(int n) {
   if (n >= 0 && n < exp_number()) return exp_table[*std::next(exp_indices.begin(), n)].get();
-  equations_internal::error_line("ERROR in Bddexpressionwood::exp(): " + std::to_string(n) +
-                                 " bad number ...");
+  equations_internal::error_line("ERROR in Bddexpressionwood::exp(): " + std::to_string(n) + " bad number ...");
   equations_internal::error_line("possible: " + equations_internal::format_index_set(exp_indices));
   return nullptr;
 }

@@ -132,8 +132,8 @@ class box_program {
   }
 
   program_state state_ = program_state::unknown;
-  int socket_ = -1;   // the channel's end of the socket, while running
-  pid_t child_ = 0;   // the program, while running
+  int socket_ = -1;  // the channel's end of the socket, while running
+  pid_t child_ = 0;  // the program, while running
 };
 
 void write_without_display(const std::string& text) { vorlisk::write_error_now(text + '\n'); }

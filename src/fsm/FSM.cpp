@@ -13,9 +13,7 @@ using fsm_internal::handle_of;
 namespace {
 
 // The handle itself when it belongs to `manager`, an empty handle otherwise.
-bdd kept_handle(const bdd& f, const bddpp_manager* manager) {
-  return handle_of(f, manager) ? f : bdd();
-}
+bdd kept_handle(const bdd& f, const bddpp_manager* manager) { return handle_of(f, manager) ? f : bdd(); }
 
 // Within one manager, equivalence of the two functions; handles the manager
 // cannot compare (empty ones) are equivalent only when identical.
@@ -41,8 +39,8 @@ int count_states(const std::vector<FSM_transition>& transitions) {
 namespace fsm_internal {
 
 machine_heading heading_of(const FSM& m) {
-  return {m.manager,        m.name,         m.inputs,        m.actions,    m.vars_number,
-          m.transitions_number, m.states_number, m.initial_state, m.final_state};
+  return {m.manager,       m.name,          m.inputs,     m.actions, m.vars_number, m.transitions_number,
+          m.states_number, m.initial_state, m.final_state};
 }
 
 std::string readable_sop(bddpp_manager* manager, const bdd& f) {
@@ -204,9 +202,7 @@ const char* type_input_word(FSM_type_input type) {
 
 FSM_input::FSM_input(FSM_type_input type, const std::string& name) : type(type), name(name) {}
 
-bool operator==(const FSM_input& a, const FSM_input& b) {
-  return a.type == b.type && a.name == b.name;
-}
+bool operator==(const FSM_input& a, const FSM_input& b) { return a.type == b.type && a.name == b.name; }
 
 bool operator!=(const FSM_input& a, const FSM_input& b) { return !(a == b); }
 
@@ -216,8 +212,7 @@ std::ostream& operator<<(std::ostream& os, const FSM_input& input) {
 
 // --- transitions -----------------------------------------------------------------
 
-FSM_transition::FSM_transition(bddpp_manager* manager, int from, int to, bdd condition,
-                               bdd actions)
+FSM_transition::FSM_transition(bddpp_manager* manager, int from, int to, bdd condition, bdd actions)
     : manager(manager),
       pre_state(from),
       post_state(to),
@@ -253,8 +248,7 @@ std::list<long> FSM_transition::get_ident_actions_list(int n, const std::string*
 bool operator==(const FSM_transition& a, const FSM_transition& b) {
   const bool same_numbers = a.pre_state == b.pre_state && a.post_state == b.post_state;
   if (a.manager == nullptr) return b.manager == nullptr && same_numbers;
-  return a.manager == b.manager && same_numbers &&
-         equivalent(a.manager, a.expression_trans, b.expression_trans) &&
+  return a.manager == b.manager && same_numbers && equivalent(a.manager, a.expression_trans, b.expression_trans) &&
          equivalent(a.manager, a.actions, b.actions);
 }
 
@@ -268,9 +262,8 @@ std::ostream& operator<<(std::ostream& os, const FSM_transition& t) {
 
 // --- the machine -----------------------------------------------------------------
 
-FSM::FSM(bddpp_manager* manager, std::string name, int initial, int final,
-         const std::list<FSM_input>& inputs, const std::list<std::string>& actions,
-         const std::list<FSM_transition>& transitions)
+FSM::FSM(bddpp_manager* manager, std::string name, int initial, int final, const std::list<FSM_input>& inputs,
+         const std::list<std::string>& actions, const std::list<FSM_transition>& transitions)
     : manager(manager),
       name(std::move(name)),
       inputs_number(static_cast<int>(inputs.size())),
@@ -296,8 +289,7 @@ void FSM::build_decision_trees() {
   }
   decision_trees.reserve(states_number);
   for (int s = 0; s < states_number; ++s) {
-    decision_trees.emplace_back(
-        fsm_internal::state_decision_tree(manager, s, vars_number, outgoing[s]));
+    decision_trees.emplace_back(fsm_internal::state_decision_tree(manager, s, vars_number, outgoing[s]));
   }
 }
 

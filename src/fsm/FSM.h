@@ -154,27 +154,25 @@ class FSM_dec_node {
 // remaining condition depends gets no node. A leaf takes the target and
 // actions of the condition that is TRUE there; when several are, the last
 // one wins and the overlap is reported on standard error. Returns the new tree.
-std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
-    int state, const std::list<long>& order, bddpp_manager* manager, int n, int vars_number,
-    const bdd* conditions, const int* targets, const bdd* actions);
+std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(int state, const std::list<long>& order,
+                                                                bddpp_manager* manager, int n, int vars_number,
+                                                                const bdd* conditions, const int* targets,
+                                                                const bdd* actions);
 
 // Variables tested by the tree of a state with these n conditions: every
 // variable index below vars_number on which some condition depends, the most
 // used first, ties to the lowest index.
-std::list<long> decision_tree_variable_order(bddpp_manager* manager, int n, int vars_number,
-                                             const bdd* conditions);
+std::list<long> decision_tree_variable_order(bddpp_manager* manager, int n, int vars_number, const bdd* conditions);
 
 // Writes the tree below the handle's current node as nested if/then/else
 // blocks indented by two blanks per depth, without a final line feed. The
 // handle moves during the walk and ends where it started.
-void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager, BTree<FSM_dec_node>& tree,
-                             int depth);
+void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager, BTree<FSM_dec_node>& tree, int depth);
 
 // Writes the tree below the handle's current node in OC5 syntax. `map` gives,
 // by variable index, the OC5 number of the signal (0 for a variable that is
 // neither an input nor an output). The handle ends where it started.
-void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree,
-                           const std::vector<long>& map);
+void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree, const std::vector<long>& map);
 
 // --- the machine -----------------------------------------------------------------
 
@@ -182,9 +180,8 @@ class FSM {
  public:
   // Copies the lists in order, counts the states and builds the decision
   // tree of every state number from 0 to states_number-1.
-  FSM(bddpp_manager* manager, std::string name, int initial, int final,
-      const std::list<FSM_input>& inputs, const std::list<std::string>& actions,
-      const std::list<FSM_transition>& transitions);
+  FSM(bddpp_manager* manager, std::string name, int initial, int final, const std::list<FSM_input>& inputs,
+      const std::list<std::string>& actions, const std::list<FSM_transition>& transitions);
   FSM(const FSM&) = delete;
   FSM& operator=(const FSM&) = delete;
   FSM(FSM&&) = default;

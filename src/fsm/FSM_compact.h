@@ -32,7 +32,6 @@
 #include <utility>
 #include <vector>
 
-
 // The writer is a machine sink: it takes the states of the compact machine
 // in number order, each with its transitions in the compact machine's order
 // (compact_precedes), and writes the rows of each transition as it comes.
@@ -41,8 +40,8 @@ class compact_machine_writer : public machine_sink {
   // `inputs` and `outputs` are the names in the order of the circuit's
   // `.inputs` and `.outputs` lines; conditions are read by those names.
   // Only the files asked for are rendered.
-  compact_machine_writer(bddpp_manager* manager, std::vector<std::string> inputs,
-                         std::vector<std::string> outputs, bool kiss, bool dot);
+  compact_machine_writer(bddpp_manager* manager, std::vector<std::string> inputs, std::vector<std::string> outputs,
+                         bool kiss, bool dot);
   compact_machine_writer(const compact_machine_writer&) = delete;
   compact_machine_writer& operator=(const compact_machine_writer&) = delete;
 
@@ -129,20 +128,20 @@ class compact_machine_writer : public machine_sink {
   bddpp_manager* manager_;
   std::vector<std::string> inputs_;
   std::vector<std::string> outputs_;
-  std::vector<int> column_of_index_;  // by variable index: column in `inputs_`, -1 for none
-  std::vector<long> output_columns_;  // by column of `outputs_`: its variable, -1 for none
-  int state_ = 0;                     // the state being taken
-  std::string state_name_;            // and its name
-  int open_target_ = 0;               // successor of the digraph edge being labelled; 0 for none
-  int target_ = 0;                    // the successor of the transition written last
-  std::string target_name_;           // and its name
-  std::vector<product> products_;     // of the transition being written, their room kept
-  std::vector<const product*> sorted_rows_;  // its products in the order of their KISS2 rows
-  std::string row_;                         // one KISS2 input cube, all '-' between two rows
-  std::vector<const factor_cover*> covers_at_;   // the covers of its factors, by top variable
-  std::vector<std::size_t> chosen_;              // by cover: the cube of the product being made
-  std::string kiss_text_;             // rows not spooled yet
-  std::string dot_text_;              // digraph edges not spooled yet
+  std::vector<int> column_of_index_;            // by variable index: column in `inputs_`, -1 for none
+  std::vector<long> output_columns_;            // by column of `outputs_`: its variable, -1 for none
+  int state_ = 0;                               // the state being taken
+  std::string state_name_;                      // and its name
+  int open_target_ = 0;                         // successor of the digraph edge being labelled; 0 for none
+  int target_ = 0;                              // the successor of the transition written last
+  std::string target_name_;                     // and its name
+  std::vector<product> products_;               // of the transition being written, their room kept
+  std::vector<const product*> sorted_rows_;     // its products in the order of their KISS2 rows
+  std::string row_;                             // one KISS2 input cube, all '-' between two rows
+  std::vector<const factor_cover*> covers_at_;  // the covers of its factors, by top variable
+  std::vector<std::size_t> chosen_;             // by cover: the cube of the product being made
+  std::string kiss_text_;                       // rows not spooled yet
+  std::string dot_text_;                        // digraph edges not spooled yet
   // By variable index: the name as a digraph label shows it; empty when
   // every label is the variable's name.
   std::vector<std::string> label_of_index_;

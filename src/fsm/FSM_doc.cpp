@@ -11,9 +11,7 @@ using fsm_internal::machine_heading;
 namespace {
 
 // "NOM: " name, then a blank line.
-void put_name(std::ostream& os, const machine_heading& m) {
-  os << "NOM: " << m.name << '\n' << '\n';
-}
+void put_name(std::ostream& os, const machine_heading& m) { os << "NOM: " << m.name << '\n' << '\n'; }
 
 // The input count, the heading "table des entrees", one row per input
 // (number, name, kind word) and a blank line.
@@ -67,19 +65,16 @@ void doc_put_head(std::ostream& os, const machine_heading& m) {
 void doc_put_transition(std::string& line, int number, const FSM_transition& t, transition_texts& texts,
                         const bdd_literal_list* literals) {
   doc_put_row(
-      line, number, t.pre_state, t.post_state,
-      [&](std::string& text) { texts.put_readable(text, t, literals); },
+      line, number, t.pre_state, t.post_state, [&](std::string& text) { texts.put_readable(text, t, literals); },
       [&](std::string& text) { text += texts.readable(t, false); });
 }
 
 void doc_put_states_heading(std::ostream& os, const machine_heading& m) {
   os << '\n';
-  os << "nombre d'etats: " << m.states_number << " initial: " << m.initial_state
-     << " final: " << m.final_state << '\n';
+  os << "nombre d'etats: " << m.states_number << " initial: " << m.initial_state << " final: " << m.final_state << '\n';
 }
 
-void doc_put_state(std::ostream& os, bddpp_manager* manager, int state,
-                   BTree<FSM_dec_node>& tree) {
+void doc_put_state(std::ostream& os, bddpp_manager* manager, int state, BTree<FSM_dec_node>& tree) {
   os << "etat: " << state << '\n';
   put_debug_tree(os, manager, tree, 0);
   os << '\n' << '\n';

@@ -119,8 +119,7 @@ void compact_machine_writer::write_dot(FSM_file& file, const std::string& graph_
     // The state explored in part on a line of its own ("\n" in the label);
     // a state's name holds only 0, 1, - or s.
     if (in_part_ != 0) {
-      label.insert(label.size() - 1,
-                   "\\nexplored in part (dashed): " + std::to_string(in_part_) + " " + in_part_name_);
+      label.insert(label.size() - 1, "\\nexplored in part (dashed): " + std::to_string(in_part_) + " " + in_part_name_);
     }
     os << "  label=" << label << ";\n";
   }

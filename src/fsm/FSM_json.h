@@ -63,14 +63,14 @@ class json_machine_writer : public machine_sink {
   std::unique_ptr<compact_machine_writer> own_covers_;
   compact_machine_writer* covers_;
   std::vector<std::string> cubes_;  // of the transition being written, their room kept
-  std::string state_name_;        // of the state being taken
-  std::string first_name_;        // of state 1
+  std::string state_name_;          // of the state being taken
+  std::string first_name_;          // of state 1
   std::size_t states_ = 0;
   std::size_t transitions_ = 0;
-  std::string in_part_;           // the name of the state explored in part; empty for none
-  std::string cut_;               // the "cut" value; "null" when the machine is whole
-  std::string state_text_;        // not spooled yet
-  std::string transition_text_;   // not spooled yet
+  std::string in_part_;          // the name of the state explored in part; empty for none
+  std::string cut_;              // the "cut" value; "null" when the machine is whole
+  std::string state_text_;       // not spooled yet
+  std::string transition_text_;  // not spooled yet
   std::unique_ptr<FSM_spool> state_lines_;
   std::unique_ptr<FSM_spool> transition_lines_;
 };

@@ -43,7 +43,8 @@ const compact_machine_writer::factor_covers& compact_machine_writer::covers_of(c
   factor_covers covers;
   const auto add = [&](const bdd& factor) {
     auto& cover = cover_of_factor_[factor];
-    if (!cover) cover = std::make_shared<const factor_cover>(factor_cover{manager_->Bdd_if_index(factor), isop_.cubes(factor)});
+    if (!cover)
+      cover = std::make_shared<const factor_cover>(factor_cover{manager_->Bdd_if_index(factor), isop_.cubes(factor)});
     covers.push_back(cover);
   };
   // A node with a FALSE cofactor makes its literal a factor of its own, and
@@ -80,7 +81,8 @@ std::size_t compact_machine_writer::products_of(const bdd& condition, const std:
     for (const bdd& g : factors) {
       for (const auto& cover : covers_of(g)) covers.push_back(cover.get());
     }
-    std::sort(covers.begin(), covers.end(), [](const factor_cover* a, const factor_cover* b) { return a->top < b->top; });
+    std::sort(covers.begin(), covers.end(),
+              [](const factor_cover* a, const factor_cover* b) { return a->top < b->top; });
   }
   for (const factor_cover* cover : covers) {
     if (cover->cubes.empty()) return 0;  // FALSE
@@ -156,9 +158,8 @@ void compact_machine_writer::put_transition(int target, const reaction& r) {
   // The transitions to one successor come together: its name is made once.
   if (target_ != target || target_name_.empty()) target_name_ = r.next.name();
   target_ = target;
-  const std::size_t count =
-      r.factors.empty() ? products_of(condition_of(*manager_, r), r.factors, products_)
-                        : products_of(r.condition, r.factors, products_);
+  const std::size_t count = r.factors.empty() ? products_of(condition_of(*manager_, r), r.factors, products_)
+                                              : products_of(r.condition, r.factors, products_);
   if (kiss_) {
     sort_rows(count);
     row_.resize(inputs_.size(), '-');
@@ -211,9 +212,7 @@ void compact_machine_writer::end_rows() {
   }
 }
 
-void compact_machine_writer::state_begins(int number, const state_value& value) {
-  begin_rows(number, value.name());
-}
+void compact_machine_writer::state_begins(int number, const state_value& value) { begin_rows(number, value.name()); }
 
 void compact_machine_writer::transition(int target, const reaction& r) {
   // A state may have millions of transitions: the covers kept go past a

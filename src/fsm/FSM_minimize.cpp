@@ -69,9 +69,7 @@ std::size_t minimizing_sink::hand_over() {
     std::uint32_t& member = first_member[block_of_[s]];
     if (member == no_number) member = static_cast<std::uint32_t>(s);
   }
-  const auto name_of_block = [&](std::uint32_t block) -> const std::string& {
-    return names_[first_member[block]];
-  };
+  const auto name_of_block = [&](std::uint32_t block) -> const std::string& { return names_[first_member[block]]; };
 
   // The order of the successors of a state: by name, then by outputs.
   const auto ranks = [](std::size_t count, const auto& less) {
@@ -110,7 +108,8 @@ std::size_t minimizing_sink::hand_over() {
     out_.state_begins(numbers.number_of(block), values_[source]);
     for (std::size_t k = 0; k < targets.size();) {
       std::size_t end = k + 1;
-      while (end < targets.size() && targets[end].block == targets[k].block && targets[end].letter == targets[k].letter) {
+      while (end < targets.size() && targets[end].block == targets[k].block &&
+             targets[end].letter == targets[k].letter) {
         ++end;
       }
       const std::uint32_t target = targets[k].block;

@@ -125,10 +125,10 @@ class minimizing_sink : public machine_sink {
 
   bddpp_manager* m_;
   machine_sink& out_;
-  std::vector<state_value> values_;          // by state number - 1
-  std::vector<std::string> names_;           // their names
+  std::vector<state_value> values_;  // by state number - 1
+  std::vector<std::string> names_;   // their names
   std::size_t after_ = 0;
-  std::vector<std::size_t> first_edge_{0};   // by state number - 1: its first transition in edges_, then the end
+  std::vector<std::size_t> first_edge_{0};  // by state number - 1: its first transition in edges_, then the end
   // Records in chunks of a fixed size: growing never moves them, so that
   // the transitions are held once, never twice while their table grows.
   template <typename T>
@@ -164,9 +164,9 @@ class minimizing_sink : public machine_sink {
     std::vector<std::pair<std::uintptr_t, std::uint32_t>> slots_;  // (node | sign bit, number)
     std::size_t count_ = 0;
   };
-  handle_table letters_by_actions_;          // the first outputs value with those actions
+  handle_table letters_by_actions_;               // the first outputs value with those actions
   std::vector<std::uint32_t> next_same_actions_;  // by outputs value: the next one with its actions
-  std::vector<bdd> conditions_;              // by number: each distinct condition once
+  std::vector<bdd> conditions_;                   // by number: each distinct condition once
   handle_table condition_numbers_;
   struct factors_hash {
     std::size_t operator()(const std::vector<bdd>& factors) const;
@@ -175,23 +175,23 @@ class minimizing_sink : public machine_sink {
   std::unordered_map<std::vector<bdd>, std::uint32_t, factors_hash> products_;
 
   // The refinement.
-  std::vector<std::size_t> first_in_;        // by state: its first entering transition in in_edges_, then the end
-  std::vector<edge_record> in_edges_;        // transitions by successor, `state` the source
-  std::vector<std::uint32_t> elements_;      // the states, each block a range
-  std::vector<std::uint32_t> position_;      // by state: its place in elements_
-  std::vector<std::uint32_t> block_of_;      // by state
+  std::vector<std::size_t> first_in_;    // by state: its first entering transition in in_edges_, then the end
+  std::vector<edge_record> in_edges_;    // transitions by successor, `state` the source
+  std::vector<std::uint32_t> elements_;  // the states, each block a range
+  std::vector<std::uint32_t> position_;  // by state: its place in elements_
+  std::vector<std::uint32_t> block_of_;  // by state
   std::vector<block_range> blocks_;
-  std::vector<std::uint32_t> worklist_;      // blocks waiting to split others
-  std::vector<char> waiting_;                // by block: 1 when in the worklist
+  std::vector<std::uint32_t> worklist_;  // blocks waiting to split others
+  std::vector<char> waiting_;            // by block: 1 when in the worklist
   // Work areas of one splitter, kept from one to the next.
-  std::vector<std::uint32_t> touched_;       // sources of transitions entering the splitter
-  std::vector<std::uint32_t> stamp_;         // by state: the last splitter (counted from 1) that touched it
-  std::vector<std::uint32_t> slot_;          // by state: start of its entering transitions in entering_
-  std::vector<std::uint32_t> count_;         // by state: their number
-  std::vector<letter_condition> entering_;   // (outputs value, condition) by source
-  std::vector<letter_condition> own_;        // of one state, when the splitter is the whole machine
+  std::vector<std::uint32_t> touched_;      // sources of transitions entering the splitter
+  std::vector<std::uint32_t> stamp_;        // by state: the last splitter (counted from 1) that touched it
+  std::vector<std::uint32_t> slot_;         // by state: start of its entering transitions in entering_
+  std::vector<std::uint32_t> count_;        // by state: their number
+  std::vector<letter_condition> entering_;  // (outputs value, condition) by source
+  std::vector<letter_condition> own_;       // of one state, when the splitter is the whole machine
   std::vector<signature_item> items_;
-  std::vector<std::uint32_t> first_item_;    // by state: its signature in items_, then its end in item_end_
+  std::vector<std::uint32_t> first_item_;  // by state: its signature in items_, then its end in item_end_
   std::vector<std::uint32_t> item_end_;
   std::vector<bdd> to_join_;
   std::vector<std::uint32_t> join_key_;
@@ -201,8 +201,8 @@ class minimizing_sink : public machine_sink {
   // Disjunctions of sets of conditions, by their ascending numbers; the
   // signatures point to their nodes.
   std::unordered_map<std::vector<std::uint32_t>, bdd, numbers_hash> joins_;
-  std::size_t joined_numbers_ = 0;           // numbers in the keys of joins_
-  std::uint32_t splitters_ = 0;              // splitters taken from the worklist so far
+  std::size_t joined_numbers_ = 0;  // numbers in the keys of joins_
+  std::uint32_t splitters_ = 0;     // splitters taken from the worklist so far
 };
 
 #endif

@@ -16,8 +16,7 @@ bool minimizing_sink::signature_less(std::uint32_t a, std::uint32_t b) const {
   };
   return std::lexicographical_compare(
       items_.begin() + first_item_[a], items_.begin() + item_end_[a], items_.begin() + first_item_[b],
-      items_.begin() + item_end_[b],
-      [&](const signature_item& x, const signature_item& y) { return key(x) < key(y); });
+      items_.begin() + item_end_[b], [&](const signature_item& x, const signature_item& y) { return key(x) < key(y); });
 }
 
 bool minimizing_sink::signature_equal(std::uint32_t a, std::uint32_t b) const {
@@ -149,7 +148,8 @@ void minimizing_sink::split_block(std::uint32_t block, std::size_t first, std::s
   for (std::size_t g = first; g < last;) {
     std::size_t end = g + 1;
     while (end < last && signature_equal(touched_[g], touched_[end])) ++end;
-    parts.push_back({range.begin + static_cast<std::uint32_t>(g - first), range.begin + static_cast<std::uint32_t>(end - first)});
+    parts.push_back(
+        {range.begin + static_cast<std::uint32_t>(g - first), range.begin + static_cast<std::uint32_t>(end - first)});
     g = end;
   }
   if (touched < size) parts.insert(parts.begin(), block_range{range.begin + touched, range.end});

@@ -16,8 +16,7 @@ using fsm_internal::oc5_tables;
 namespace {
 
 // Records `signal` as the signal of the variable called `name`, if any.
-void map_signal(const machine_heading& m, oc5_tables& tables, const std::string& name,
-                long signal) {
+void map_signal(const machine_heading& m, oc5_tables& tables, const std::string& name, long signal) {
   if (m.manager == nullptr) return;
   const long index = m.manager->Index_var_by_name(name);
   if (index >= 0 && index < static_cast<long>(tables.signal_map.size())) {
@@ -44,8 +43,7 @@ void put_input_signal(std::ostream& os, const FSM_input& input, int j, long v) {
       os << j << ": input: " << input.name << " " << j << " pure: bool: " << v << '\n';
       break;
     case bool_input:
-      os << j << ": sensor: " << input.name << " single: " << v << " bool: " << v + 1
-         << '\n';
+      os << j << ": sensor: " << input.name << " single: " << v << " bool: " << v + 1 << '\n';
       break;
     default:
       os << "NOT YET IMPLEMENTED" << '\n';
@@ -137,8 +135,7 @@ void oc5_put_head(std::ostream& os, const machine_heading& m, const oc5_tables& 
   os << "calls: 0" << '\n' << '\n';
 }
 
-void oc5_put_state(std::ostream& os, int state, BTree<FSM_dec_node>& tree,
-                   const oc5_tables& tables) {
+void oc5_put_state(std::ostream& os, int state, BTree<FSM_dec_node>& tree, const oc5_tables& tables) {
   os << state << ": ";
   decision_tree_put_OC5(os, tree, tables.signal_map);
   os << '\n' << '\n';

@@ -35,7 +35,7 @@ void part_writer::add_tree(int state, int vars_number, std::unique_ptr<product_r
 }
 
 std::vector<std::pair<int, int>> part_writer::write_tree_now(int state, int vars_number, const product_rows& rows,
-                                                product_tree_texts texts) {
+                                                             product_tree_texts texts) {
   assert(!started_);
   texts.names = &variable_names();
   return put_tree(state, vars_number, rows, texts);
@@ -75,7 +75,7 @@ void part_writer::finish() {
 }
 
 std::shared_ptr<const bdd_literal_texts> part_writer::literal_texts(std::shared_ptr<const bdd_literal_texts>& copy,
-                                                       const bdd_literal_texts& texts) const {
+                                                                    const bdd_literal_texts& texts) const {
   if (copy == nullptr || !copy->covers(*manager_)) copy = std::make_shared<const bdd_literal_texts>(texts);
   return copy;
 }
@@ -178,7 +178,7 @@ void part_writer::work() {
 }
 
 void part_writer::write_rows(const batch& b, std::string& doc_text, std::string& tessel_text,
-                std::vector<std::pair<long, int>>& literals) const {
+                             std::vector<std::pair<long, int>>& literals) const {
   const auto text = [&](const text_ref& ref) { return std::string_view(b.texts).substr(ref.at, ref.size); };
   for (const row& r : b.rows) {
     if (r.product) {
@@ -226,7 +226,7 @@ void part_writer::write_tree(std::unique_ptr<tree>& t) {
 }
 
 std::vector<std::pair<int, int>> part_writer::put_tree(int state, int vars_number, const product_rows& rows,
-                                          const product_tree_texts& texts) const {
+                                                       const product_tree_texts& texts) const {
   product_tree walked(nullptr, state, vars_number, rows);
   if (out_.doc_trees != nullptr) walked.put_doc(out_.doc_trees->stream(), out_.doc_diagnostics->stream(), texts);
   if (out_.oc5_trees != nullptr) {

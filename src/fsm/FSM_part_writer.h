@@ -41,11 +41,11 @@ class part_writer {
  public:
   // The spools the thread writes; any may be null.
   struct spools {
-    FSM_spool* rows;              // the listing's transition rows
-    FSM_spool* lines;             // the tessel lines
-    FSM_spool* doc_trees;         // the listing's states and trees
-    FSM_spool* doc_diagnostics;   // and the lines of standard error held while they are written
-    FSM_spool* oc5_trees;         // the OC5 states
+    FSM_spool* rows;             // the listing's transition rows
+    FSM_spool* lines;            // the tessel lines
+    FSM_spool* doc_trees;        // the listing's states and trees
+    FSM_spool* doc_diagnostics;  // and the lines of standard error held while they are written
+    FSM_spool* oc5_trees;        // the OC5 states
     FSM_spool* oc5_diagnostics;
   };
 
@@ -70,8 +70,8 @@ class part_writer {
   // are made as doc_put_transition and tessel_put_transition make them,
   // through hold(spool, make) with the diagnostics spool of each file.
   template <class Hold>
-  void add(int number, const FSM_transition& t, transition_texts& texts, const bdd_literal_list* literals,
-           Hold hold, FSM_spool* doc_held, FSM_spool* tessel_held) {
+  void add(int number, const FSM_transition& t, transition_texts& texts, const bdd_literal_list* literals, Hold hold,
+           FSM_spool* doc_held, FSM_spool* tessel_held) {
     if (out_.rows == nullptr && out_.lines == nullptr) return;
     batch& b = filling();
     row r;
@@ -151,10 +151,10 @@ class part_writer {
     bool product = false;         // the condition is the product of the literals, at least one
     std::size_t literals_at = 0;  // the literals of a product, in the batch's
     std::size_t literals_size = 0;
-    text_ref condition;           // the listing's text of a condition that is not a product
-    text_ref actions;             // the listing's text of the actions
-    text_ref label;               // the tessel label of a condition that is not a product
-    text_ref emitted;             // the tessel list of the emitted outputs
+    text_ref condition;  // the listing's text of a condition that is not a product
+    text_ref actions;    // the listing's text of the actions
+    text_ref label;      // the tessel label of a condition that is not a product
+    text_ref emitted;    // the tessel list of the emitted outputs
   };
   struct tree {
     int state;
@@ -170,7 +170,7 @@ class part_writer {
     std::shared_ptr<const bdd_literal_texts> readable;  // the literal texts of the rows' products
     std::shared_ptr<const bdd_literal_texts> label;
     std::vector<std::unique_ptr<tree>> trees;  // written after the rows; null once written
-    std::size_t tree_rows = 0;   // the rows of the trees
+    std::size_t tree_rows = 0;                 // the rows of the trees
     bool empty() const { return rows.empty() && trees.empty(); }
     void clear() {
       rows.clear();
@@ -242,7 +242,7 @@ class part_writer {
   bddpp_manager* manager_;
   const spools out_;
   const oc5_tables* tables_;
-  std::unique_ptr<batch> filling_;  // the batch the exploration fills
+  std::unique_ptr<batch> filling_;                     // the batch the exploration fills
   std::shared_ptr<const bdd_literal_texts> readable_;  // the last copies handed over
   std::shared_ptr<const bdd_literal_texts> label_;
   std::shared_ptr<const std::vector<std::string>> names_;
@@ -254,12 +254,12 @@ class part_writer {
   std::vector<std::unique_ptr<batch>> spare_;   // written, to be filled again
   std::vector<std::unique_ptr<tree>> written_;  // trees written, for the exploration to let go
   std::deque<std::pair<int, std::vector<std::pair<int, int>>>> overlaps_;  // by state, not taken yet
-  bool busy_ = false;      // the thread is writing a batch
-  bool closing_ = false;   // no batch comes any more
-  bool dropping_ = false;  // the batches left are not written
-  bool failed_ = false;    // the thread has stopped on failure_
+  bool busy_ = false;                                                      // the thread is writing a batch
+  bool closing_ = false;                                                   // no batch comes any more
+  bool dropping_ = false;                                                  // the batches left are not written
+  bool failed_ = false;                                                    // the thread has stopped on failure_
   std::exception_ptr failure_;
-  bool started_ = false;   // the thread has been started
+  bool started_ = false;  // the thread has been started
   std::thread thread_;
 };
 

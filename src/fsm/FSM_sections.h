@@ -28,15 +28,15 @@ namespace fsm_internal {
 // What the heads and tails of the three files say about a machine. It refers
 // to the data of its owner (an FSM or an FSM_stream) and lives no longer.
 struct machine_heading {
-  bddpp_manager* manager;                  // the run's manager, not owned; may be null
-  const std::string& name;                 // machine name
-  const std::vector<FSM_input>& inputs;    // inputs in order
-  const std::vector<std::string>& actions; // action (output) names in order
-  int vars_number;                         // variables listed by the readable listing
-  int transitions_number;                  // number of transitions
-  int states_number;                       // highest state number used, plus one; 0 for none
-  int initial_state;                       // initial state number
-  int final_state;                         // final state number; 0 for none
+  bddpp_manager* manager;                   // the run's manager, not owned; may be null
+  const std::string& name;                  // machine name
+  const std::vector<FSM_input>& inputs;     // inputs in order
+  const std::vector<std::string>& actions;  // action (output) names in order
+  int vars_number;                          // variables listed by the readable listing
+  int transitions_number;                   // number of transitions
+  int states_number;                        // highest state number used, plus one; 0 for none
+  int initial_state;                        // initial state number
+  int final_state;                          // final state number; 0 for none
 };
 
 // The heading of an in-memory machine.
@@ -114,11 +114,11 @@ class transition_texts {
   table readable_actions_;
   table label_;
   table emitted_;
-  std::string readable_true_;  // readable_sop of TRUE, once made
+  std::string readable_true_;                           // readable_sop of TRUE, once made
   std::optional<bdd_literal_texts> readable_literals_;  // literal texts of the listing, once made
   std::optional<bdd_literal_texts> label_literals_;     // literal texts of the tessel labels, once made
   bool share_covers_ = false;
-  bdd cover_of_;                 // the function whose cover is kept; empty for none
+  bdd cover_of_;  // the function whose cover is kept; empty for none
   std::list<bdd> cover_;
 };
 
@@ -144,8 +144,7 @@ inline void put_number(std::string& text, long n) {
 // `line`: `put_condition(line)` appends the text of its condition, then
 // `put_actions(line)` that of its actions.
 template <class PutCondition, class PutActions>
-void doc_put_row(std::string& line, int number, int pre, int post, PutCondition put_condition,
-                 PutActions put_actions) {
+void doc_put_row(std::string& line, int number, int pre, int post, PutCondition put_condition, PutActions put_actions) {
   put_number(line, number);
   line += " (";
   put_number(line, pre);
@@ -166,8 +165,7 @@ void doc_put_transition(std::string& text, int number, const FSM_transition& t, 
 // The blank line that ends the transition table and the state line.
 void doc_put_states_heading(std::ostream& os, const machine_heading& m);
 // The number of a state, its decision tree and a blank line.
-void doc_put_state(std::ostream& os, bddpp_manager* manager, int state,
-                   BTree<FSM_dec_node>& tree);
+void doc_put_state(std::ostream& os, bddpp_manager* manager, int state, BTree<FSM_dec_node>& tree);
 // The closing line feed.
 void doc_put_end(std::ostream& os);
 
@@ -186,8 +184,7 @@ oc5_tables oc5_make_tables(const machine_heading& m);
 // Header, signals, variables, actions and the head of the state section.
 void oc5_put_head(std::ostream& os, const machine_heading& m, const oc5_tables& tables);
 // The number of a state and its decision tree, then a blank line.
-void oc5_put_state(std::ostream& os, int state, BTree<FSM_dec_node>& tree,
-                   const oc5_tables& tables);
+void oc5_put_state(std::ostream& os, int state, BTree<FSM_dec_node>& tree, const oc5_tables& tables);
 // The end of the state section and of the module.
 void oc5_put_end(std::ostream& os);
 
@@ -200,8 +197,7 @@ void tessel_put_head(std::ostream& os, const machine_heading& m);
 // appends the label of its condition, then `put_emitted(line)` the list of
 // its emitted outputs.
 template <class PutLabel, class PutEmitted>
-void tessel_put_line(std::string& line, int number, int pre, int post, PutLabel put_label,
-                     PutEmitted put_emitted) {
+void tessel_put_line(std::string& line, int number, int pre, int post, PutLabel put_label, PutEmitted put_emitted) {
   // The format numbers states from 0 (widened so that no number can overflow).
   if (number > 0) line += ",\n";
   line += "From: ";

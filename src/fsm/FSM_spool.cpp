@@ -146,9 +146,7 @@ FSM_spool::~FSM_spool() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::uint64_t FSM_spool::size() const {
-  return spilled_ + static_cast<std::uint64_t>(pptr() - pbase());
-}
+std::uint64_t FSM_spool::size() const { return spilled_ + static_cast<std::uint64_t>(pptr() - pbase()); }
 
 bool FSM_spool::open_file() {
   if (!tried_) {
@@ -190,11 +188,9 @@ FSM_spool::int_type FSM_spool::overflow(int_type ch) {
 template <class Take>
 void FSM_spool::read_from(std::uint64_t from, Take take) const {
   if (from < spilled_ && fd_ >= 0) {
-    std::vector<char> block(
-        static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, spilled_ - from)));
+    std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, spilled_ - from)));
     while (from < spilled_) {
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), spilled_ - from));
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), spilled_ - from));
       const ssize_t got = ::pread(fd_, block.data(), want, static_cast<off_t>(from));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
@@ -208,9 +204,7 @@ void FSM_spool::read_from(std::uint64_t from, Take take) const {
 }
 
 void FSM_spool::put_to(std::ostream& os, std::uint64_t from) const {
-  read_from(from, [&](const char* data, std::size_t n) {
-    os.write(data, static_cast<std::streamsize>(n));
-  });
+  read_from(from, [&](const char* data, std::size_t n) { os.write(data, static_cast<std::streamsize>(n)); });
 }
 
 void FSM_bytes::resize(std::size_t n, std::size_t keep) {

@@ -66,13 +66,13 @@ class FSM_spool : public std::streambuf {
   template <class Take>
   void read_from(std::uint64_t from, Take take) const;
 
-  std::string place_;           // the file beside which the temporary file goes
-  int fd_ = -1;                 // the unnamed temporary file; -1 before it is made or without one
-  bool tried_ = false;          // the temporary file has been asked for
-  bool good_ = true;            // no write to the temporary file has failed
-  std::uint64_t spilled_ = 0;   // bytes in the temporary file
-  FSM_bytes buffer_;            // the memory part: the bytes after them
-  std::ostream stream_;         // writes into this spool
+  std::string place_;          // the file beside which the temporary file goes
+  int fd_ = -1;                // the unnamed temporary file; -1 before it is made or without one
+  bool tried_ = false;         // the temporary file has been asked for
+  bool good_ = true;           // no write to the temporary file has failed
+  std::uint64_t spilled_ = 0;  // bytes in the temporary file
+  FSM_bytes buffer_;           // the memory part: the bytes after them
+  std::ostream stream_;        // writes into this spool
 };
 
 class FSM_file : public std::streambuf {
@@ -123,7 +123,7 @@ class FSM_file : public std::streambuf {
   // A copy of a spool's temporary file into this file, at its place.
   struct copy {
     std::thread thread;
-    bool good = true;           // read once the thread has ended
+    bool good = true;  // read once the thread has ended
   };
   void write_out(const char* data, std::size_t n);
   void flush_buffer();
@@ -133,16 +133,16 @@ class FSM_file : public std::streambuf {
   // The file the writing goes to in the end: its path after symbolic links,
   // or the device and inode of a file written as it is.
   std::string target_;
-  std::string temporary_;       // the name it is written under; empty for a file written as it is
-  int ticket_ = -1;             // the temporary name kept for the signal handlers
-  int fd_ = -1;                 // the open file; -1 when none is open
-  bool regular_ = false;        // a regular file: written by position, spools copied meanwhile
-  std::uint64_t at_ = 0;        // bytes of the file so far, written or being copied
+  std::string temporary_;  // the name it is written under; empty for a file written as it is
+  int ticket_ = -1;        // the temporary name kept for the signal handlers
+  int fd_ = -1;            // the open file; -1 when none is open
+  bool regular_ = false;   // a regular file: written by position, spools copied meanwhile
+  std::uint64_t at_ = 0;   // bytes of the file so far, written or being copied
   std::vector<std::unique_ptr<copy>> copies_;
   std::uint64_t copy_thread_from_;  // the spools copied on a thread, by size
-  bool good_ = true;            // every byte so far has been written
-  FSM_bytes buffer_;            // bytes not written yet
-  std::ostream stream_;         // writes into this file
+  bool good_ = true;                // every byte so far has been written
+  FSM_bytes buffer_;                // bytes not written yet
+  std::ostream stream_;             // writes into this file
 };
 
 #endif

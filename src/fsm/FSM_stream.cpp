@@ -31,7 +31,6 @@ std::unique_ptr<BTree<FSM_dec_node>> tree_of(bddpp_manager* manager, int state,
 
 }  // namespace
 
-
 FSM_stream::FSM_stream(bddpp_manager* manager, std::string name, int initial, int final,
                        const std::list<FSM_input>& inputs, const std::list<std::string>& actions,
                        const FSM_stream_files& asked)
@@ -63,19 +62,17 @@ FSM_stream::FSM_stream(bddpp_manager* manager, std::string name, int initial, in
     const auto diagnostics = [](const std::unique_ptr<part>& p) { return p ? &p->diagnostics : nullptr; };
     writer = std::make_unique<fsm_internal::part_writer>(
         this->manager,
-        fsm_internal::part_writer::spools{text(doc_rows), text(tessel_lines), text(doc_states),
-                                          diagnostics(doc_states), text(oc5_states), diagnostics(oc5_states)},
+        fsm_internal::part_writer::spools{text(doc_rows), text(tessel_lines), text(doc_states), diagnostics(doc_states),
+                                          text(oc5_states), diagnostics(oc5_states)},
         oc5.get());
   }
 }
 
 FSM_stream::~FSM_stream() = default;
 
-
 fsm_internal::machine_heading FSM_stream::heading() const {
   const int vars_number = manager != nullptr ? static_cast<int>(manager->nb_vars) : 0;
-  return {manager,       name,          inputs,        actions,    vars_number,
-          transitions_number, states_number, initial_state, final_state};
+  return {manager, name, inputs, actions, vars_number, transitions_number, states_number, initial_state, final_state};
 }
 
 void FSM_stream::add_state(int state, const std::vector<FSM_transition>& transitions,
@@ -204,14 +201,12 @@ void FSM_stream::end_state() {
   std::unique_ptr<BTree<FSM_dec_node>> tree;
   hold_diagnostics(*tree_diagnostics, [&] { tree = tree_of(manager, last_state, kept, kept_products); });
   if (doc_states) {
-    hold_diagnostics(doc_states->diagnostics, [&] {
-      fsm_internal::doc_put_state(doc_states->text.stream(), manager, last_state, *tree);
-    });
+    hold_diagnostics(doc_states->diagnostics,
+                     [&] { fsm_internal::doc_put_state(doc_states->text.stream(), manager, last_state, *tree); });
   }
   if (oc5_states) {
-    hold_diagnostics(oc5_states->diagnostics, [&] {
-      fsm_internal::oc5_put_state(oc5_states->text.stream(), last_state, *tree, *oc5);
-    });
+    hold_diagnostics(oc5_states->diagnostics,
+                     [&] { fsm_internal::oc5_put_state(oc5_states->text.stream(), last_state, *tree, *oc5); });
   }
   kept.clear();
   kept_products.clear();

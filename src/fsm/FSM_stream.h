@@ -63,9 +63,8 @@ class FSM_stream : public machine_sink {
  public:
   // A machine without state yet, with the same arguments as FSM's
   // constructor but its transitions.
-  FSM_stream(bddpp_manager* manager, std::string name, int initial, int final,
-             const std::list<FSM_input>& inputs, const std::list<std::string>& actions,
-             const FSM_stream_files& asked);
+  FSM_stream(bddpp_manager* manager, std::string name, int initial, int final, const std::list<FSM_input>& inputs,
+             const std::list<std::string>& actions, const FSM_stream_files& asked);
   FSM_stream(const FSM_stream&) = delete;
   FSM_stream& operator=(const FSM_stream&) = delete;
   ~FSM_stream() override;
@@ -135,33 +134,33 @@ class FSM_stream : public machine_sink {
   // written on this thread.
   void finish_parts();
 
-  bddpp_manager* manager;                // the run's manager, not owned
-  std::string name;                      // machine name
-  std::vector<FSM_input> inputs;         // inputs in the given order
-  std::vector<std::string> actions;      // action (output) names in the given order
-  int initial_state;                     // initial state number
-  int final_state;                       // final state number; 0 for none
-  int transitions_number = 0;            // transitions taken so far
-  int states_number = 0;                 // highest state number used, plus one; 0 for none
-  int last_state = 0;                    // the state taken last
-  std::unique_ptr<fsm_internal::oc5_tables> oc5;   // signal tables, when the OC5 file is asked
-  std::unique_ptr<BTree<FSM_dec_node>> state_0;   // tree of state 0, after the exploration
-  std::unique_ptr<FSM_spool> tree_diagnostics;    // held while the trees are built
-  std::unique_ptr<part> doc_rows;        // the listing's transition rows
-  std::unique_ptr<part> doc_states;      // the listing's states and trees
-  std::unique_ptr<part> oc5_states;      // the OC5 states
-  std::unique_ptr<part> tessel_lines;    // the tessel transition lines
+  bddpp_manager* manager;                                 // the run's manager, not owned
+  std::string name;                                       // machine name
+  std::vector<FSM_input> inputs;                          // inputs in the given order
+  std::vector<std::string> actions;                       // action (output) names in the given order
+  int initial_state;                                      // initial state number
+  int final_state;                                        // final state number; 0 for none
+  int transitions_number = 0;                             // transitions taken so far
+  int states_number = 0;                                  // highest state number used, plus one; 0 for none
+  int last_state = 0;                                     // the state taken last
+  std::unique_ptr<fsm_internal::oc5_tables> oc5;          // signal tables, when the OC5 file is asked
+  std::unique_ptr<BTree<FSM_dec_node>> state_0;           // tree of state 0, after the exploration
+  std::unique_ptr<FSM_spool> tree_diagnostics;            // held while the trees are built
+  std::unique_ptr<part> doc_rows;                         // the listing's transition rows
+  std::unique_ptr<part> doc_states;                       // the listing's states and trees
+  std::unique_ptr<part> oc5_states;                       // the OC5 states
+  std::unique_ptr<part> tessel_lines;                     // the tessel transition lines
   std::unique_ptr<fsm_internal::transition_texts> texts;  // kept texts of conditions and actions
   // The transitions of the state being taken, for its tree: in `rows` while
   // every condition so far is a product that fits them, else all in `kept`
   // and `kept_products`.
   std::unique_ptr<fsm_internal::product_rows> rows;
-  bool whole = false;                    // the transitions of the state are in `kept`
+  bool whole = false;  // the transitions of the state are in `kept`
   std::vector<FSM_transition> kept;
   std::vector<std::optional<bdd_literal_list>> kept_products;
-  std::string doc_text;                  // rows of the listing not spooled yet, before the writer starts
-  std::string tessel_text;               // tessel lines not spooled yet, before the writer starts
-  int thread_from = thread_from_default; // the transition from which the writer writes the parts
+  std::string doc_text;                   // rows of the listing not spooled yet, before the writer starts
+  std::string tessel_text;                // tessel lines not spooled yet, before the writer starts
+  int thread_from = thread_from_default;  // the transition from which the writer writes the parts
   // Writes the parts into their spools on a thread of its own once started;
   // null when no file is asked.
   std::unique_ptr<fsm_internal::part_writer> writer;

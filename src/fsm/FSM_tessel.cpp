@@ -55,8 +55,7 @@ void put_empty_section(std::ostream& os, const char* heading) {
 void put_states(std::ostream& os, const machine_heading& m) {
   os << "Star: " << '\n';
   for (int s = 0; s < m.states_number; ++s) {
-    os << "NS: \"state" << s << "\" 1 1 : -1 : " << (s + 1 < m.states_number ? "," : ";")
-       << '\n';
+    os << "NS: \"state" << s << "\" 1 1 : -1 : " << (s + 1 < m.states_number ? "," : ";") << '\n';
   }
   os << '\n';
 }
@@ -75,8 +74,7 @@ void tessel_put_head(std::ostream& os, const machine_heading& m) {
   }
   put_states(os, m);
   os << "Transition:" << '\n';
-  os << "From: -1  To: " << tessel_state(m.initial_state) << " By: 0.0, 0.0 : 0.0 0.0 \"\" / ,"
-     << '\n';
+  os << "From: -1  To: " << tessel_state(m.initial_state) << " By: 0.0, 0.0 : 0.0 0.0 \"\" / ," << '\n';
 }
 
 // A transition line gives its label and the numbers of its emitted outputs;
@@ -84,8 +82,7 @@ void tessel_put_head(std::ostream& os, const machine_heading& m) {
 void tessel_put_transition(std::string& line, transition_texts& texts, int number, const FSM_transition& t,
                            const bdd_literal_list* literals) {
   tessel_put_line(
-      line, number, t.pre_state, t.post_state,
-      [&](std::string& text) { texts.put_label(text, t, literals); },
+      line, number, t.pre_state, t.post_state, [&](std::string& text) { texts.put_label(text, t, literals); },
       [&](std::string& text) { text += texts.emitted(t); });
 }
 

@@ -16,8 +16,7 @@
 using fsm_internal::handle_of;
 using fsm_internal::report_overlap;
 
-FSM_dec_node::FSM_dec_node(bddpp_manager* manager, int var_index, int next_state,
-                           const bdd& actions)
+FSM_dec_node::FSM_dec_node(bddpp_manager* manager, int var_index, int next_state, const bdd& actions)
     : manager(manager), var_index(var_index), next_state(next_state), actions(actions) {}
 
 FSM_dec_node::FSM_dec_node(const FSM_dec_node& other)
@@ -50,8 +49,7 @@ std::list<long> order_by_uses(const std::vector<int>& uses) {
 
 }  // namespace fsm_internal
 
-std::list<long> decision_tree_variable_order(bddpp_manager* manager, int n, int vars_number,
-                                             const bdd* conditions) {
+std::list<long> decision_tree_variable_order(bddpp_manager* manager, int n, int vars_number, const bdd* conditions) {
   std::list<long> order;
   if (manager == nullptr || conditions == nullptr || vars_number <= 0) return order;
   std::vector<int> uses(vars_number, 0);
@@ -69,8 +67,8 @@ namespace {
 // The leaf of a valuation: the target and actions of the condition that is
 // TRUE there. Every further TRUE condition is reported and replaces the one
 // before it.
-FSM_dec_node leaf_item(int state, bddpp_manager* manager, int n, const bdd* conditions,
-                       const int* targets, const bdd* actions) {
+FSM_dec_node leaf_item(int state, bddpp_manager* manager, int n, const bdd* conditions, const int* targets,
+                       const bdd* actions) {
   FSM_dec_node leaf(manager, -1, 0);
   bool found = false;
   for (int i = 0; i < n; ++i) {
@@ -95,8 +93,7 @@ struct live_condition {
   bdd cofactor;
 };
 
-std::vector<live_condition> cofactors_of(bddpp_manager* manager,
-                                         const std::vector<live_condition>& live,
+std::vector<live_condition> cofactors_of(bddpp_manager* manager, const std::vector<live_condition>& live,
                                          const bdd& literal) {
   std::vector<live_condition> result;
   result.reserve(live.size());
@@ -119,15 +116,13 @@ std::unique_ptr<BTree<FSM_dec_node>> leaf_tree(int state, bddpp_manager* manager
     leaf_actions.push_back(actions[i]);
   }
   return std::make_unique<BTree<FSM_dec_node>>(leaf_item(state, manager, static_cast<int>(positions.size()),
-                                                         conditions.data(), leaf_targets.data(),
-                                                         leaf_actions.data()));
+                                                         conditions.data(), leaf_targets.data(), leaf_actions.data()));
 }
 
 std::unique_ptr<BTree<FSM_dec_node>> build_tree(int state, std::list<long>::const_iterator next,
-                                                std::list<long>::const_iterator end,
-                                                bddpp_manager* manager,
-                                                const std::vector<live_condition>& live,
-                                                const int* targets, const bdd* actions) {
+                                                std::list<long>::const_iterator end, bddpp_manager* manager,
+                                                const std::vector<live_condition>& live, const int* targets,
+                                                const bdd* actions) {
   for (; next != end; ++next) {
     const long v = *next;
     bool tested = false;
@@ -139,8 +134,8 @@ std::unique_ptr<BTree<FSM_dec_node>> build_tree(int state, std::list<long>::cons
     const auto right =
         build_tree(state, std::next(next), end, manager, cofactors_of(manager, live, x), targets, actions);
     tree->link_right(*right);
-    const auto left = build_tree(state, std::next(next), end, manager,
-                                 cofactors_of(manager, live, manager->Bdd_not(x)), targets, actions);
+    const auto left = build_tree(state, std::next(next), end, manager, cofactors_of(manager, live, manager->Bdd_not(x)),
+                                 targets, actions);
     tree->link_left(*left);
     return tree;
   }
@@ -167,9 +162,10 @@ std::vector<live_condition> live_conditions(bddpp_manager* manager, int n, const
 
 }  // namespace
 
-std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(
-    int state, const std::list<long>& order, bddpp_manager* manager, int n, int /*vars_number*/,
-    const bdd* conditions, const int* targets, const bdd* actions) {
+std::unique_ptr<BTree<FSM_dec_node>> decision_tree_construction(int state, const std::list<long>& order,
+                                                                bddpp_manager* manager, int n, int /*vars_number*/,
+                                                                const bdd* conditions, const int* targets,
+                                                                const bdd* actions) {
   if (conditions == nullptr || targets == nullptr || actions == nullptr) n = 0;
   const std::vector<live_condition> live = live_conditions(manager, n, conditions);
   std::vector<bdd_literal_list> cubes(static_cast<std::size_t>(std::max(n, 0)));
@@ -215,24 +211,23 @@ std::unique_ptr<BTree<FSM_dec_node>> product_decision_tree(
     }
   }
   return fsm_internal::build_product_tree(state, fsm_internal::order_by_uses(uses), manager, cubes, live,
-                                         targets.data(), actions.data());
+                                          targets.data(), actions.data());
 }
 
 }  // namespace
 
 namespace fsm_internal {
 
-std::unique_ptr<BTree<FSM_dec_node>> tree_by_cofactors(int state, const std::list<long>& order,
-                                                       bddpp_manager* manager, int n, const bdd* conditions,
-                                                       const int* targets, const bdd* actions) {
-  return build_tree(state, order.begin(), order.end(), manager, live_conditions(manager, n, conditions),
-                    targets, actions);
+std::unique_ptr<BTree<FSM_dec_node>> tree_by_cofactors(int state, const std::list<long>& order, bddpp_manager* manager,
+                                                       int n, const bdd* conditions, const int* targets,
+                                                       const bdd* actions) {
+  return build_tree(state, order.begin(), order.end(), manager, live_conditions(manager, n, conditions), targets,
+                    actions);
 }
 
-std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
-    bddpp_manager* manager, int state, int vars_number,
-    const std::vector<const FSM_transition*>& leaving,
-    const std::vector<std::optional<bdd_literal_list>>& products) {
+std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(bddpp_manager* manager, int state, int vars_number,
+                                                         const std::vector<const FSM_transition*>& leaving,
+                                                         const std::vector<std::optional<bdd_literal_list>>& products) {
   if (manager != nullptr && !leaving.empty() && products.size() == leaving.size() &&
       std::all_of(products.begin(), products.end(), [](const auto& p) { return p.has_value(); })) {
     return product_decision_tree(manager, state, vars_number, leaving, products);
@@ -251,10 +246,9 @@ std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
     actions.push_back(t->actions);
   }
   const int n = static_cast<int>(leaving.size());
-  const std::list<long> order =
-      decision_tree_variable_order(manager, n, vars_number, conditions.data());
-  return decision_tree_construction(state, order, manager, n, vars_number, conditions.data(),
-                                    targets.data(), actions.data());
+  const std::list<long> order = decision_tree_variable_order(manager, n, vars_number, conditions.data());
+  return decision_tree_construction(state, order, manager, n, vars_number, conditions.data(), targets.data(),
+                                    actions.data());
 }
 
 }  // namespace fsm_internal

@@ -30,8 +30,7 @@ void report_overlap(int state, int target, int previous);
 
 // decision_tree_put_debug on a manager that may be null (a machine built
 // without one, whose trees are single leaves).
-void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree,
-                    int depth);
+void put_debug_tree(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree, int depth);
 
 // The variables used (uses[j] > 0, j a variable index), most used first,
 // ties in increasing index: the order in which a decision tree tests them.
@@ -40,9 +39,9 @@ std::list<long> order_by_uses(const std::vector<int>& uses);
 // decision_tree_construction by cofactoring the conditions at every node,
 // whatever they are: the trees of conditions that are all products are
 // built from their literals instead, and must be the same.
-std::unique_ptr<BTree<FSM_dec_node>> tree_by_cofactors(int state, const std::list<long>& order,
-                                                       bddpp_manager* manager, int n, const bdd* conditions,
-                                                       const int* targets, const bdd* actions);
+std::unique_ptr<BTree<FSM_dec_node>> tree_by_cofactors(int state, const std::list<long>& order, bddpp_manager* manager,
+                                                       int n, const bdd* conditions, const int* targets,
+                                                       const bdd* actions);
 
 // The decision tree of `state` from its outgoing transitions, in order:
 // decision_tree_variable_order, then decision_tree_construction, with the
@@ -51,8 +50,7 @@ std::unique_ptr<BTree<FSM_dec_node>> tree_by_cofactors(int state, const std::lis
 // manager; when every condition is one, the tree is built from them, and
 // the conditions may be empty handles.
 std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
-    bddpp_manager* manager, int state, int vars_number,
-    const std::vector<const FSM_transition*>& leaving,
+    bddpp_manager* manager, int state, int vars_number, const std::vector<const FSM_transition*>& leaving,
     const std::vector<std::optional<bdd_literal_list>>& products = {});
 
 // The tree of conditions that are all products of literals, built from the
@@ -66,8 +64,7 @@ std::unique_ptr<BTree<FSM_dec_node>> state_decision_tree(
 // position the literals of each condition (null for one not live), `live`
 // the positions of the live ones, increasing; `targets` and `actions` are by
 // position.
-std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(int state, const std::list<long>& order,
-                                                        bddpp_manager* manager,
+std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(int state, const std::list<long>& order, bddpp_manager* manager,
                                                         const std::vector<const bdd_literal_list*>& cubes,
                                                         const std::vector<int>& live, const int* targets,
                                                         const bdd* actions);
@@ -81,12 +78,12 @@ struct oc5_tables;
 // where the making would have: the first time a tree meets the actions, or
 // every time for a node without actions.
 struct product_tree_texts {
-  std::vector<std::string> emits;             // the listing's "emit ... " text; empty for none
+  std::vector<std::string> emits;  // the listing's "emit ... " text; empty for none
   std::vector<std::string> emit_diagnostics;
-  std::vector<std::string> oc5_actions;       // the OC5 action numbers
+  std::vector<std::string> oc5_actions;  // the OC5 action numbers
   std::vector<std::string> oc5_diagnostics;
-  std::vector<char> no_oc5_actions;           // true for actions that are an empty handle
-  std::string none_oc5;                       // the OC5 text of a node without actions
+  std::vector<char> no_oc5_actions;  // true for actions that are an empty handle
+  std::string none_oc5;              // the OC5 text of a node without actions
   std::string none_oc5_diagnostics;
   const std::vector<std::string>* names = nullptr;  // the listing's variable names, by index
 };
@@ -187,8 +184,7 @@ class product_tree {
   // error going to `diagnostics`: for rows whose actions were taken, and a
   // tree made without a manager.
   void put_doc(std::ostream& os, std::ostream& diagnostics, const product_tree_texts& texts);
-  void put_oc5(std::ostream& os, std::ostream& diagnostics, const oc5_tables& tables,
-               const product_tree_texts& texts);
+  void put_oc5(std::ostream& os, std::ostream& diagnostics, const oc5_tables& tables, const product_tree_texts& texts);
   // The overlaps of the tree, by leaf: (target, the target before it); the
   // tree is walked for them unless it was written.
   const std::vector<std::pair<int, int>>& overlaps();

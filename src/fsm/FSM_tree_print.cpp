@@ -14,8 +14,7 @@ void report_overlap(int state, int target, int previous) {
   vorlisk::report_line("ERREUR DANS 'decision_tree_construction:");
   vorlisk::report_line("   BDDS NON DISJONCTIFS !");
   vorlisk::report_line("transition (" + std::to_string(state) + "," + std::to_string(target) +
-                       ") vis a vis de la transition (" + std::to_string(state) + "," + std::to_string(previous) +
-                       ")");
+                       ") vis a vis de la transition (" + std::to_string(state) + "," + std::to_string(previous) + ")");
   vorlisk::report_line("");
 }
 
@@ -52,13 +51,11 @@ void put_oc5_actions(std::string& text, const FSM_dec_node& item, const std::vec
 
 }  // namespace fsm_internal
 
-void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager, BTree<FSM_dec_node>& tree,
-                             int depth) {
+void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager, BTree<FSM_dec_node>& tree, int depth) {
   fsm_internal::put_debug_tree(os, &manager, tree, depth);
 }
 
-void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree,
-                           const std::vector<long>& map) {
+void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree, const std::vector<long>& map) {
   fsm_internal::built_walk walk{tree};
   fsm_internal::put_oc5_walk(os, walk, map);
 }

@@ -107,8 +107,7 @@ struct array_leaves {
 
 }  // namespace
 
-std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(int state, const std::list<long>& order,
-                                                        bddpp_manager* manager,
+std::unique_ptr<BTree<FSM_dec_node>> build_product_tree(int state, const std::list<long>& order, bddpp_manager* manager,
                                                         const std::vector<const bdd_literal_list*>& cubes,
                                                         const std::vector<int>& live, const int* targets,
                                                         const bdd* actions) {
@@ -217,8 +216,7 @@ struct text_printer {
   const std::string& variable(long index) const {
     static const std::string unknown = "?";
     const std::vector<std::string>& names = *texts.names;
-    return index >= 0 && index < static_cast<long>(names.size()) ? names[static_cast<std::size_t>(index)]
-                                                                  : unknown;
+    return index >= 0 && index < static_cast<long>(names.size()) ? names[static_cast<std::size_t>(index)] : unknown;
   }
 
   template <class Walk>
@@ -355,7 +353,7 @@ const std::vector<std::pair<int, int>>& product_tree::overlaps() {
   return overlaps_;
 }
 
-}  // namespace fsm_internal// Conditions that are all products of literals, each as its literals in
+}  // namespace fsm_internal
 // index order. The cofactor of a product by a literal of a variable it
 // tests is FALSE or the product without that literal, and the product
 // itself for any other variable, so the tree is built from the literal
@@ -364,4 +362,3 @@ const std::vector<std::pair<int, int>>& product_tree::overlaps() {
 // had all its variables tested (each is in the order, and one a living
 // product depends on gets a node), so it is TRUE there.
 //
-

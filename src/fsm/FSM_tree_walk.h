@@ -86,7 +86,7 @@ class product_walk {
     std::size_t d = 0;      // position in the order of the variable the node tests
     std::vector<int> live;  // the products not contradicted on the way, increasing
     FSM_dec_node item;
-    int row = -1;           // the product of a leaf's target and actions
+    int row = -1;  // the product of a leaf's target and actions
   };
 
   // The item of the node below the tests of the first d variables of the order.
@@ -170,9 +170,8 @@ void put_debug_tree_rec(std::ostream& os, std::string& text, kept_texts& emits, 
   const FSM_dec_node& item = *node;
   text.append(indent, ' ');
   if (handle_of(item.actions, manager) && !manager->Bdd_is_tautology(item.actions)) {
-    text += kept_text(emits, item.actions, [&] {
-      return "emit " + manager->Print_product_to_String(", ", "not ", "", item.actions) + " ";
-    });
+    text += kept_text(emits, item.actions,
+                      [&] { return "emit " + manager->Print_product_to_String(", ", "not ", "", item.actions) + " "; });
   }
   if (item.is_leaf()) {
     text += "goto ";

@@ -49,10 +49,10 @@ class BTree_node {
     return false;
   }
 
-  T item;                              // the value held by the node
-  std::unique_ptr<BTree_node> right;   // right subtree, owned; null when none
-  std::unique_ptr<BTree_node> left;    // left subtree, owned; null when none
-  BTree_node* parent = nullptr;        // the node this one hangs below, not owned; null for a root
+  T item;                             // the value held by the node
+  std::unique_ptr<BTree_node> right;  // right subtree, owned; null when none
+  std::unique_ptr<BTree_node> left;   // left subtree, owned; null when none
+  BTree_node* parent = nullptr;       // the node this one hangs below, not owned; null for a root
 
  private:
   friend class BTree<T>;
@@ -151,9 +151,7 @@ class BTree {
   }
 
   // True when the current node has no child.
-  bool is_leaf() const {
-    return current != nullptr && current->right == nullptr && current->left == nullptr;
-  }
+  bool is_leaf() const { return current != nullptr && current->right == nullptr && current->left == nullptr; }
 
   // The item of the current node. An empty tree is fatal (status 1).
   T& item_value() { return current_node("item_value")->item; }

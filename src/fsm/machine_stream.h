@@ -87,8 +87,8 @@ class breadth_first_order {
   std::size_t numbered() const { return order_.size(); }
 
  private:
-  std::vector<int> number_;          // by state: 0 until numbered
-  std::vector<std::size_t> order_;   // by number - 1: the state
+  std::vector<int> number_;         // by state: 0 until numbered
+  std::vector<std::size_t> order_;  // by number - 1: the state
   std::size_t taken_ = 0;
 };
 
@@ -117,9 +117,9 @@ class compact_merger : public machine_sink {
 
  private:
   struct merged {
-    int target;         // number in the machine read
+    int target;  // number in the machine read
     bdd actions;
-    bdd condition;      // the disjunction of the merged conditions
+    bdd condition;        // the disjunction of the merged conditions
     std::string columns;  // the emitted outputs by column
   };
   struct key_hash {
@@ -130,14 +130,14 @@ class compact_merger : public machine_sink {
 
   bddpp_manager& manager_;
   machine_sink& out_;
-  std::vector<state_value> values_;             // by state number - 1
-  std::vector<std::string> names_;              // their names, by state number - 1
-  std::vector<std::vector<merged>> merged_;     // by state number - 1
-  bool cut_ = false;                            // machine_cut was called, with:
+  std::vector<state_value> values_;          // by state number - 1
+  std::vector<std::string> names_;           // their names, by state number - 1
+  std::vector<std::vector<merged>> merged_;  // by state number - 1
+  bool cut_ = false;                         // machine_cut was called, with:
   std::size_t cut_found_ = 0;
   std::size_t cut_left_ = 0;
   std::size_t cut_in_part_ = 0;
-  std::size_t in_part_ = 0;                     // the number of the state explored in part; 0 for none
+  std::size_t in_part_ = 0;  // the number of the state explored in part; 0 for none
   // Of the state being read: position of each (successor, actions) in its merged transitions.
   std::unordered_map<std::pair<int, bdd_node*>, std::size_t, key_hash> position_;
 };

@@ -46,11 +46,11 @@ struct kiss_row {
 // A state table as read.
 struct kiss_file {
   std::string file_name;
-  std::vector<std::string> inputs;   // the names as written
+  std::vector<std::string> inputs;  // the names as written
   std::vector<std::string> outputs;
-  std::vector<std::string> states;   // the names, in the order the file first names them
-  std::vector<std::size_t> named_at; // by state: the line where it is first named
-  int reset = 0;                     // the state of `.r`, else the first one named
+  std::vector<std::string> states;    // the names, in the order the file first names them
+  std::vector<std::size_t> named_at;  // by state: the line where it is first named
+  int reset = 0;                      // the state of `.r`, else the first one named
   std::vector<kiss_row> rows;
 };
 
@@ -68,13 +68,13 @@ struct table_transition {
 // when, besides, they cover the input space and every successor and output
 // is specified.
 struct machine_table {
-  bddpp_manager* manager = nullptr;         // of the conditions, borrowed or `owned`
-  std::unique_ptr<bddpp_manager> owned;     // the machine's own manager, when it has one
-  std::vector<std::string> inputs;          // names as written
+  bddpp_manager* manager = nullptr;      // of the conditions, borrowed or `owned`
+  std::unique_ptr<bddpp_manager> owned;  // the machine's own manager, when it has one
+  std::vector<std::string> inputs;       // names as written
   std::vector<std::string> outputs;
-  std::vector<long> input_vars;             // by input: its variable's index in `manager`
-  std::vector<long> output_vars;            // by output: its variable's index; -1 for none
-  std::vector<std::string> names;           // by state
+  std::vector<long> input_vars;                            // by input: its variable's index in `manager`
+  std::vector<long> output_vars;                           // by output: its variable's index; -1 for none
+  std::vector<std::string> names;                          // by state
   std::vector<std::vector<table_transition>> transitions;  // by state
   bool deterministic = true;  // the conditions of each state's transitions are pairwise disjoint
   bool complete = true;       // deterministic and fully_specified()

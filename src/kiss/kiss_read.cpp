@@ -236,7 +236,7 @@ class table_reader {
   bool has_ilb_ = false, has_ob_ = false, ended_ = false;
   std::size_t inputs_ = 0, outputs_ = 0, rows_said_ = 0, states_said_ = 0;
   std::size_t p_line_ = 0, s_line_ = 0;
-  std::unordered_set<std::string> names_;             // of .ilb and .ob
+  std::unordered_set<std::string> names_;  // of .ilb and .ob
   std::unordered_map<std::string, int> state_numbers_;
 };
 

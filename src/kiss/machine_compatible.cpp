@@ -53,7 +53,8 @@ std::vector<implied_part> implied_parts(const machine_table& table, const state_
         cut.push_back(std::move(q));
         rest = m.Bdd_and(rest, m.Bdd_not(t.condition));
       }
-      if (m.Bdd_is_zero_tautologic(rest) == 0) cut.push_back({rest, std::move(p.implied), std::move(p.outputs), p.specified});
+      if (m.Bdd_is_zero_tautologic(rest) == 0)
+        cut.push_back({rest, std::move(p.implied), std::move(p.outputs), p.specified});
     }
     parts.swap(cut);
   }
@@ -74,8 +75,7 @@ std::vector<state_set> class_set(const machine_table& table, const state_set& me
   });
   std::vector<state_set> kept;
   for (state_set& s : sets) {
-    const bool covered =
-        std::any_of(kept.begin(), kept.end(), [&](const state_set& k) { return inside(s, k); });
+    const bool covered = std::any_of(kept.begin(), kept.end(), [&](const state_set& k) { return inside(s, k); });
     if (!covered) kept.push_back(std::move(s));
   }
   return kept;
@@ -167,7 +167,8 @@ struct clique_search {
     for (const state_set* from : {&p, &x}) {
       for (const std::size_t u : members(*from)) {
         std::size_t count = 0;
-        for (std::size_t w = 0; w < p.size(); ++w) count += static_cast<std::size_t>(__builtin_popcountll(p[w] & adjacent[u][w]));
+        for (std::size_t w = 0; w < p.size(); ++w)
+          count += static_cast<std::size_t>(__builtin_popcountll(p[w] & adjacent[u][w]));
         if (first || count > best) {
           pivot = u;
           best = count;

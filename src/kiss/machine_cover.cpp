@@ -215,9 +215,8 @@ machine_table machine_of_cover(const machine_table& table, std::vector<state_set
         }
       }
       if (next < 0 && p.outputs.find_first_not_of('-') == std::string::npos) continue;
-      const auto same = std::find_if(out.begin(), out.end(), [&](const table_transition& t) {
-        return t.next == next && t.outputs == p.outputs;
-      });
+      const auto same = std::find_if(
+          out.begin(), out.end(), [&](const table_transition& t) { return t.next == next && t.outputs == p.outputs; });
       if (same != out.end()) {
         same->condition = mgr.Bdd_or(same->condition, p.condition);
       } else {

@@ -46,12 +46,12 @@ struct cover_options {
 
 // What the search found.
 struct cover_result {
-  machine_table table;            // the minimal machine, over the given machine's manager (not owned)
-  bool exact = false;             // no machine agreeing with the given one has fewer states
-  std::size_t lower_bound = 0;    // states any such machine has at least
-  std::size_t maximal = 0;        // maximal compatibles
-  std::size_t primes = 0;         // prime compatibles (0 when they were not listed)
-  std::size_t steps = 0;          // branches of the search tried
+  machine_table table;          // the minimal machine, over the given machine's manager (not owned)
+  bool exact = false;           // no machine agreeing with the given one has fewer states
+  std::size_t lower_bound = 0;  // states any such machine has at least
+  std::size_t maximal = 0;      // maximal compatibles
+  std::size_t primes = 0;       // prime compatibles (0 when they were not listed)
+  std::size_t steps = 0;        // branches of the search tried
 };
 
 // The pairwise compatibility of the states of a deterministic machine: by

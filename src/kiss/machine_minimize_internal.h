@@ -59,8 +59,7 @@ std::vector<state_set> class_set(const machine_table& table, const state_set& me
 
 // The maximal compatibles of a compatibility (by state, its compatible
 // states, itself included), at most `bound` of them; false past it.
-bool maximal_compatibles(const std::vector<state_set>& compatible_with, std::size_t bound,
-                         std::vector<state_set>& out);
+bool maximal_compatibles(const std::vector<state_set>& compatible_with, std::size_t bound, std::vector<state_set>& out);
 
 // States pairwise incompatible, as many as a bounded search finds: a lower
 // bound of the states of any machine that agrees with the table.

@@ -69,15 +69,13 @@ const equivalence_case equivalences[] = {
      ".model m\n.inputs i0 i1\n.outputs o0\n.names i0 i1 o0\n1- 1\n-1 1\n.end\n"},
     {"a toggle whose output is named as its latch, reset 1", "aag 1 0 1 2 0\n2 3 1\n2\n3\nl0 q\no0 q\no1 nq\n",
      ".model m\n.outputs q nq\n.latch d q 1\n.names q d\n0 1\n.names q nq\n0 1\n.end\n"},
-    {"a latch without initial value, a gate read by a latch",
-     "aag 3 1 1 1 1\n2\n4 6 4\n4\n6 2 5\ni0 e\nl0 r\no0 z\n",
+    {"a latch without initial value, a gate read by a latch", "aag 3 1 1 1 1\n2\n4 6 4\n4\n6 2 5\ni0 e\nl0 r\no0 z\n",
      ".model m\n.inputs e\n.outputs z\n.latch d r 0\n.names e r d\n10 1\n.names r z\n1 1\n.end\n"},
     {"constant outputs and a gate with a constant input", "aag 2 1 0 3 1\n2\n0\n1\n4\n4 2 1\n",
      ".model m\n.inputs i0\n.outputs o0 o1 o2\n.names o0\n.names o1\n1\n.names i0 o2\n1 1\n.end\n"},
     {"gates folded: a literal and its complement, a literal twice", "aag 4 1 0 2 2\n2\n6\n8\n6 2 3\n8 3 3\n",
      ".model m\n.inputs i0\n.outputs o0 o1\n.names o0\n.names i0 o1\n0 1\n.end\n"},
-    {"an output that is an input", "aag 1 1 0 1 0\n2\n2\ni0 a\no0 a\n",
-     ".model m\n.inputs a\n.outputs a\n.end\n"},
+    {"an output that is an input", "aag 1 1 0 1 0\n2\n2\ni0 a\no0 a\n", ".model m\n.inputs a\n.outputs a\n.end\n"},
     {"two outputs of one gate, and one of its complement", "aag 3 2 0 3 1\n2\n4\n6\n6\n7\n6 2 4\no0 x\no1 y\no2 z\n",
      ".model m\n.inputs i0 i1\n.outputs x y z\n.names i0 i1 x\n11 1\n.names x y\n1 1\n.names x z\n0 1\n.end\n"},
     {"gates in any order, a latch reading an inverted gate and an input",
@@ -120,8 +118,9 @@ TEST(Aiger, TheBinaryFormGivesTheMachineOfTheAsciiForm) {
   // The toggle with an enable and a reset of the AIGER format's examples,
   // named, in both forms; gates renumbered in the order the binary form
   // wants (inputs 1-2, latch 3, gates 4-7).
-  const std::string ascii = "aag 7 2 1 2 4\n2\n4\n6 14\n6\n7\n8 3 7\n10 2 6\n12 11 9\n14 12 4\n"
-                            "i0 enable\ni1 reset\nl0 Q\no0 Q\no1 nQ\nc\nthe comment is ignored\n";
+  const std::string ascii =
+      "aag 7 2 1 2 4\n2\n4\n6 14\n6\n7\n8 3 7\n10 2 6\n12 11 9\n14 12 4\n"
+      "i0 enable\ni1 reset\nl0 Q\no0 Q\no1 nQ\nc\nthe comment is ignored\n";
   const std::string binary = "aig 7 2 1 2 4\n14\n6\n7\n" + deltas({{1, 4}, {4, 4}, {1, 2}, {2, 8}}) +
                              "i0 enable\ni1 reset\nl0 Q\no0 Q\no1 nQ\nc\n\x01\x02 binary comments too\n";
   const run_files a = run_file("m.aag", ascii, {"-kiss", "-dot"});
@@ -166,8 +165,7 @@ struct refusal_case {
 const refusal_case refusals[] = {
     {"header of four numbers", "m.aag", "aag 1 1 0 0\n2\n", "m.aag:1: the header holds fewer than 5 numbers"},
     {"header of ten numbers", "m.aag", "aag 1 1 0 0 0 0 0 0 0 0\n", "m.aag:1: the header holds more than 9 numbers"},
-    {"two spaces in the header", "m.aag", "aag  1 1 0 0 0\n",
-     "m.aag:1: expected a number in the header, found \" \""},
+    {"two spaces in the header", "m.aag", "aag  1 1 0 0 0\n", "m.aag:1: expected a number in the header, found \" \""},
     {"a header without line end", "m.aag", "aag 1 1 0 0 0x\n",
      "m.aag:1: expected a space or the end of the line in the header, found \"x\""},
     {"a number past 32 bits", "m.aag", "aag 99999999999 0 0 0 0\n",
@@ -180,7 +178,8 @@ const refusal_case refusals[] = {
      "m.aag:3: the literal 4 of output 0 is out of range: M = 1 allows literals up to 3"},
     {"variable defined twice", "m.aag", "aag 2 1 1 0 0\n2\n2 2\n",
      "m.aag:3: the variable 1 (literal 2) is defined twice: by latch 0 here, and by input 0 on line 2"},
-    {"latch line of one number", "m.aag", "aag 1 0 1 0 0\n2\n", "m.aag:2: the line of latch 0 holds fewer than 2 numbers"},
+    {"latch line of one number", "m.aag", "aag 1 0 1 0 0\n2\n",
+     "m.aag:2: the line of latch 0 holds fewer than 2 numbers"},
     {"latch reset value", "m.aag", "aag 2 0 2 0 0\n2 2 0\n4 4 2\n",
      "m.aag:3: the reset value 2 of latch 1 must be 0, 1, or the latch's own literal 4 (no initial value)"},
     {"truncated ASCII file", "m.aag", "aag 3 2 0 1 1\n2\n4\n6\n",
@@ -189,7 +188,8 @@ const refusal_case refusals[] = {
      "m.aag:4: the literal 4 read by AND gate 0 is undefined: no input, latch or AND gate defines the variable 2"},
     {"combinational cycle", "m.aag", "aag 3 1 0 1 2\n2\n4\n4 2 6\n6 4 2\n",
      "m.aag:4: the AND gate 4 depends on itself: the AND gates must be acyclic"},
-    {"symbol of no input", "m.aag", "aag 1 1 0 0 0\n2\ni1 x\n", "m.aag:3: the symbol names input 1, and the file has 1 input"},
+    {"symbol of no input", "m.aag", "aag 1 1 0 0 0\n2\ni1 x\n",
+     "m.aag:3: the symbol names input 1, and the file has 1 input"},
     {"input named twice", "m.aag", "aag 1 1 0 0 0\n2\ni0 x\ni0 y\n",
      "m.aag:4: input 0 is named twice: \"x\" at line 3, and \"y\" here"},
     {"empty name", "m.aag", "aag 1 1 0 0 0\n2\ni0 \n", "m.aag:3: the name of input 0 is empty"},

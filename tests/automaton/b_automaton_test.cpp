@@ -26,8 +26,8 @@ names variables(const b_autom_dec& dec) {
   return all;
 }
 
-b_autom_dec* declare_sets(const names& state, const names& next, const names& inputs,
-                          const names& outputs, const names& locals) {
+b_autom_dec* declare_sets(const names& state, const names& next, const names& inputs, const names& outputs,
+                          const names& locals) {
   auto s = as_list(state);
   auto ns = as_list(next);
   auto i = as_set(inputs);
@@ -42,13 +42,10 @@ void define(b_autom_dec& dec, const std::string& name, const bdd& right) {
   new Bddexpression(name, wood, wood->manager->Bdd_var_by_name(name), right, 0, 0);
 }
 
-bdd var(b_autom_dec& dec, const std::string& name) {
-  return dec.manager_associe()->Bdd_var_by_name(name);
-}
+bdd var(b_autom_dec& dec, const std::string& name) { return dec.manager_associe()->Bdd_var_by_name(name); }
 
 TEST(Declaration, VariablesComeByRoleWithSetsInNameOrder) {
-  std::unique_ptr<b_autom_dec> dec(
-      declare_sets({"q", "p"}, {"nq", "np"}, {"b", "a", "ab"}, {"z", "o"}, {"m", "l"}));
+  std::unique_ptr<b_autom_dec> dec(declare_sets({"q", "p"}, {"nq", "np"}, {"b", "a", "ab"}, {"z", "o"}, {"m", "l"}));
   EXPECT_EQ(variables(*dec), (names{"q", "p", "nq", "np", "a", "ab", "b", "o", "z", "l", "m"}));
   EXPECT_EQ(dec->state_var_names, (names{"q", "p"}));
   EXPECT_EQ(dec->next_state_var_names, (names{"nq", "np"}));
@@ -105,10 +102,10 @@ TEST(Declaration, NameWithTwoRolesIsCreatedOnceAtItsFirstOccurrence) {
 
 TEST(DeclarationDeathTest, StateAndNextStateListsOfDifferentSizesEndTheRun) {
   EXPECT_RUN_ENDS(declare_sets({"q", "p"}, {"d"}, {}, {}, {}), 1,
-              "^Parameters error in b_autom_dec::b_autom_dec\\(sets\\)\n$");
+                  "^Parameters error in b_autom_dec::b_autom_dec\\(sets\\)\n$");
   std::list<std::string> state{"q"}, next, none;
   EXPECT_RUN_ENDS(b_autom_dec(state, next, none, none, none), 1,
-              "^Parameters error in b_autom_dec::b_autom_dec\\(lists\\)\n$");
+                  "^Parameters error in b_autom_dec::b_autom_dec\\(lists\\)\n$");
 }
 
 TEST(Automaton, TakesTheDeclarationsNamesCountsAndWood) {
@@ -143,10 +140,9 @@ TEST(Automaton, InputAndOutputNamesOutOfRangeAreQuestionMarks) {
     int k;
     const char* name;
   } cases[] = {
-      {&automaton, true, 0, "x"},       {&automaton, true, 1, "y"},
-      {&automaton, true, 2, "?"},       {&automaton, true, -1, "?"},
-      {&automaton, false, 0, "o"},      {&automaton, false, 1, "?"},
-      {&without_io, true, 0, "?"},      {&without_io, false, 0, "?"},
+      {&automaton, true, 0, "x"},  {&automaton, true, 1, "y"},   {&automaton, true, 2, "?"},
+      {&automaton, true, -1, "?"}, {&automaton, false, 0, "o"},  {&automaton, false, 1, "?"},
+      {&without_io, true, 0, "?"}, {&without_io, false, 0, "?"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.input ? "input " : "output ") + std::to_string(c.k));
@@ -206,8 +202,7 @@ TEST(Automaton, SortReportsTheEquationsOfACycle) {
   define(*dec, "v", m.Bdd_not(var(*dec, "u")));
   define(*dec, "o", m.Bdd_not(var(*dec, "x")));
   b_automaton automaton(dec.get(), nullptr, m.Bdd_one(), m.Bdd_zero());
-  const std::list<int> cycle{static_cast<int>(dec->ident_associe("u")),
-                             static_cast<int>(dec->ident_associe("v"))};
+  const std::list<int> cycle{static_cast<int>(dec->ident_associe("u")), static_cast<int>(dec->ident_associe("v"))};
   EXPECT_EQ(automaton.sort(), cycle);
   EXPECT_GT(automaton.nb_dates, dec->wood_associee()->Nb_bdd_vars());
   EXPECT_EQ(automaton.sort(), cycle);

@@ -21,8 +21,14 @@ namespace {
 using test_support::small_circuit;
 
 TEST(LatchGroups, KindsOfTheWordsOfASmallDesign) {
-  small_circuit c({{"st[0]", "n_st0", 0}, {"st[1]", "n_st1", 0}, {"c[0]", "n_c0", 0}, {"c[1]", "n_c1", 0},
-                   {"d[0]", "n_d0", 0}, {"d[1]", "n_d1", 0}, {"f", "n_f", 0}, {"u", "n_u", 0}},
+  small_circuit c({{"st[0]", "n_st0", 0},
+                   {"st[1]", "n_st1", 0},
+                   {"c[0]", "n_c0", 0},
+                   {"c[1]", "n_c1", 0},
+                   {"d[0]", "n_d0", 0},
+                   {"d[1]", "n_d1", 0},
+                   {"f", "n_f", 0},
+                   {"u", "n_u", 0}},
                   {"go", "x0", "x1"}, {"busy"}, {"n_st0", "n_st1", "n_c0", "n_c1", "n_d0", "n_d1", "n_f", "n_u"});
   bddpp_manager& m = *c.manager();
   const bdd s0 = c.var("st[0]");
@@ -50,9 +56,10 @@ TEST(LatchGroups, KindsOfTheWordsOfASmallDesign) {
   std::vector<long> identity;
   for (long k = 0; k < 8; ++k) identity.push_back(k);
   std::map<std::string, std::string> values;
-  const std::vector<latch_group> groups = latch_groups(a, functions, names, [&](const std::vector<std::vector<int>>& sets) {
-    return reached_projections(a, sets, reach_bounds{}, &m, identity);
-  });
+  const std::vector<latch_group> groups =
+      latch_groups(a, functions, names, [&](const std::vector<std::vector<int>>& sets) {
+        return reached_projections(a, sets, reach_bounds{}, &m, identity);
+      });
   std::map<std::string, group_kind> kinds;
   for (const latch_group& g : groups) {
     kinds[g.name] = g.kind;

@@ -43,8 +43,8 @@ struct outcome_copy {
   bool failed = false;
 
   bool operator==(const outcome_copy& o) const {
-    return function == o.function && literals == o.literals && next_latches == o.next_latches &&
-           actions == o.actions && failed == o.failed;
+    return function == o.function && literals == o.literals && next_latches == o.next_latches && actions == o.actions &&
+           failed == o.failed;
   }
 };
 
@@ -110,8 +110,8 @@ std::vector<full_reaction> full_reactions(small_circuit& c, const std::list<bdd>
 // and outputs of the reaction, up to the first reaction that cannot be
 // evaluated, which is a failure, shown, and the last record. Returns the
 // number of records that came with their literals.
-std::size_t expect_outcomes(small_circuit& c, const std::vector<outcome_copy>& outcomes,
-                            const std::list<bdd>& classes, const std::vector<full_reaction>& reactions) {
+std::size_t expect_outcomes(small_circuit& c, const std::vector<outcome_copy>& outcomes, const std::list<bdd>& classes,
+                            const std::vector<full_reaction>& reactions) {
   bddpp_manager* m = c.manager();
   b_automaton& aut = *c.automaton;
   std::size_t with_literals = 0;
@@ -223,8 +223,8 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
       const std::vector<full_reaction> in_full = full_reactions(c, classes, state);
       EXPECT_TRUE(from_analysis == in_full);
       // The first reaction that cannot be evaluated, and those before it.
-      const auto failure = std::find_if(in_full.begin(), in_full.end(),
-                                        [](const full_reaction& r) { return r.answer == 0; });
+      const auto failure =
+          std::find_if(in_full.begin(), in_full.end(), [](const full_reaction& r) { return r.answer == 0; });
       if (failure != in_full.end()) ++failures;
       if (failure != in_full.end() && failure != in_full.begin()) ++failures_after_others;
 
@@ -275,8 +275,8 @@ TEST(sensitivity, per_state_analysis_matches_the_reduced_copy_of_the_wood) {
   // whole circuit, whose only class is TRUE.
   for (const bool swapped : {false, true}) {
     SCOPED_TRACE(swapped ? "l1 defined first" : "l0 defined first");
-    small_circuit c({{"q", "n", 1}}, {"i"}, {"o"}, swapped ? std::list<std::string>{"l1", "l0"}
-                                                           : std::list<std::string>{"l0", "l1"});
+    small_circuit c({{"q", "n", 1}}, {"i"}, {"o"},
+                    swapped ? std::list<std::string>{"l1", "l0"} : std::list<std::string>{"l0", "l1"});
     bddpp_manager* m = c.manager();
     const bdd q = c.var("q"), i = c.var("i"), l0 = c.var("l0"), l1 = c.var("l1");
     c.define("l0", m->Bdd_and(m->Bdd_not(l1), i));
@@ -404,7 +404,8 @@ TEST(sensitivity, a_reaction_that_cannot_be_evaluated_is_the_last_record) {
     // The first class is a product: its vector writes nothing.
     EXPECT_EQ(written, trace);
     ASSERT_EQ(test_support::shown_messages().size(), 1u);
-    EXPECT_EQ(test_support::shown_messages()[0].text.rfind(fc.message, 0), 0u) << test_support::shown_messages()[0].text;
+    EXPECT_EQ(test_support::shown_messages()[0].text.rfind(fc.message, 0), 0u)
+        << test_support::shown_messages()[0].text;
   }
 }
 

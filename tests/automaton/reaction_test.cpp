@@ -34,8 +34,7 @@ TEST_F(reaction, initial_state_holds_latch_values_and_leaves_the_rest_undetermin
   EXPECT_EQ(a.etat_init(v.data()), 9);
   // A latch without initial value keeps the value the front end stored.
   EXPECT_EQ(v, (std::vector<int>{1, 0, 7, 2, 2, 2, 2, 2, 2}));
-  EXPECT_EQ(c.manager()->Literals_to_bdd(v.data()),
-            c.manager()->Bdd_and(c.var("p"), c.manager()->Bdd_not(c.var("q"))));
+  EXPECT_EQ(c.manager()->Literals_to_bdd(v.data()), c.manager()->Bdd_and(c.var("p"), c.manager()->Bdd_not(c.var("q"))));
 }
 
 TEST_F(reaction, initial_state_without_latches_is_all_undetermined) {
@@ -57,8 +56,7 @@ TEST_F(reaction, toggle_reacts_and_moves_next_values_into_the_latch) {
   c.define("o", m->Bdd_not(c.var("s")));
   c.define("t", m->Bdd_and(c.var("d"), c.var("e")));
   b_automaton& a = c.build();
-  const long s = c.index("s"), d = c.index("d"), e = c.index("e"), o = c.index("o"),
-             t = c.index("t");
+  const long s = c.index("s"), d = c.index("d"), e = c.index("e"), o = c.index("o"), t = c.index("t");
   ASSERT_EQ(s, 0);
   ASSERT_EQ(d, 1);
 
@@ -172,8 +170,7 @@ TEST_F(reaction, shift_register_shifts) {
   c.define("x", m->Bdd_not(c.var("i")));
   c.define("o", c.var("c"));
   b_automaton& aut = c.build();
-  const long a = c.index("a"), b = c.index("b"), cc = c.index("c"), i = c.index("i"),
-             o = c.index("o");
+  const long a = c.index("a"), b = c.index("b"), cc = c.index("c"), i = c.index("i"), o = c.index("o");
 
   std::vector<int> state = c.vector();
   aut.etat_init(state.data());

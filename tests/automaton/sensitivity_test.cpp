@@ -30,8 +30,7 @@ std::vector<int> settle(small_circuit& c, std::vector<int> v) {
   while (changed) {
     changed = false;
     for (const int slot : wood->exp_indices) {
-      const int value = c.manager()->Bdd_eval_for_literal(wood->exp_table[slot]->right_member,
-                                                          v.data());
+      const int value = c.manager()->Bdd_eval_for_literal(wood->exp_table[slot]->right_member, v.data());
       if (value != v[slot]) {
         v[slot] = value;
         changed = true;
@@ -151,18 +150,19 @@ TEST(sensitivity, classes_and_trace_over_two_inputs) {
       // the class must be cut again where o2 changes.
       {"o1 = a.b, o2 = a",
        {"o1", "o2"},
-       [&](bddpp_manager* m, const bdd& a, const bdd& b) { return std::vector<bdd>{product(m, a, b), a}; },
+       [&](bddpp_manager* m, const bdd& a, const bdd& b) {
+         return std::vector<bdd>{product(m, a, b), a};
+       },
        [&](bddpp_manager* m, const bdd& a, const bdd& b) {
          return std::vector<bdd>{product(m, a, b), product(m, a, m->Bdd_not(b)), m->Bdd_not(a)};
        },
-       conjunction_start +
-           "evaluation impossible pour: a . !b\n"
-           "   empilement de a.!b\n"
-           "   empilement de !a\n"
-           "---> 1: a.!b\n"
-           "Adding :a.!b\n"
-           "---> 0: !a\n"
-           "Adding :!a\n"},
+       conjunction_start + "evaluation impossible pour: a . !b\n"
+                           "   empilement de a.!b\n"
+                           "   empilement de !a\n"
+                           "---> 1: a.!b\n"
+                           "Adding :a.!b\n"
+                           "---> 0: !a\n"
+                           "Adding :!a\n"},
   };
   for (const two_input_case& tc : cases) {
     SCOPED_TRACE(tc.label);

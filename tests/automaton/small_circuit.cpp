@@ -42,8 +42,8 @@ void small_circuit::define(const std::string& name, const bdd& right) {
 b_automaton& small_circuit::build() {
   std::vector<int> init;
   for (const latch_spec& latch : latches) init.push_back(latch.init);
-  automaton = std::make_unique<b_automaton>(declaration.get(), init.data(), manager()->Bdd_one(),
-                                            manager()->Bdd_zero());
+  automaton =
+      std::make_unique<b_automaton>(declaration.get(), init.data(), manager()->Bdd_one(), manager()->Bdd_zero());
   automaton->sort();
   return *automaton;
 }
@@ -64,8 +64,8 @@ std::list<bdd> classes_of(b_automaton& automaton, const bdd& state, std::string*
 // A circuit drawn with `draw`: gates over inputs, latch outputs and locals.
 std::unique_ptr<small_circuit> random_circuit(std::mt19937& draw, const circuit_shape& shape) {
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(draw() % n); };
-  const std::size_t nin = 1 + pick(shape.inputs), nlatch = pick(shape.latches + 1),
-                    nlocal = 1 + pick(shape.locals), nout = 1 + pick(shape.outputs);
+  const std::size_t nin = 1 + pick(shape.inputs), nlatch = pick(shape.latches + 1), nlocal = 1 + pick(shape.locals),
+                    nout = 1 + pick(shape.outputs);
   std::vector<latch_spec> latches;
   std::list<std::string> inputs, outputs, locals;
   for (std::size_t k = 0; k < nlatch; ++k) {
@@ -90,11 +90,16 @@ std::unique_ptr<small_circuit> random_circuit(std::mt19937& draw, const circuit_
     const std::size_t kind = pick(static_cast<std::size_t>(shape.gate_kinds));
     if (kind == 5) return pick(2) == 0 ? m->Bdd_one() : m->Bdd_zero();
     switch (kind) {
-      case 0: return m->Bdd_and(x, y);
-      case 1: return m->Bdd_or(x, m->Bdd_not(y));
-      case 2: return m->Bdd_xor(x, y);
-      case 3: return m->Bdd_not(x);
-      default: return m->Bdd_ite(x, y, any());
+      case 0:
+        return m->Bdd_and(x, y);
+      case 1:
+        return m->Bdd_or(x, m->Bdd_not(y));
+      case 2:
+        return m->Bdd_xor(x, y);
+      case 3:
+        return m->Bdd_not(x);
+      default:
+        return m->Bdd_ite(x, y, any());
     }
   };
   for (const std::string& name : locals) {

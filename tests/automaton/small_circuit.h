@@ -23,8 +23,8 @@ struct latch_spec {
 // equations, then the automaton, sorted. Owns all of it.
 class small_circuit {
  public:
-  small_circuit(std::vector<latch_spec> latches, std::list<std::string> inputs,
-                std::list<std::string> outputs, std::list<std::string> locals);
+  small_circuit(std::vector<latch_spec> latches, std::list<std::string> inputs, std::list<std::string> outputs,
+                std::list<std::string> locals);
   ~small_circuit();
   small_circuit(const small_circuit&) = delete;
   small_circuit& operator=(const small_circuit&) = delete;

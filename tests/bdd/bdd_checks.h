@@ -54,8 +54,7 @@ inline ::testing::AssertionResult store_is_sound(const bddpp_manager& m) {
       faults << where.str() << "not found by its identity\n";
     if (n->else_link_type != 1 && n->else_link_type != -1)
       faults << where.str() << "else link type " << n->else_link_type << "\n";
-    if (n->then_node == n->else_node && n->else_link_type == 1)
-      faults << where.str() << "not reduced\n";
+    if (n->then_node == n->else_node && n->else_link_type == 1) faults << where.str() << "not reduced\n";
     for (const bdd_node* child : {n->then_node, n->else_node}) {
       if (child != m.one_node && level(child) <= level(n))
         faults << where.str() << "child " << child->global_id << " not below\n";
@@ -63,8 +62,8 @@ inline ::testing::AssertionResult store_is_sound(const bddpp_manager& m) {
     bdd_support expected{n->var_id};
     for (const bdd_node* child : {n->then_node, n->else_node}) {
       bdd_support merged;
-      std::set_union(expected.begin(), expected.end(), child->support->begin(),
-                     child->support->end(), std::back_inserter(merged));
+      std::set_union(expected.begin(), expected.end(), child->support->begin(), child->support->end(),
+                     std::back_inserter(merged));
       expected.swap(merged);
     }
     if (*n->support != expected) faults << where.str() << "wrong support\n";
@@ -73,15 +72,15 @@ inline ::testing::AssertionResult store_is_sound(const bddpp_manager& m) {
     if (n->global_id < 2 || n->global_id >= m.next_global_id || !global_ids.insert(n->global_id).second)
       faults << where.str() << "bad or repeated global id\n";
   });
-  if (visited != m.unique_table.size()) faults << "table size " << m.unique_table.size() << " but " << visited << " nodes\n";
+  if (visited != m.unique_table.size())
+    faults << "table size " << m.unique_table.size() << " but " << visited << " nodes\n";
   for (long id = 0; id < m.nb_vars; ++id) {
     const bdd_node* v = m.var_nodes[static_cast<std::size_t>(id)];
     if (v == nullptr || v->var_id != id || v->then_node != m.one_node || v->else_node != m.one_node ||
         v->else_link_type != -1 || m.unique_table.find(id, -1, m.one_node, m.one_node) != v)
       faults << "variable " << id << ": bad variable node\n";
   }
-  if (m.one_node == nullptr || m.one_node->global_id != 1 || m.one_node->var_id != -1)
-    faults << "bad constant node\n";
+  if (m.one_node == nullptr || m.one_node->global_id != 1 || m.one_node->var_id != -1) faults << "bad constant node\n";
   if (faults.str().empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << faults.str();
 }

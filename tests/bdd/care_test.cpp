@@ -82,7 +82,8 @@ TEST(CareTest, SetsOfTheFlatManagerComeIntoAManager) {
     for (uint64_t k = 0; k < 64; ++k) {
       if (((table >> k) & 1u) == 0) continue;
       std::vector<std::pair<std::uint32_t, int>> literals;
-      for (int i = 0; i < width; ++i) literals.emplace_back(ids[static_cast<std::size_t>(i)], static_cast<int>((k >> i) & 1u));
+      for (int i = 0; i < width; ++i)
+        literals.emplace_back(ids[static_cast<std::size_t>(i)], static_cast<int>((k >> i) & 1u));
       f = flat.disjunction(f, flat.cube_of_literals(literals));
     }
     // The flat variable i becomes the variable at index 5 - i.

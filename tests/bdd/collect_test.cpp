@@ -63,8 +63,7 @@ TEST(CollectTest, ReclaimsExactlyWhatNobodyHoldsAndKeepsTheRest) {
   for (std::size_t i = 1; i < tables.size(); i += 2) {
     SCOPED_TRACE(i);
     const bdd f = from_truth_table(m, tables[i], 6);
-    const bdd g = m.Bdd_or(m.Bdd_and(f, m.Bdd_var_by_index(2)),
-                           m.Bdd_and(f, m.Bdd_not(m.Bdd_var_by_index(2))));
+    const bdd g = m.Bdd_or(m.Bdd_and(f, m.Bdd_var_by_index(2)), m.Bdd_and(f, m.Bdd_not(m.Bdd_var_by_index(2))));
     EXPECT_EQ(g, f);
     EXPECT_EQ(truth_table(m, g, 6), tables[i]);
     EXPECT_EQ(m.Bdd_and(g, m.Bdd_not(g)), m.Bdd_zero());

@@ -44,8 +44,9 @@ TEST(Compose, ReplacesEachSubstitutedVariableByItsFunctionAtOnce) {
       if (random() % 2 == 0) continue;
       // Constants too: they drop the variable.
       const int kind = static_cast<int>(random() % 5);
-      substitute[static_cast<std::size_t>(i)] =
-          kind == 0 ? s.m.Bdd_one() : kind == 1 ? s.m.Bdd_zero() : s.random_function(random);
+      substitute[static_cast<std::size_t>(i)] = kind == 0   ? s.m.Bdd_one()
+                                                : kind == 1 ? s.m.Bdd_zero()
+                                                            : s.random_function(random);
       composer.substitute(i, substitute[static_cast<std::size_t>(i)]);
     }
     const bdd f = s.random_function(random);
@@ -137,8 +138,7 @@ TEST(RestrictLeading, EqualsTheRestrictionByTheStateCube) {
       const bdd x = s.m.Bdd_var_by_index(i);
       cube = s.m.Bdd_and(cube, values[static_cast<std::size_t>(i)] == 1 ? x : s.m.Bdd_not(x));
     }
-    EXPECT_EQ(bdd_restrict_leading(s.m, f, values.data(), leading), s.m.Bdd_cube_reduce(f, cube))
-        << "trial " << trial;
+    EXPECT_EQ(bdd_restrict_leading(s.m, f, values.data(), leading), s.m.Bdd_cube_reduce(f, cube)) << "trial " << trial;
   }
   EXPECT_TRUE(store_is_sound(s.m));
 }

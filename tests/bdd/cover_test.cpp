@@ -81,8 +81,8 @@ TEST_F(cover_test, primes_and_essentials_of_small_functions) {
     const char* others;
   };
   const row rows[] = {
-      {"consensus among the primes", any({all({v("a"), v("b")}), all({n("a"), v("c")})}), "a.b+!a.c+b.c",
-       "a.b+!a.c", "b.c"},
+      {"consensus among the primes", any({all({v("a"), v("b")}), all({n("a"), v("c")})}), "a.b+!a.c+b.c", "a.b+!a.c",
+       "b.c"},
       {"a+b", any({v("a"), v("b")}), "a+b", "a+b", ""},
       {"a.!b+c", any({all({v("a"), n("b")}), v("c")}), "c+a.!b", "c+a.!b", ""},
       {"FALSE", m.Bdd_zero(), "0", "", "0"},
@@ -111,9 +111,7 @@ TEST_F(cover_test, the_three_modes_on_small_functions) {
       {"FALSE", m.Bdd_zero(), {"", "0", ""}},
       {"TRUE", m.Bdd_one(), {"1", "1", "1"}},
       {"a.b+a.!b", any({all({v("a"), v("b")}), all({v("a"), n("b")})}), {"a", "a", "a"}},
-      {"a.!b+!a.b",
-       any({all({v("a"), n("b")}), all({n("a"), v("b")})}),
-       {"a.!b+!a.b", "a.!b+!a.b", "a.!b+!a.b"}},
+      {"a.!b+!a.b", any({all({v("a"), n("b")}), all({n("a"), v("b")})}), {"a.!b+!a.b", "a.!b+!a.b", "a.!b+!a.b"}},
       {"a+b", any({v("a"), v("b")}), {"a+!a.b", "a+b", "a+b"}},
       // Same length: mode 2 keeps its list of primes.
       {"a.!b+c", any({all({v("a"), n("b")}), v("c")}), {"a.b.c+a.!b+!a.c", "a.!b+c", "c+a.!b"}},
@@ -367,8 +365,7 @@ TEST_F(random_functions, primes_past_the_expansion_budget_are_the_same_set) {
     std::vector<bdd> a;
     std::vector<bdd> b;
     for (std::size_t i = 0; i < expanded.size(); ++i) a.push_back(bdd_cover::cube_to_bdd(m, space, expanded.at(i)));
-    for (std::size_t i = 0; i < bottom_up.size(); ++i)
-      b.push_back(bdd_cover::cube_to_bdd(m, space, bottom_up.at(i)));
+    for (std::size_t i = 0; i < bottom_up.size(); ++i) b.push_back(bdd_cover::cube_to_bdd(m, space, bottom_up.at(i)));
     std::list<bdd> reference;
     plain::prime_implicants(m, f, reference);
     EXPECT_EQ(a, std::vector<bdd>(reference.begin(), reference.end()));
@@ -543,8 +540,7 @@ TEST(complements_of_cubes, wide_ones_are_covered_by_their_literals) {
 TEST_F(cover_test, tree_without_manager_is_empty_and_reported) {
   ::testing::internal::CaptureStderr();
   Tdd tree(nullptr, v("a"));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "in Tdd::Tdd() : error: bdd manager not yet created !\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "in Tdd::Tdd() : error: bdd manager not yet created !\n");
   EXPECT_EQ(tree.then_child, nullptr);
   std::list<bdd> primes{v("a")};
   tree.Bdd_prime_implicants(primes);
@@ -571,14 +567,12 @@ TEST_F(cover_death_test, handles_of_another_manager_are_fatal) {
   const std::string second_line =
       "   bdd : adr manager= .*, is not allocated or associated with a bad BDD manager\\.\\.\\.";
   std::list<bdd> cover;
-  EXPECT_RUN_ENDS(m.Bdd_sop(foreign, cover, 1), 1,
-              "ERROR in bddpp_manager::Bdd_sop\\(\\):\n" + second_line);
-  EXPECT_RUN_ENDS(m.Bdd_one_implicant(foreign), 1,
-              "ERROR in bddpp_manager::Bdd_one_implicant\\(\\):\n" + second_line);
+  EXPECT_RUN_ENDS(m.Bdd_sop(foreign, cover, 1), 1, "ERROR in bddpp_manager::Bdd_sop\\(\\):\n" + second_line);
+  EXPECT_RUN_ENDS(m.Bdd_one_implicant(foreign), 1, "ERROR in bddpp_manager::Bdd_one_implicant\\(\\):\n" + second_line);
   EXPECT_RUN_ENDS(m.Bdd_sop(bdd(), cover, 0), 1,
-              "ERROR in bddpp_manager::Bdd_sop\\(\\):\n   bdd : adr manager= 0, link type =0");
+                  "ERROR in bddpp_manager::Bdd_sop\\(\\):\n   bdd : adr manager= 0, link type =0");
   EXPECT_RUN_ENDS(m.Bdd_prime_implicants(foreign, cover), 1,
-              "ERROR in bddpp_manager::Bdd_prime_implicants\\(\\):\n" + second_line);
+                  "ERROR in bddpp_manager::Bdd_prime_implicants\\(\\):\n" + second_line);
 }
 
 }  // namespace

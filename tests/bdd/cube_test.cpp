@@ -49,8 +49,7 @@ TEST(CubeTest, LiteralVectorsOfCubes) {
       {"FALSE", m.Bdd_zero(), {2, 2, 2, 2, 2}},
       {"a.!c", m.Bdd_and(s.v[0], m.Bdd_not(s.v[2])), {1, 2, 0, 2, 2}},
       {"!e", m.Bdd_not(s.v[4]), {2, 2, 2, 2, 0}},
-      {"!a.b.!d.e", m.Bdd_and(m.Bdd_and(s.lit(3, 0), s.lit(0, 0)), m.Bdd_and(s.v[4], s.v[1])),
-       {0, 1, 2, 0, 1}},
+      {"!a.b.!d.e", m.Bdd_and(m.Bdd_and(s.lit(3, 0), s.lit(0, 0)), m.Bdd_and(s.v[4], s.v[1])), {0, 1, 2, 0, 1}},
   };
   for (const vector_case& t : cases) {
     SCOPED_TRACE(t.label);
@@ -78,7 +77,9 @@ TEST(CubeTest, LiteralVectorsOfNonCubesFollowOnePath) {
       // a + b is (a, TRUE, b): the walk takes the else side at a.
       {"a + b", m.Bdd_or(s.v[0], s.v[1]), {0, 1, 2, 2, 2}, "Warning 1:" + tail},
       // a.b + c is (a, (b, TRUE, c), c): both children at a, then the else side at b.
-      {"a.b + c", m.Bdd_or(m.Bdd_and(s.v[0], s.v[1]), s.v[2]), {1, 0, 1, 2, 2},
+      {"a.b + c",
+       m.Bdd_or(m.Bdd_and(s.v[0], s.v[1]), s.v[2]),
+       {1, 0, 1, 2, 2},
        "Warning 2:" + tail + "Warning 1:" + tail},
       // !a + b is (a, b, TRUE): a normal edge to TRUE on the else side.
       {"!a + b", m.Bdd_or(m.Bdd_not(s.v[0]), s.v[1]), {1, 1, 2, 2, 2}, "Warning 3:" + tail},
@@ -95,8 +96,7 @@ TEST(CubeTest, LiteralVectorsOfNonCubesFollowOnePath) {
   CaptureStderr();
   std::vector<int> v(5, 9);
   m.Bdd_node_to_literals(1, nullptr, v.data());
-  EXPECT_EQ(GetCapturedStderr(),
-            "Warning: bddpp_manager::Bdd_node_to_literals() call with a NULL bdd node !\n");
+  EXPECT_EQ(GetCapturedStderr(), "Warning: bddpp_manager::Bdd_node_to_literals() call with a NULL bdd node !\n");
   EXPECT_EQ(v, (std::vector<int>{2, 2, 2, 2, 2}));
 }
 
@@ -254,8 +254,7 @@ TEST(CubeTest, RestrictionByANonCubeFollowsItsPath) {
   CaptureStderr();
   EXPECT_EQ(m.Bdd_cube_reduce(f, m.Bdd_or(s.v[0], s.v[1])), s.v[2]);
   EXPECT_EQ(m.Bdd_cube_reduce(f, m.Bdd_or(s.v[0], s.v[1])), s.v[2]);
-  const std::string warning =
-      "Warning 1: Bddpp_manager::Bdd_node_to_literals() not used with a cube ...\n";
+  const std::string warning = "Warning 1: Bddpp_manager::Bdd_node_to_literals() not used with a cube ...\n";
   EXPECT_EQ(GetCapturedStderr(), warning + warning);
 }
 
@@ -304,12 +303,8 @@ TEST(CubeTest, EliminationOfOneVariable) {
     bdd expected;
   };
   const std::vector<exist_case> cases = {
-      {"a", a, m.Bdd_or(b, c)},
-      {"!a", m.Bdd_not(a), m.Bdd_or(b, c)},
-      {"b", b, m.Bdd_or(a, c)},
-      {"d, absent", s.v[3], f},
-      {"not a literal", m.Bdd_and(a, b), f},
-      {"TRUE", m.Bdd_one(), f},
+      {"a", a, m.Bdd_or(b, c)}, {"!a", m.Bdd_not(a), m.Bdd_or(b, c)},  {"b", b, m.Bdd_or(a, c)},
+      {"d, absent", s.v[3], f}, {"not a literal", m.Bdd_and(a, b), f}, {"TRUE", m.Bdd_one(), f},
   };
   for (const exist_case& t : cases) {
     SCOPED_TRACE(t.label);
@@ -323,23 +318,20 @@ TEST(CubeDeathTest, FatalPaths) {
   const bdd f = m.Bdd_and(s.v[0], s.v[1]);
   std::vector<int> v(5, 2);
   EXPECT_RUN_ENDS(m.Bdd_to_literals(m.Bdd_one(), v.data()), 1,
-              "^ERROR in  bddpp_manager::Bdd_node_to_literals\\(\\) :\nconstant 1 is not a literal \\.\\.\\.\n$");
+                  "^ERROR in  bddpp_manager::Bdd_node_to_literals\\(\\) :\nconstant 1 is not a literal \\.\\.\\.\n$");
   EXPECT_RUN_ENDS(m.Bdd_OneSat(nullptr, 1, v.data()), 1,
-              "^ERROR: call bddpp_manager::Bdd_OneSat\\(\\) with null reference\n$");
-  EXPECT_RUN_ENDS(m.Bdd_satisfy(bdd()), 1,
-              "^ERROR: call bddpp_manager::Bdd_OneSat\\(\\) with null reference\n$");
-  EXPECT_RUN_ENDS(m.Bdd_cube_reduce(bdd(), f), 1,
-              "^Error in Bdd_cube_reduce\\(\\): bdd has a Null pointer!\n$");
-  EXPECT_RUN_ENDS(m.Bdd_cube_reduce(f, bdd()), 1,
-              "^Error in Bdd_cube_reduce\\(\\): assertion has a Null pointer!\n$");
+                  "^ERROR: call bddpp_manager::Bdd_OneSat\\(\\) with null reference\n$");
+  EXPECT_RUN_ENDS(m.Bdd_satisfy(bdd()), 1, "^ERROR: call bddpp_manager::Bdd_OneSat\\(\\) with null reference\n$");
+  EXPECT_RUN_ENDS(m.Bdd_cube_reduce(bdd(), f), 1, "^Error in Bdd_cube_reduce\\(\\): bdd has a Null pointer!\n$");
+  EXPECT_RUN_ENDS(m.Bdd_cube_reduce(f, bdd()), 1, "^Error in Bdd_cube_reduce\\(\\): assertion has a Null pointer!\n$");
   int sign = 1;
   EXPECT_RUN_ENDS(m.Bdd_cube_reduce(1, nullptr, v.data(), sign), 1,
-              "^Error in Bdd_cube_reduce\\(\\): bdd has a Null pointer!\n$");
+                  "^Error in Bdd_cube_reduce\\(\\): bdd has a Null pointer!\n$");
   // A node that no manager knows cannot be evaluated.
   bdd_node loose(nullptr, 99, 0, 0, -1, m.one_node, m.one_node);
   const bdd odd(&m, 1, &loose);
   EXPECT_RUN_ENDS(m.Bdd_eval_for_literal(odd, v.data()), 1,
-              "^error in bddpp_manager::Bdd_eval\\(\\): unknown bdd type \\.\\.\\.\n$");
+                  "^error in bddpp_manager::Bdd_eval\\(\\): unknown bdd type \\.\\.\\.\n$");
 }
 
 }  // namespace

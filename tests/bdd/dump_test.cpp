@@ -83,23 +83,27 @@ TEST(DumpTest, GlobalStructureDumpRepeatsSharedNodes) {
   const std::string k = std::to_string(bc.node()->global_id);
   std::ostringstream os;
   m.Print_bdd_global_structure_loc(os, 1, f.node());
-  EXPECT_EQ(os.str(),
-            " if a (node: " + n + ",index: 0)\n"
-            "   if b (node: " + k + ",index: 1)\n"
-            "     c (node: 4,index: 2)\n"
-            "   else (not b)\n"
-            "     not(\n"
-            "         1 (node: 1,index: -1)\n"
-            "        )\n"
-            " else (not a)\n"
-            "   not(\n"
-            "       if b (node: " + k + ",index: 1)\n"
-            "         c (node: 4,index: 2)\n"
-            "       else (not b)\n"
-            "         not(\n"
-            "             1 (node: 1,index: -1)\n"
-            "            )\n"
-            "      )\n");
+  EXPECT_EQ(os.str(), " if a (node: " + n +
+                          ",index: 0)\n"
+                          "   if b (node: " +
+                          k +
+                          ",index: 1)\n"
+                          "     c (node: 4,index: 2)\n"
+                          "   else (not b)\n"
+                          "     not(\n"
+                          "         1 (node: 1,index: -1)\n"
+                          "        )\n"
+                          " else (not a)\n"
+                          "   not(\n"
+                          "       if b (node: " +
+                          k +
+                          ",index: 1)\n"
+                          "         c (node: 4,index: 2)\n"
+                          "       else (not b)\n"
+                          "         not(\n"
+                          "             1 (node: 1,index: -1)\n"
+                          "            )\n"
+                          "      )\n");
   EXPECT_EQ(f.node()->mark, 0);
 }
 
@@ -108,8 +112,8 @@ TEST(DumpTest, HandleDebugText) {
   const bdd a = m.New_var_last("a");
   std::ostringstream os;
   os << m.Bdd_not(a);
-  EXPECT_EQ(os.str(), "adr manager= " + address(&m) + ", link type =-1, adr node= " +
-                          address(a.node()) + ", node signature: 2097154");
+  EXPECT_EQ(os.str(), "adr manager= " + address(&m) + ", link type =-1, adr node= " + address(a.node()) +
+                          ", node signature: 2097154");
   std::ostringstream null_text;
   null_text << bdd();
   EXPECT_EQ(null_text.str(), "adr manager= 0, link type =0, adr node= 0, ");
@@ -136,18 +140,20 @@ TEST(DumpTest, StatisticsOfAnEmptyManager) {
   m.Bdd_stats(os);
   EXPECT_EQ(os.str(),
             "BDD MANAGER statistics:\n"
-            "memory adress: " + address(&m) + " Version: 4.7\n"
-            "bdd constant number: 1\n"
-            "-: 1 --> -1\n"
-            "bdd variables number: 0\n"
-            "\n"
-            "Map:\n"
-            "global id: sign = var_index then_node else_node else_link_type (refs number)\n"
-            "Finaly:\n"
-            "Map Nodes number: 0 --> useless: 0\n"
-            "Global references number: 0\n"
-            "number of garbage collector calls: 0\n"
-            "----------------------------------------------\n");
+            "memory adress: " +
+                address(&m) +
+                " Version: 4.7\n"
+                "bdd constant number: 1\n"
+                "-: 1 --> -1\n"
+                "bdd variables number: 0\n"
+                "\n"
+                "Map:\n"
+                "global id: sign = var_index then_node else_node else_link_type (refs number)\n"
+                "Finaly:\n"
+                "Map Nodes number: 0 --> useless: 0\n"
+                "Global references number: 0\n"
+                "number of garbage collector calls: 0\n"
+                "----------------------------------------------\n");
 }
 
 TEST(DumpTest, StatisticsListTheTableInKeyOrder) {
@@ -162,37 +168,47 @@ TEST(DumpTest, StatisticsListTheTableInKeyOrder) {
   m.Bdd_stats(os);
   EXPECT_EQ(os.str(),
             "BDD MANAGER statistics:\n"
-            "memory adress: " + address(&m) + " Version: 4.7\n"
-            "bdd constant number: 1\n"
-            "-: 1 --> -1\n"
-            "bdd variables number: 2\n"
-            "Index (Id): name --> signature\n"
-            "0(0): a --> 2097154\n"
-            "1(1): b --> 2199025352706\n"
-            "\n"
-            "Map:\n"
-            "global id: sign = var_index then_node else_node else_link_type (refs number)\n"
-            "2: 2097154 = 0 1 1 inverse (1)\n"
-            "a (node: 2,index: 0)\n" + dashes + "\n"
-            "5: 2097159 = 0 1 3 normal (1)\n"
-            "if a (node: 5,index: 0)\n"
-            "  1 (node: 1,index: -1)\n"
-            "else (not a)\n"
-            "  b (node: 3,index: 1)\n" + dashes + "\n"
-            "4: 6291458 = 0 3 1 inverse (1)\n"
-            "if a (node: 4,index: 0)\n"
-            "  b (node: 3,index: 1)\n"
-            "else (not a)\n"
-            "  not(\n"
-            "      1 (node: 1,index: -1)\n"
-            "     )\n" + dashes + "\n"
-            "3: 2199025352706 = 1 1 1 inverse (3)\n"
-            "b (node: 3,index: 1)\n" + dashes + "\n"
-            "Finaly:\n"
-            "Map Nodes number: 4 --> useless: 0\n"
-            "Global references number: 6\n"
-            "number of garbage collector calls: 0\n"
-            "----------------------------------------------\n");
+            "memory adress: " +
+                address(&m) +
+                " Version: 4.7\n"
+                "bdd constant number: 1\n"
+                "-: 1 --> -1\n"
+                "bdd variables number: 2\n"
+                "Index (Id): name --> signature\n"
+                "0(0): a --> 2097154\n"
+                "1(1): b --> 2199025352706\n"
+                "\n"
+                "Map:\n"
+                "global id: sign = var_index then_node else_node else_link_type (refs number)\n"
+                "2: 2097154 = 0 1 1 inverse (1)\n"
+                "a (node: 2,index: 0)\n" +
+                dashes +
+                "\n"
+                "5: 2097159 = 0 1 3 normal (1)\n"
+                "if a (node: 5,index: 0)\n"
+                "  1 (node: 1,index: -1)\n"
+                "else (not a)\n"
+                "  b (node: 3,index: 1)\n" +
+                dashes +
+                "\n"
+                "4: 6291458 = 0 3 1 inverse (1)\n"
+                "if a (node: 4,index: 0)\n"
+                "  b (node: 3,index: 1)\n"
+                "else (not a)\n"
+                "  not(\n"
+                "      1 (node: 1,index: -1)\n"
+                "     )\n" +
+                dashes +
+                "\n"
+                "3: 2199025352706 = 1 1 1 inverse (3)\n"
+                "b (node: 3,index: 1)\n" +
+                dashes +
+                "\n"
+                "Finaly:\n"
+                "Map Nodes number: 4 --> useless: 0\n"
+                "Global references number: 6\n"
+                "number of garbage collector calls: 0\n"
+                "----------------------------------------------\n");
 }
 
 }  // namespace

@@ -69,8 +69,7 @@ struct plain {
       l = ly;
     } else {
       r1 = combine(disjunction, a, x->then_node, b, y->then_node, s1);
-      r2 = combine(disjunction, a * x->else_link_type, x->else_node, b * y->else_link_type,
-                   y->else_node, s2);
+      r2 = combine(disjunction, a * x->else_link_type, x->else_node, b * y->else_link_type, y->else_node, s2);
       l = lx;
     }
     if (r1 == r2 && s1 == s2) {
@@ -149,8 +148,8 @@ struct plain {
     bdd_node* t = rebuild(from, n->then_node);
     bdd_node* e = rebuild(from, n->else_node);
     int sign = 1;
-    return m.Find_or_create_bdd_node(from.index_of_id[static_cast<std::size_t>(n->var_id)], 1,
-                                     n->else_link_type, t, e, sign);
+    return m.Find_or_create_bdd_node(from.index_of_id[static_cast<std::size_t>(n->var_id)], 1, n->else_link_type, t, e,
+                                     sign);
   }
 };
 

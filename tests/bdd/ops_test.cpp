@@ -70,7 +70,10 @@ TEST(OpsTest, ConjunctionOfTwoLiteralsCreatesOneNode) {
     int second_sign;
   };
   const std::vector<literal_case> cases = {
-      {0, 1, 1, 1}, {3, 1, 1, 1}, {0, -1, 4, 1}, {4, -1, 2, -1},
+      {0, 1, 1, 1},
+      {3, 1, 1, 1},
+      {0, -1, 4, 1},
+      {4, -1, 2, -1},
   };
   for (const literal_case& t : cases) {
     SCOPED_TRACE(testing::Message() << t.first << "," << t.second);
@@ -158,8 +161,8 @@ TEST(OpsTest, TopVariableAndCofactors) {
     SCOPED_TRACE(t.label);
     CaptureStderr();
     EXPECT_EQ(m.Bdd_if(t.f), m.Bdd_zero());
-    EXPECT_EQ(GetCapturedStderr(), std::string("\ncalling bddpp_manager::Bdd_if() with bdd index= ") +
-                                       t.index + " :out of range!\n");
+    EXPECT_EQ(GetCapturedStderr(),
+              std::string("\ncalling bddpp_manager::Bdd_if() with bdd index= ") + t.index + " :out of range!\n");
   }
 
   bddpp_manager other;
@@ -167,8 +170,7 @@ TEST(OpsTest, TopVariableAndCofactors) {
   for (const bdd& h : {foreign, bdd()}) {
     CaptureStderr();
     EXPECT_EQ(m.Bdd_if_index(h), -3);
-    EXPECT_EQ(GetCapturedStderr(),
-              "Error in bddpp_manager::Bdd_if_index(): bad Bdd manager or bdd not initialized!\n");
+    EXPECT_EQ(GetCapturedStderr(), "Error in bddpp_manager::Bdd_if_index(): bad Bdd manager or bdd not initialized!\n");
   }
 }
 
@@ -281,8 +283,8 @@ TEST(OpsTest, KeepFirstVariablesIsExistentialProjection) {
       for (int i = n - 1; i >= keep; --i) {
         uint64_t moved = 0;
         for (uint64_t k = 0; k < (uint64_t{1} << n); ++k) {
-          if (((expected >> k) & 1) != 0) moved |= (uint64_t{1} << (k | (uint64_t{1} << i))) |
-                                                    (uint64_t{1} << (k & ~(uint64_t{1} << i)));
+          if (((expected >> k) & 1) != 0)
+            moved |= (uint64_t{1} << (k | (uint64_t{1} << i))) | (uint64_t{1} << (k & ~(uint64_t{1} << i)));
         }
         expected = moved;
       }
@@ -338,17 +340,14 @@ TEST(OpsDeathTest, FatalPaths) {
   five_vars s;
   bddpp_manager& m = s.m;
   const bdd f = m.Bdd_and(s.v[0], s.v[1]);
-  EXPECT_RUN_ENDS(m.Bdd_then(m.Bdd_one()), 1,
-              "ERROR in Bdd_then\\(\\): calling with a tautologic function!");
-  EXPECT_RUN_ENDS(m.Bdd_else(m.Bdd_zero()), 1,
-              "ERROR in Bdd_else\\(\\): calling with a tautologic function!");
+  EXPECT_RUN_ENDS(m.Bdd_then(m.Bdd_one()), 1, "ERROR in Bdd_then\\(\\): calling with a tautologic function!");
+  EXPECT_RUN_ENDS(m.Bdd_else(m.Bdd_zero()), 1, "ERROR in Bdd_else\\(\\): calling with a tautologic function!");
   EXPECT_RUN_ENDS(m.Bdd_and(f, bdd()), 1,
-              "ERROR: call bddpp_manager::Bdd_and\\(\\) with null reference\nBdd_and\\(0x[0-9a-f]+,0\\)\n");
-  EXPECT_RUN_ENDS(m.Bdd_or(bdd(), f), 1,
-              "^ERROR: call bddpp_manager::Bdd_or\\(\\) with null reference\n$");
+                  "ERROR: call bddpp_manager::Bdd_and\\(\\) with null reference\nBdd_and\\(0x[0-9a-f]+,0\\)\n");
+  EXPECT_RUN_ENDS(m.Bdd_or(bdd(), f), 1, "^ERROR: call bddpp_manager::Bdd_or\\(\\) with null reference\n$");
   EXPECT_RUN_ENDS(m.Bdd_ite(1, 5, f, f), 1,
-              "^ERROR: abnormal index in bddpp_manager::Bdd_ite\\(\\)\n"
-              "ERROR: call bddpp_manager::Bdd_and\\(\\) with null reference\nBdd_and\\(0,0x[0-9a-f]+\\)\n$");
+                  "^ERROR: abnormal index in bddpp_manager::Bdd_ite\\(\\)\n"
+                  "ERROR: call bddpp_manager::Bdd_and\\(\\) with null reference\nBdd_and\\(0,0x[0-9a-f]+\\)\n$");
 }
 
 // A result above both operands can only come from broken tables: here the
@@ -369,25 +368,27 @@ TEST(OpsDeathTest, ResultAboveItsOperandsIsReported) {
       "     c \\(node: 2,index: 2\\)\n"
       "result=\n";
   EXPECT_RUN_ENDS(m.Bdd_and(b, c), 1,
-              "^INTERNAL ERROR in Bdd_and\\(\\): result has an index \\(0\\) less than the operands "
-              "\\(1 \\) of x  and \\(2\\) of y!" + operands +
-                  "     if a \\(node: 3,index: 0\\)\n"
-                  "       c \\(node: 2,index: 2\\)\n"
-                  "     else \\(not a\\)\n"
-                  "       not\\(\n"
-                  "           1 \\(node: 1,index: -1\\)\n"
-                  "          \\)\n"
-                  "\n"
-                  "BDD MANAGER statistics:\n");
+                  "^INTERNAL ERROR in Bdd_and\\(\\): result has an index \\(0\\) less than the operands "
+                  "\\(1 \\) of x  and \\(2\\) of y!" +
+                      operands +
+                      "     if a \\(node: 3,index: 0\\)\n"
+                      "       c \\(node: 2,index: 2\\)\n"
+                      "     else \\(not a\\)\n"
+                      "       not\\(\n"
+                      "           1 \\(node: 1,index: -1\\)\n"
+                      "          \\)\n"
+                      "\n"
+                      "BDD MANAGER statistics:\n");
   EXPECT_RUN_ENDS(m.Bdd_or(b, c), 1,
-              "^INTERNAL ERROR in Bdd_or\\(\\): result has an index \\(0\\) less than the operands "
-              "\\(1\\) and \\(2\\)!" + operands +
-                  "     if a \\(node: 3,index: 0\\)\n"
-                  "       1 \\(node: 1,index: -1\\)\n"
-                  "     else \\(not a\\)\n"
-                  "       c \\(node: 2,index: 2\\)\n"
-                  "\n"
-                  "BDD MANAGER statistics:\n");
+                  "^INTERNAL ERROR in Bdd_or\\(\\): result has an index \\(0\\) less than the operands "
+                  "\\(1\\) and \\(2\\)!" +
+                      operands +
+                      "     if a \\(node: 3,index: 0\\)\n"
+                      "       1 \\(node: 1,index: -1\\)\n"
+                      "     else \\(not a\\)\n"
+                      "       c \\(node: 2,index: 2\\)\n"
+                      "\n"
+                      "BDD MANAGER statistics:\n");
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ TEST(CrossedPartition, BlocksPartitionTheSpaceAndGiveEachFunctionItsValue) {
     std::vector<bdd> functions;
     for (int f = 0; f < 4; ++f) {
       const int base = (f % 2) * 3;
-      bdd g = m.Bdd_and(x[base + random() % 3], random() % 2 ? x[base + random() % 3] : m.Bdd_not(x[base + random() % 3]));
+      bdd g =
+          m.Bdd_and(x[base + random() % 3], random() % 2 ? x[base + random() % 3] : m.Bdd_not(x[base + random() % 3]));
       if (random() % 2) g = m.Bdd_or(g, x[base + random() % 3]);
       if (trial % 5 == 0 && f == 3) g = m.Bdd_or(g, x[random() % 3]);
       functions.push_back(bdd_positive(m, g));

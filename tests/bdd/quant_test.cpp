@@ -137,8 +137,8 @@ TEST(QuantTest, RenamingAgreesWithTruthTables) {
     for (int i = 0; i < width; ++i) pairs.emplace_back(i, target[static_cast<std::size_t>(i)]);
     const bdd_renaming renaming(m, pairs);
     for (int round = 0; round < 40; ++round) {
-      SCOPED_TRACE(testing::Message() << target[0] << target[1] << target[2] << target[3] << target[4]
-                                      << target[5] << " round " << round);
+      SCOPED_TRACE(testing::Message() << target[0] << target[1] << target[2] << target[3] << target[4] << target[5]
+                                      << " round " << round);
       const uint64_t table = random();
       const bdd f = from_truth_table(m, table, width);
       EXPECT_EQ(truth_table(m, Bdd_rename(m, f, renaming), width), renamed_table(table, target));
@@ -277,7 +277,9 @@ TEST(SiftTest, KeepsEveryFunctionAndFindsTheSmallOrder) {
     uint64_t read = 0;
     std::vector<int> by_index(2 * pairs, 0);
     for (uint64_t k = 0; k < 64; ++k) {
-      for (int id = 0; id < width; ++id) by_index[static_cast<std::size_t>(m.index_of_id[static_cast<std::size_t>(id)])] = static_cast<int>((k >> id) & 1u);
+      for (int id = 0; id < width; ++id)
+        by_index[static_cast<std::size_t>(m.index_of_id[static_cast<std::size_t>(id)])] =
+            static_cast<int>((k >> id) & 1u);
       if (m.Bdd_eval_for_literal(f, by_index.data()) == 1) read |= uint64_t{1} << k;
     }
     EXPECT_EQ(read, table);

@@ -36,22 +36,19 @@ TEST(StoreTest, DifferentConstructionsOfOneFunctionAreEqualHandles) {
   };
   const std::vector<pair_case> cases = {
       {"conjunction commutes", [&] { return m.Bdd_and(a, b); }, [&] { return m.Bdd_and(b, a); }},
-      {"de Morgan", [&] { return m.Bdd_and(a, b); },
-       [&] { return m.Bdd_not(m.Bdd_or(m.Bdd_not(a), m.Bdd_not(b))); }},
+      {"de Morgan", [&] { return m.Bdd_and(a, b); }, [&] { return m.Bdd_not(m.Bdd_or(m.Bdd_not(a), m.Bdd_not(b))); }},
       {"distribution", [&] { return m.Bdd_and(m.Bdd_or(a, b), m.Bdd_or(a, c)); },
        [&] { return m.Bdd_or(a, m.Bdd_and(b, c)); }},
       {"xor by its two forms", [&] { return m.Bdd_xor(a, c); },
        [&] { return m.Bdd_and(m.Bdd_or(a, c), m.Bdd_not(m.Bdd_and(a, c))); }},
       {"if-then-else against its expansion", [&] { return m.Bdd_ite(b, c, d); },
        [&] { return m.Bdd_or(m.Bdd_and(c, b), m.Bdd_and(d, m.Bdd_not(b))); }},
-      {"association, built from the bottom variable up",
-       [&] { return m.Bdd_xor(m.Bdd_xor(a, b), m.Bdd_xor(c, d)); },
+      {"association, built from the bottom variable up", [&] { return m.Bdd_xor(m.Bdd_xor(a, b), m.Bdd_xor(c, d)); },
        [&] { return m.Bdd_xor(d, m.Bdd_xor(c, m.Bdd_xor(b, a))); }},
       {"consensus term absorbed",
        [&] { return m.Bdd_or(m.Bdd_or(m.Bdd_and(a, b), m.Bdd_and(m.Bdd_not(a), c)), m.Bdd_and(b, c)); },
        [&] { return m.Bdd_ite(a, b, c); }},
-      {"tautology", [&] { return m.Bdd_or(m.Bdd_xor(a, d), m.Bdd_xnor(a, d)); },
-       [&] { return m.Bdd_one(); }},
+      {"tautology", [&] { return m.Bdd_or(m.Bdd_xor(a, d), m.Bdd_xnor(a, d)); }, [&] { return m.Bdd_one(); }},
   };
   for (const pair_case& t : cases) {
     SCOPED_TRACE(t.label);
@@ -204,8 +201,7 @@ TEST(StoreTest, FindOrCreateRefusesChildrenAboveTheNode) {
   };
   const std::string first = "FATAL ERROR: Bad call of bddpp_manager::Find_or_create_bdd_node():\n";
   const std::vector<order_case> cases = {
-      {"then child above", 2, s.b.node(), s.d.node(),
-       first + "  index 2 is not less than its then node index (1)\n"},
+      {"then child above", 2, s.b.node(), s.d.node(), first + "  index 2 is not less than its then node index (1)\n"},
       {"else child at the same index", 2, s.d.node(), s.c.node(),
        first + "  index 2 is not less than its else node index (2)\n"},
       {"both children wrong: the then child is named", 3, s.a.node(), s.b.node(),
@@ -384,9 +380,9 @@ TEST(StoreDeathTest, ChildWithNegativeGlobalIdIsFatal) {
   const bdd a = m.New_var_last("a");
   bdd_node broken(nullptr, -4, -1, 0, 1, nullptr, nullptr);
   EXPECT_RUN_ENDS(bdd_node_signature(0, 1, &broken, m.one_node), 1,
-              "ERROR in bdd_node_signature\\(\\): then node have a bad global id!");
+                  "ERROR in bdd_node_signature\\(\\): then node have a bad global id!");
   EXPECT_RUN_ENDS(bdd_node_signature(0, 1, m.one_node, &broken), 1,
-              "ERROR in bdd_node_signature\\(\\): else node have a bad global id!");
+                  "ERROR in bdd_node_signature\\(\\): else node have a bad global id!");
   EXPECT_EQ(bdd_node_signature(-3, 1, nullptr, nullptr), -3);
 }
 

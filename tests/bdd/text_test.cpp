@@ -143,8 +143,7 @@ using text_death_test = text_test;
 
 TEST_F(text_death_test, debug_text_of_a_handle_without_manager_is_fatal) {
   std::ostringstream os;
-  EXPECT_RUN_ENDS(Print_debug_bdd(os, bdd()), 1,
-              "ERROR in bddpp_manager::Bdd_sop\\(\\):\n   bdd : adr manager= 0");
+  EXPECT_RUN_ENDS(Print_debug_bdd(os, bdd()), 1, "ERROR in bddpp_manager::Bdd_sop\\(\\):\n   bdd : adr manager= 0");
 }
 
 }  // namespace

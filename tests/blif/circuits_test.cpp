@@ -23,7 +23,7 @@ struct circuit {
   int inputs = 0;
   int outputs = 0;
   int latches = 0;
-  int gates = 0;     // `.names` blocks
+  int gates = 0;  // `.names` blocks
 };
 
 // Rows "| dir/name.blif | inputs | outputs | latches | gates |" of the README.

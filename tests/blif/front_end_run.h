@@ -21,7 +21,7 @@ struct front_end_run {
   std::ostringstream echo;  // what the scanner echoed
   std::fstream trace;       // never opened: the trace is off
   class_blif_parser parser;
-  int status = -1;          // what read_blif returned
+  int status = -1;  // what read_blif returned
 
   // What the parse built: null when it built nothing.
   b_automaton* automaton() const { return parser.built ? parser.built->automaton.get() : nullptr; }

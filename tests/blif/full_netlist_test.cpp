@@ -60,8 +60,8 @@ TEST(FullNetlist, TheSubsetsBuffersConstantsAndNames) {
       ".model m\n"
       ".inputs clk a.b a\n"
       ".outputs a q o\n"
-      ".latch a q re clk 2\n"      // samples an input: reads q$next
-      ".names a.b u o\n11 1\n"     // u is read and driven by nothing: 0
+      ".latch a q re clk 2\n"   // samples an input: reads q$next
+      ".names a.b u o\n11 1\n"  // u is read and driven by nothing: 0
       ".end\n");
   EXPECT_EQ(names_of(net, net.inputs), (std::vector<std::string>{"a$2Eb", "a"}));  // no clock
   EXPECT_EQ(names_of(net, net.outputs), (std::vector<std::string>{"a$out", "q", "o"}));

@@ -64,8 +64,7 @@ TEST(Grammar, SyntaxErrorMessages) {
        "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
       {"names without a name", ".model m\n.names\n1\n.end\n",
        "syntax error, unexpected TOKEN_NL, expecting TOKEN_ident"},
-      {"latch without names", ".model m\n.latch\n.end\n",
-       "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+      {"latch without names", ".model m\n.latch\n.end\n", "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
       {"latch with one name", ".model m\n.latch a\n.end\n",
        "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
       {"latch with an initial value of 2", ".model m\n.latch a b 2\n.end\n",
@@ -85,8 +84,7 @@ TEST(Grammar, SyntaxErrorMessages) {
       {"blank line after a names line without rows", ".model m\n.names a\n \n.end\n",
        "syntax error, unexpected TOKEN_NL" + latch_names_end},
       {"no end", ".model m\n.inputs a\n", "syntax error, unexpected $end" + latch_names_end},
-      {"second model after end", ".model m\n.end\n.model n\n",
-       "syntax error, unexpected TOKEN_model, expecting $end"},
+      {"second model after end", ".model m\n.end\n.model n\n", "syntax error, unexpected TOKEN_model, expecting $end"},
       {"blank line after end", ".model m\n.end\n \n", "syntax error, unexpected TOKEN_NL, expecting $end"},
   };
   for (const error_case& c : cases) {
@@ -108,17 +106,23 @@ TEST(Grammar, ActionsRunInFileOrderUpToTheError) {
     std::vector<std::string> actions;
   };
   const std::vector<action_case> cases = {
-      {"minimal model", ".model m\n.inputs a\n.outputs b\n.names a b\n1 1\n.end\n", 0,
-       {"cover a b: 11", "end"}},
+      {"minimal model", ".model m\n.inputs a\n.outputs b\n.names a b\n1 1\n.end\n", 0, {"cover a b: 11", "end"}},
       {"model and end only", ".model m\n.end", 0, {"end"}},
       {"rows keep their values and order; no row is an empty cover",
-       ".model m\n.names a b c\n1- 1\n-0 0\n.names c\n.names a b c d\n011\n.end\n", 0,
+       ".model m\n.names a b c\n1- 1\n-0 0\n.names c\n.names a b c d\n011\n.end\n",
+       0,
        {"cover a b c: 121|200", "cover c:", "cover a b c d: 011", "end"}},
-      {"latch lines among covers", ".model m\n.latch n s 1\n.names s n\n0 1\n.latch n2 s2 0\n.end\n", 0,
+      {"latch lines among covers",
+       ".model m\n.latch n s 1\n.names s n\n0 1\n.latch n2 s2 0\n.end\n",
+       0,
        {"latch n s 1", "cover s n: 01", "latch n2 s2 0", "end"}},
-      {"long lists continued", ".model m\n.inputs a \\\n b\n.names a \\\n b c\n1\\\n1 1\n.end\n", 0,
+      {"long lists continued",
+       ".model m\n.inputs a \\\n b\n.names a \\\n b c\n1\\\n1 1\n.end\n",
+       0,
        {"cover a b c: 111", "end"}},
-      {"blocks before an error are built", ".model m\n.names a\n1\n.latch x y 1\n.names b\n1 x\n.end\n", 1,
+      {"blocks before an error are built",
+       ".model m\n.names a\n1\n.latch x y 1\n.names b\n1 x\n.end\n",
+       1,
        {"cover a: 1", "latch x y 1"}},
       {"the model is built before text after end", ".model m\n.end\n.end\n", 1, {"end"}},
   };
@@ -131,8 +135,8 @@ TEST(Grammar, ActionsRunInFileOrderUpToTheError) {
 }
 
 TEST(Grammar, TraceOfEveryRule) {
-  const grammar_run valid = run_grammar(
-      ".model m\n.inputs clk a\n.outputs o\n.latch n s 0\n.names a o\n1-\n0\n.latch n s 1\n.end\n", 1);
+  const grammar_run valid =
+      run_grammar(".model m\n.inputs clk a\n.outputs o\n.latch n s 0\n.names a o\n1-\n0\n.latch n s 1\n.end\n", 1);
   EXPECT_EQ(valid.status, 0);
   EXPECT_EQ(valid.trace,
             "6 --> m\n"

@@ -14,18 +14,30 @@ namespace {
 
 std::string token_name(int code, const std::string& text) {
   switch (code) {
-    case TOKEN_NL: return "NL";
-    case TOKEN_model: return ".model";
-    case TOKEN_inputs: return ".inputs";
-    case TOKEN_outputs: return ".outputs";
-    case TOKEN_latch: return ".latch";
-    case TOKEN_names: return ".names";
-    case TOKEN_end: return ".end";
-    case TOKEN_ZERO: return "0";
-    case TOKEN_ONE: return "1";
-    case TOKEN_indif: return "-";
-    case TOKEN_ident: return "id:" + text;
-    default: return "code " + std::to_string(code);
+    case TOKEN_NL:
+      return "NL";
+    case TOKEN_model:
+      return ".model";
+    case TOKEN_inputs:
+      return ".inputs";
+    case TOKEN_outputs:
+      return ".outputs";
+    case TOKEN_latch:
+      return ".latch";
+    case TOKEN_names:
+      return ".names";
+    case TOKEN_end:
+      return ".end";
+    case TOKEN_ZERO:
+      return "0";
+    case TOKEN_ONE:
+      return "1";
+    case TOKEN_indif:
+      return "-";
+    case TOKEN_ident:
+      return "id:" + text;
+    default:
+      return "code " + std::to_string(code);
   }
 }
 
@@ -57,27 +69,41 @@ struct scan_case {
 TEST(Scanner, TokensAndEcho) {
   const std::vector<scan_case> cases = {
       {"model line end dropped in a fresh scanner", ".model m\n", {".model", "id:m"}, ""},
-      {"names line and row report their ends", ".names a b\n11 1\n",
-       {".names", "id:a", "id:b", "NL", "1", "1", "1", "NL"}, ""},
-      {"empty lines between rows are one run", ".names a b\n1 1\n\n\n\n0 0\n",
-       {".names", "id:a", "id:b", "NL", "1", "1", "NL", "0", "0", "NL"}, ""},
-      {"a blank-only line splits the run", ".names a b\n1 1\n \t\n0 0\n",
-       {".names", "id:a", "id:b", "NL", "1", "1", "NL", "NL", "0", "0", "NL"}, ""},
-      {"backslash continues an inputs line", ".inputs a b \\\nc\n.outputs x\n",
-       {".inputs", "id:a", "id:b", "id:c", ".outputs", "id:x"}, ""},
-      {"second line of inputs without backslash reports its end", ".inputs a b\nc\n",
-       {".inputs", "id:a", "id:b", "id:c", "NL"}, ""},
+      {"names line and row report their ends",
+       ".names a b\n11 1\n",
+       {".names", "id:a", "id:b", "NL", "1", "1", "1", "NL"},
+       ""},
+      {"empty lines between rows are one run",
+       ".names a b\n1 1\n\n\n\n0 0\n",
+       {".names", "id:a", "id:b", "NL", "1", "1", "NL", "0", "0", "NL"},
+       ""},
+      {"a blank-only line splits the run",
+       ".names a b\n1 1\n \t\n0 0\n",
+       {".names", "id:a", "id:b", "NL", "1", "1", "NL", "NL", "0", "0", "NL"},
+       ""},
+      {"backslash continues an inputs line",
+       ".inputs a b \\\nc\n.outputs x\n",
+       {".inputs", "id:a", "id:b", "id:c", ".outputs", "id:x"},
+       ""},
+      {"second line of inputs without backslash reports its end",
+       ".inputs a b\nc\n",
+       {".inputs", "id:a", "id:b", "id:c", "NL"},
+       ""},
       {"backslash continues a latch line", ".latch a b \\\n0\n", {".latch", "id:a", "id:b", "0"}, ""},
-      {"backslash joins two cover rows", ".names a b\n1\\\n1\n",
-       {".names", "id:a", "id:b", "NL", "1", "1", "NL"}, ""},
-      {"a keyword after a backslash cancels it", ".inputs a \\ .outputs b\nc\n",
-       {".inputs", "id:a", ".outputs", "id:b", "id:c", "NL"}, ""},
-      {"comment after a names line eats its end", ".names a b # and\n11 1\n",
-       {".names", "id:a", "id:b", "1", "1", "1", "NL"}, ""},
-      {"comment on a line of its own inside a cover", ".names a\n# note\n1\n",
-       {".names", "id:a", "NL", "1", "NL"}, ""},
-      {"line ends right after a comment are a run of their own", ".names a # c\n\n1\n",
-       {".names", "id:a", "NL", "1", "NL"}, ""},
+      {"backslash joins two cover rows", ".names a b\n1\\\n1\n", {".names", "id:a", "id:b", "NL", "1", "1", "NL"}, ""},
+      {"a keyword after a backslash cancels it",
+       ".inputs a \\ .outputs b\nc\n",
+       {".inputs", "id:a", ".outputs", "id:b", "id:c", "NL"},
+       ""},
+      {"comment after a names line eats its end",
+       ".names a b # and\n11 1\n",
+       {".names", "id:a", "id:b", "1", "1", "1", "NL"},
+       ""},
+      {"comment on a line of its own inside a cover", ".names a\n# note\n1\n", {".names", "id:a", "NL", "1", "NL"}, ""},
+      {"line ends right after a comment are a run of their own",
+       ".names a # c\n\n1\n",
+       {".names", "id:a", "NL", "1", "NL"},
+       ""},
       {"comment line before the model", "# header\n.model m\n", {".model", "id:m"}, ""},
       {"blank line after end", ".end\n \n", {".end", "NL"}, ""},
       {"first run of line ends dropped", "\n.model m\n", {".model", "id:m"}, ""},
@@ -105,9 +131,8 @@ TEST(Scanner, TokensAndEcho) {
 }
 
 TEST(Scanner, TokenCodesAreFixed) {
-  const std::vector<int> codes = {TOKEN_NL,   TOKEN_model, TOKEN_inputs, TOKEN_outputs,
-                                  TOKEN_latch, TOKEN_names, TOKEN_end,    TOKEN_ZERO,
-                                  TOKEN_ONE,  TOKEN_indif, TOKEN_ident};
+  const std::vector<int> codes = {TOKEN_NL,  TOKEN_model, TOKEN_inputs, TOKEN_outputs, TOKEN_latch, TOKEN_names,
+                                  TOKEN_end, TOKEN_ZERO,  TOKEN_ONE,    TOKEN_indif,   TOKEN_ident};
   for (std::size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 258 + static_cast<int>(k));
 }
 

@@ -174,8 +174,7 @@ TEST(CoverConversion, NamesWithoutVariable) {
 
 TEST(CoverConversionDeathTest, RowLongerThanItsNamesLine) {
   const std::string path = test_support::write_blif(".model m\n.inputs a\n.outputs b\n.names a b\n1 1 1\n.end");
-  EXPECT_RUN_ENDS(front_end_run{path}, 1,
-              "^error in blif definition about \"b\" variable\n$");
+  EXPECT_RUN_ENDS(front_end_run{path}, 1, "^error in blif definition about \"b\" variable\n$");
 }
 
 TEST(ModelBuilding, MinimalModel) {
@@ -214,10 +213,12 @@ TEST(ModelBuilding, VariableOrder) {
        ".model m\n.inputs i2 i1\n.outputs o\n.latch n s 0\n.names i1 i2 t\n11 1\n.names t s n\n11 1\n"
        ".names t o\n1 1\n.end\n",
        {"s", "n", "i1", "i2", "o", "t"}},
-      {"a chain of latches", ".model m\n.inputs i\n.latch a b 0\n.latch b c 1\n.names i c a\n11 1\n.end\n",
+      {"a chain of latches",
+       ".model m\n.inputs i\n.latch a b 0\n.latch b c 1\n.names i c a\n11 1\n.end\n",
        {"b", "c", "a", "i"}},
       {"a latch output that is also an output",
-       ".model m\n.inputs i\n.outputs s\n.latch n s 1\n.names i s n\n11 1\n.end\n", {"s", "n", "i"}},
+       ".model m\n.inputs i\n.outputs s\n.latch n s 1\n.names i s n\n11 1\n.end\n",
+       {"s", "n", "i"}},
   };
   for (const order_case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -241,7 +242,10 @@ TEST(ModelBuilding, TheNetlistHoldsTheCoversAndLatchesAsRead) {
   ASSERT_EQ(net.covers.size(), 2u);
   const netlist_cover& o = net.covers[0];
   EXPECT_EQ(o.inputs, 3u);
-  EXPECT_EQ(std::string(o.values, 4 * o.rows), "1--1" "01-1" "1100");
+  EXPECT_EQ(std::string(o.values, 4 * o.rows),
+            "1--1"
+            "01-1"
+            "1100");
   EXPECT_EQ(net.names[net.cover_signals[o.first_signal + 3]], "o");
   ASSERT_EQ(net.latches.size(), 1u);
   EXPECT_EQ(net.names[net.latches[0].input], "d");
@@ -257,7 +261,8 @@ TEST(ModelBuilding, InitialValuesAtStateIndices) {
   };
   const std::vector<latch_case> cases = {
       {"in file order", ".latch n1 s1 1\n.names s2 s1 n1\n11 1\n.latch n2 s2 0\n.names s1 n2\n1 1\n", {1, 0}},
-      {"second latch first in value", ".latch n1 s1 0\n.latch n2 s2 1\n.names s1 s2 n1\n1- 1\n.names s1 n2\n1 1\n",
+      {"second latch first in value",
+       ".latch n1 s1 0\n.latch n2 s2 1\n.names s1 s2 n1\n1- 1\n.names s1 n2\n1 1\n",
        {0, 1}},
       {"one state signal twice: the later value wins", ".latch n1 s 1\n.latch n2 s 0\n", {0, 0}},
   };
@@ -265,7 +270,7 @@ TEST(ModelBuilding, InitialValuesAtStateIndices) {
     SCOPED_TRACE(c.label);
     const front_end_run run(test_support::write_blif(".model m\n" + c.latches + ".end\n"));
     ASSERT_EQ(run.status, 0);
-        ASSERT_NE(run.automaton(), nullptr);
+    ASSERT_NE(run.automaton(), nullptr);
     EXPECT_EQ(run.automaton()->initial_values, c.values);
   }
 }
@@ -287,7 +292,7 @@ TEST(ModelBuilding, TextAfterEnd) {
 TEST(ModelBuildingDeathTest, ClashEndsBeforeParsing) {
   const std::string path = test_support::write_blif(".model m\n.inputs a\n.outputs a\n.end");
   EXPECT_RUN_ENDS(front_end_run{path}, 1,
-              "^PARSING ERROR: sets of inputs and outputs are not exclusive !\n --> Found Signal: \"a\"\n$");
+                  "^PARSING ERROR: sets of inputs and outputs are not exclusive !\n --> Found Signal: \"a\"\n$");
 }
 
 TEST(ModelBuildingDeathTest, SecondParseEndsTheProcess) {

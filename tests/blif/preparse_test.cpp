@@ -61,15 +61,12 @@ TEST(Preparse, ClashAlerts) {
   };
   const std::vector<clash_case> cases = {
       {"an input that is an output", ".model m\n.inputs a b\n.outputs b\n.end\n", {io_clash("b")}},
-      {"two clashes in ascending order", ".model m\n.inputs a c\n.outputs c a\n.end\n",
-       {io_clash("a"), io_clash("c")}},
-      {"a latch input that is an input", ".model m\n.inputs x\n.outputs o\n.latch x y 0\n.end\n",
-       {latch_clash("x")}},
+      {"two clashes in ascending order", ".model m\n.inputs a c\n.outputs c a\n.end\n", {io_clash("a"), io_clash("c")}},
+      {"a latch input that is an input", ".model m\n.inputs x\n.outputs o\n.latch x y 0\n.end\n", {latch_clash("x")}},
       {"latch inputs in file order, a repeated one twice",
        ".model m\n.inputs x\n.outputs o\n.latch o s 0\n.latch x t 0\n.latch o u 1\n.end\n",
        {latch_clash("o"), latch_clash("x"), latch_clash("o")}},
-      {"the first kind hides the second", ".model m\n.inputs a x\n.outputs a\n.latch x y 0\n.end\n",
-       {io_clash("a")}},
+      {"the first kind hides the second", ".model m\n.inputs a x\n.outputs a\n.latch x y 0\n.end\n", {io_clash("a")}},
   };
   for (const clash_case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -91,21 +88,28 @@ TEST(Preparse, NamesByRole) {
     recorded_declaration expected;
   };
   const std::vector<role_case> cases = {
-      {"a chain of latches", ".model m\n.inputs i\n.latch a b 0\n.latch b c 1\n.names i c a\n11 1\n.end\n",
+      {"a chain of latches",
+       ".model m\n.inputs i\n.latch a b 0\n.latch b c 1\n.names i c a\n11 1\n.end\n",
        {{"b", "c"}, {"a", "b"}, {"i"}, {}, {}}},
-      {"a latch output that is also an output", ".model m\n.inputs i\n.outputs s\n.latch n s 1\n.names i s n\n11 1\n.end\n",
+      {"a latch output that is also an output",
+       ".model m\n.inputs i\n.outputs s\n.latch n s 1\n.names i s n\n11 1\n.end\n",
        {{"s"}, {"n"}, {"i"}, {"s"}, {}}},
-      {"cover values are not locals", ".model m\n.inputs x\n.names x y z\n1- 1\n01 1\n.end\n",
+      {"cover values are not locals",
+       ".model m\n.inputs x\n.names x y z\n1- 1\n01 1\n.end\n",
        {{}, {}, {"x"}, {}, {"y", "z"}}},
       {"names declared as latches later are not locals",
-       ".model m\n.names s t\n1 1\n.names t n\n1 1\n.latch n s 0\n.end\n", {{"s"}, {"n"}, {}, {}, {"t"}}},
+       ".model m\n.names s t\n1 1\n.names t n\n1 1\n.latch n s 0\n.end\n",
+       {{"s"}, {"n"}, {}, {}, {"t"}}},
       {"comments, continuations and words glued to a comment",
        "# lead\n.model m # name\n.inputs a # inputs of the model\n.outputs b#c \\\n d\n.end\n",
        {{}, {}, {"a"}, {"b", "d"}, {}}},
       {"continuation inside a latch line", ".model m\n.latch a \\\n b \\\n 0 x\n.end\n", {{"b"}, {"a"}, {}, {}, {"x"}}},
-      {"words before the model and the model name", "x y\n.inputs z\n.model name\n.inputs a\n.end\n",
+      {"words before the model and the model name",
+       "x y\n.inputs z\n.model name\n.inputs a\n.end\n",
        {{}, {}, {"a"}, {}, {}}},
-      {"sets in byte order", ".model m\n.inputs b ab a \xc3\xa9 B\n.end\n", {{}, {}, {"B", "a", "ab", "b", "\xc3\xa9"}, {}, {}}},
+      {"sets in byte order",
+       ".model m\n.inputs b ab a \xc3\xa9 B\n.end\n",
+       {{}, {}, {"B", "a", "ab", "b", "\xc3\xa9"}, {}, {}}},
       {"a latch line cut short by the end of the file", ".model m\n.inputs i\n.latch i", {{}, {}, {"i"}, {}, {}}},
       {"no model at all", "", {{}, {}, {}, {}, {}}},
   };

@@ -13,12 +13,10 @@ void clear_recorded() { recorded() = recorded_model{}; }
 
 }  // namespace test_support
 
-void class_blif_parser::declare_signals(std::list<std::string>& state_names,
-                                        std::list<std::string>& next_state_names,
+void class_blif_parser::declare_signals(std::list<std::string>& state_names, std::list<std::string>& next_state_names,
                                         std::set<std::string>& inputs, std::set<std::string>& outputs,
                                         std::set<std::string>& locals) {
-  test_support::recorded().declarations.push_back(
-      {state_names, next_state_names, inputs, outputs, locals});
+  test_support::recorded().declarations.push_back({state_names, next_state_names, inputs, outputs, locals});
 }
 
 void class_blif_parser::define_latch(const std::string& next_state, const std::string& state,

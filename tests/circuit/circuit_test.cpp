@@ -73,9 +73,11 @@ TEST(Circuit, KeepsTheVariablesAReaderFixedAndItsRulesForUnknownNames) {
   const signal_id e = 0;
   const signal_id o = 4;
   const signal_id t = 5;
-  net.add_cover({ghost, e, o}, "1-1" "001");  // a 1 on a name without variable empties the row
-  net.add_cover({e, ghost}, "11");               // defines nothing
-  net.add_cover({ghost, t}, "01");              // a 0 on it drops out of the product: t = 1
+  net.add_cover({ghost, e, o},
+                "1-1"
+                "001");             // a 1 on a name without variable empties the row
+  net.add_cover({e, ghost}, "11");  // defines nothing
+  net.add_cover({ghost, t}, "01");  // a 0 on it drops out of the product: t = 1
   const std::unique_ptr<circuit> c = build_circuit(net);
   EXPECT_EQ(variable_names(*c), (std::vector<std::string>{"q", "d", "b", "e", "o", "t", "unused"}));
   bddpp_manager& m = *c->declaration->manager_associe();
@@ -111,7 +113,7 @@ TEST(Circuit, TheNetlistOfChosenLatches) {
   net.latches.push_back({nu, u, no_signal, latch_kind::plain, 0, {}});
   net.latches.push_back({nz, z, no_signal, latch_kind::plain, 0, {}});
   net.latches.push_back({h, p, no_signal, latch_kind::plain, 0, {}});  // p takes h
-  net.add_cover({c, h, z, nc}, "11-1");  // nc = c and h
+  net.add_cover({c, h, z, nc}, "11-1");                                // nc = c and h
   net.add_cover({u, nu}, "01");
   net.add_cover({x, nz}, "11");
   net.add_cover({c, o}, "11");
@@ -126,13 +128,15 @@ TEST(Circuit, TheNetlistOfChosenLatches) {
   for (const signal_id id : out.inputs) inputs.emplace_back(out.names[id]);
   EXPECT_EQ(inputs, (std::vector<std::string>{"x", "h"}));
   std::vector<std::string> latches;
-  for (const netlist_latch& l : out.latches) latches.emplace_back(std::string(out.names[l.output]) + "<-" + std::string(out.names[l.input]));
+  for (const netlist_latch& l : out.latches)
+    latches.emplace_back(std::string(out.names[l.output]) + "<-" + std::string(out.names[l.input]));
   EXPECT_EQ(latches, (std::vector<std::string>{"c<-nc", "p<-p$next"}));
   std::vector<std::string> outputs;
   for (const signal_id id : out.outputs) outputs.emplace_back(out.names[id]);
   EXPECT_EQ(outputs, (std::vector<std::string>{"o", "h$later"}));
   std::vector<std::string> defined;
-  for (const netlist_cover& cover : out.covers) defined.emplace_back(out.names[out.cover_signals[cover.first_signal + cover.inputs]]);
+  for (const netlist_cover& cover : out.covers)
+    defined.emplace_back(out.names[out.cover_signals[cover.first_signal + cover.inputs]]);
   std::sort(defined.begin(), defined.end());
   EXPECT_EQ(defined, (std::vector<std::string>{"h$later", "nc", "o", "p$next", "z"}));
 

@@ -123,8 +123,8 @@ std::vector<circuit_case> lockstep_circuits() {
   }
   const std::string dir = circuits_dir();
   if (!dir.empty()) {
-    for (const char* name : {"iscas89/s27", "iscas89/s208", "iscas89/s298", "iscas89/s386",
-                             "mcnc/dk14", "mcnc/bbara", "mcnc/lion9", "mcnc/s8", "mcnc/tav"}) {
+    for (const char* name : {"iscas89/s27", "iscas89/s208", "iscas89/s298", "iscas89/s386", "mcnc/dk14", "mcnc/bbara",
+                             "mcnc/lion9", "mcnc/s8", "mcnc/tav"}) {
       const std::string path = dir + "/" + name + ".blif";
       if (file_exists(path)) cases.push_back({name, path});
     }
@@ -171,9 +171,9 @@ TEST(CompactMachine, FullKissFilesOfRealFilesSimulateTheCircuit) {
     const char* fixture;
     long states;
   };
-  const real_case cases[] = {{"s27", 6},      {"s298", 218},   {"s1488", 48},     {"bbara", 10},
-                             {"dk16", 27},    {"yosys_hier", 4}, {"counter", 8},  {"lights", 4},
-                             {"shift", 8},    {"chain_hier", 8}, {"chain_flat", 8}};
+  const real_case cases[] = {{"s27", 6},   {"s298", 218},     {"s1488", 48},    {"bbara", 10},
+                             {"dk16", 27}, {"yosys_hier", 4}, {"counter", 8},   {"lights", 4},
+                             {"shift", 8}, {"chain_hier", 8}, {"chain_flat", 8}};
   for (const real_case& c : cases) {
     SCOPED_TRACE(c.fixture);
     const std::string dir = test_support::make_temp_dir();
@@ -220,7 +220,8 @@ TEST(CompactMachine, EqualsTheMachineMergedBySuccessorAndOutputs) {
     compact_reactions walked(automaton);
     walked.walk_above(0);
     std::vector<long> columns;  // the output variables by column
-    for (int i = 0; i < automaton.nb_outputs(); ++i) columns.push_back(manager->Index_var_by_name(automaton.nom_output(i)));
+    for (int i = 0; i < automaton.nb_outputs(); ++i)
+      columns.push_back(manager->Index_var_by_name(automaton.nom_output(i)));
 
     for (std::size_t s = 0; s < machine.values.size(); ++s) {
       const std::string values = machine.values[s].text();
@@ -399,7 +400,8 @@ TEST(CompactMachine, WideCoversOfTwoRows) {
     for (const std::string& row : rows) {
       bdd_literal_list literals;
       for (int c = 0; c < columns; ++c) {
-        if (row[static_cast<std::size_t>(c)] != '-') literals.emplace_back(column_index(c), row[static_cast<std::size_t>(c)] - '0');
+        if (row[static_cast<std::size_t>(c)] != '-')
+          literals.emplace_back(column_index(c), row[static_cast<std::size_t>(c)] - '0');
       }
       cover = m.Bdd_or(cover, m.Bdd_cube_from_literals(literals));
     }
@@ -473,8 +475,8 @@ TEST(CompactMachine, WideCoversOfTwoRows) {
       for (std::size_t c = 0; c < row.cube.size(); ++c) {
         if (row.cube[c] != '-') literals.emplace_back(m.Index_var_by_name(kiss.inputs[c]), row.cube[c] - '0');
       }
-      bdd& condition = transitions.emplace(std::vector<std::string>{row.state, row.next, row.outputs}, m.Bdd_zero())
-                           .first->second;
+      bdd& condition =
+          transitions.emplace(std::vector<std::string>{row.state, row.next, row.outputs}, m.Bdd_zero()).first->second;
       condition = m.Bdd_or(condition, m.Bdd_cube_from_literals(literals));
       if (v.latch) {
         EXPECT_EQ(row.outputs, row.state) << "o shows the latch";
@@ -553,8 +555,7 @@ TEST(CompactMachine, KissOrdersInputsAndOutputsAsTheModelDeclaresThem) {
 // A latch without a variable of its own tells no states apart: the states
 // leave it free, and the machine is explored to its end, merged or not.
 TEST(CompactMachine, LeavesALatchWithoutVariableFree) {
-  const std::string expected =
-      ".i 0\n.o 0\n.ilb\n.ob\n.p 3\n.s 3\n.r 10-\n10- 00-\n00- 11-\n11- 00-\n.e\n";
+  const std::string expected = ".i 0\n.o 0\n.ilb\n.ob\n.p 3\n.s 3\n.r 10-\n10- 00-\n00- 11-\n11- 00-\n.e\n";
   for (const std::vector<std::string>& options : {std::vector<std::string>{"-kiss"}, {"-doc", "-kiss"}}) {
     const std::string dir = test_support::make_temp_dir();
     write_file(dir + "/m.blif", read_file(std::string(VORLISK_FIXTURE_DIR) + "/latch_thrice.blif"));
@@ -570,8 +571,7 @@ TEST(CompactMachine, FailsWhereTheClassesFail) {
   const std::string dir = test_support::make_temp_dir();
   write_file(dir + "/cycle.blif", read_file(std::string(VORLISK_FIXTURE_DIR) + "/cycle.blif"));
   const auto designed = run_program(VORLISK_BINARY, {"cycle", "-doc"}, dir);
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"-kiss"}, {"-compact", "-doc", "-dot"}}) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-kiss"}, {"-compact", "-doc", "-dot"}}) {
     const std::string run_dir = test_support::make_temp_dir();
     write_file(run_dir + "/cycle.blif", read_file(dir + "/cycle.blif"));
     std::vector<std::string> args{"cycle"};

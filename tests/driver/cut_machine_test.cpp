@@ -91,8 +91,8 @@ TEST(CompactMachine, WritesALargeDigraphOnlyWhenAsked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const bool drawn = c.states <= compact_machine_writer::drawable_states &&
-                       c.edges <= compact_machine_writer::drawable_edges;
+    const bool drawn =
+        c.states <= compact_machine_writer::drawable_states && c.edges <= compact_machine_writer::drawable_edges;
     const std::string dir = test_support::make_temp_dir();
     write_file(dir + "/m.blif", c.blif);
     write_file(dir + "/m.dot", "held\n");
@@ -190,15 +190,22 @@ TEST(CutMachine, KeepsTheExploredStatesWhole) {
       {"ring, budget of all but one state", token_ring(10), "9", {"-doc", "-kiss", "-dot"}, 10, 0},
       {"ring, budget of one", token_ring(10), "1", {"-kiss", "-dot"}, 2, 0},
       {"ring, budget of the whole machine", token_ring(10), "10", {"-doc", "-kiss", "-dot"}, 0, 0},
-      {"shift register, compact", read_file(std::string(VORLISK_FIXTURE_DIR) + "/shift3.blif"), "3",
-       {"-kiss", "-dot"}, 4, 0},
-      {"shift register, compact and designed", read_file(std::string(VORLISK_FIXTURE_DIR) + "/shift3.blif"), "5",
-       {"-compact", "-oc", "-tessel", "-kiss", "-dot"}, -1, -1},
+      {"shift register, compact",
+       read_file(std::string(VORLISK_FIXTURE_DIR) + "/shift3.blif"),
+       "3",
+       {"-kiss", "-dot"},
+       4,
+       0},
+      {"shift register, compact and designed",
+       read_file(std::string(VORLISK_FIXTURE_DIR) + "/shift3.blif"),
+       "5",
+       {"-compact", "-oc", "-tessel", "-kiss", "-dot"},
+       -1,
+       -1},
       // The first state finds 8 states: the budget stops it after the fourth.
       {"loaded register, compact", loaded_register(3), "3", {"-kiss", "-dot"}, 4, 1},
       {"loaded register, class by class", loaded_register(3), "3", all_formats, 4, 1},
-      {"loaded register, compact and designed", loaded_register(4), "9", {"-compact", "-doc", "-kiss", "-dot"}, 10,
-       1},
+      {"loaded register, compact and designed", loaded_register(4), "9", {"-compact", "-doc", "-kiss", "-dot"}, 10, 1},
   };
   const std::string s298 = circuits_dir() + "/iscas89/s298.blif";
   if (!circuits_dir().empty() && file_exists(s298)) {

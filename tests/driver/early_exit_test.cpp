@@ -65,8 +65,7 @@ bool is_prefix(const std::string& prefix, const std::string& text) {
 }
 
 // One run on `c`'s fixture, named "x", with all three formats asked for.
-run_files run_case(const early_exit_case& c, const std::string& binary,
-                   const std::vector<std::string>& environment) {
+run_files run_case(const early_exit_case& c, const std::string& binary, const std::vector<std::string>& environment) {
   run_files run;
   run.dir = test_support::make_temp_dir();
   if (c.fixture.empty()) {
@@ -123,9 +122,9 @@ void check_plain_run(const early_exit_case& c) {
 // (it had fewer allocations) and ended as the complete run did.
 bool check_fault_at(const early_exit_case& c, long n, const run_files& complete) {
   SCOPED_TRACE("failure at allocation " + std::to_string(n));
-  const run_files run = run_case(c, VORLISK_FAULT_BINARY,
-                                 {"VORLISK_TEST_FAULT=" + c.fault + " " + std::to_string(n),
-                                  "ASAN_OPTIONS=detect_leaks=0"});
+  const run_files run =
+      run_case(c, VORLISK_FAULT_BINARY,
+               {"VORLISK_TEST_FAULT=" + c.fault + " " + std::to_string(n), "ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(run.result.signal, 0);
   if (run.result.exit_status == 0 && run.result.err == complete.result.err) {
     EXPECT_EQ(run.result.out, complete.result.out);
@@ -166,19 +165,29 @@ void check_faults(const early_exit_case& c) {
 
 TEST(EarlyExit, EveryWayARunEndsKeepsTheLogAndLeavesNoHalfWrittenFile) {
   const std::vector<early_exit_case> cases = {
-      {"cover row longer than its .names line", "long_row_after_echo", "", {}, 1, "[", {},
+      {"cover row longer than its .names line",
+       "long_row_after_echo",
+       "",
+       {},
+       1,
+       "[",
+       {},
        "error in blif definition about \"b\" variable"},
       // The clash is found before the scanner reads a byte: nothing is echoed.
       {"name clash", "io_clash_after_echo", "", {}, 1, "", {}, " --> Found Signal: \"b\""},
-      {"cycle in the equations", "cycle_after_echo", "", {}, 1, "[", {},
-       "ERROR IN EVALUATION: "},
+      {"cycle in the equations", "cycle_after_echo", "", {}, 1, "[", {}, "ERROR IN EVALUATION: "},
       // The search for input classes meets a class it cannot cut; the reaction
       // then cannot be evaluated.
       {"cycle through a negation", "bug_1", "", {}, 1, "[", {}, "ERROR IN EVALUATION: "},
-      {"reaction without evaluation order", "no_equation_after_echo", "", {}, 1, "[", {},
+      {"reaction without evaluation order",
+       "no_equation_after_echo",
+       "",
+       {},
+       1,
+       "[",
+       {},
        "ERROR IN SORTING EQUATIONS ... "},
-      {"unwritable output", "toggle_with_echo", "", {"doc"}, 1, "[", {"oc", "tsl"},
-       "file x.doc cannot be written"},
+      {"unwritable output", "toggle_with_echo", "", {"doc"}, 1, "[", {"oc", "tsl"}, "file x.doc cannot be written"},
       {"scanner cannot read its input", "", "", {}, 2, "", {}, "input in flex scanner failed"},
       {"fatal error", "toggle_with_echo", "fatal", {}, 1, "[", {}, "injected fatal error"},
       {"out of memory", "toggle_with_echo", "memory", {}, 1, "[", {}, "vorlisk: out of memory"},

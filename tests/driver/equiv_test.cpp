@@ -26,12 +26,14 @@ void write_file(const std::string& path, const std::string& text) {
 }
 
 // A toggle: q flips when e is 1; o shows q.
-const char* const toggle = ".model t\n.inputs e\n.outputs o\n.latch d q 0\n.names e q d\n10 1\n01 1\n.names q o\n1 1\n.end\n";
+const char* const toggle =
+    ".model t\n.inputs e\n.outputs o\n.latch d q 0\n.names e q d\n10 1\n01 1\n.names q o\n1 1\n.end\n";
 // The same, but o also shows q one step late (the latch r): after e=1 twice
 // q is back at 0 while r still holds 1, so the third step emits o=1 where
 // the toggle emits 0.
-const char* const toggle_late = ".model t\n.inputs e\n.outputs o\n.latch d q 0\n.latch q r 0\n"
-                                ".names e q d\n10 1\n01 1\n.names q r o\n1- 1\n-1 1\n.end\n";
+const char* const toggle_late =
+    ".model t\n.inputs e\n.outputs o\n.latch d q 0\n.latch q r 0\n"
+    ".names e q d\n10 1\n01 1\n.names q r o\n1- 1\n-1 1\n.end\n";
 
 struct equiv_case {
   const char* label;

@@ -12,7 +12,7 @@
 
 namespace {
 
-long fault_at = 0;        // number of the allocation that fails; 0 for none
+long fault_at = 0;         // number of the allocation that fails; 0 for none
 bool fatal_fault = false;  // the failure is a fatal error rather than out of memory
 long allocations = 0;
 
@@ -31,12 +31,8 @@ void* allocate(std::size_t size) {
 // malloc and free; the forms that must not throw are not counted.
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return std::malloc(size == 0 ? 1 : size);
-}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -100,8 +100,7 @@ const equivalence_case equivalences[] = {
      ".model m\n.inputs clk a\n.outputs o q\n.names clk clk_copy\n1 1\n.latch a q re clk 1\n.names a nothing o\n"
      "11 1\n.end\n",
      ".model m\n.inputs a\n.outputs o q\n.names a d\n1 1\n.latch d q 1\n.names o\n.end\n"},
-    {"carriage returns",
-     ".model m\r\n.inputs a b\r\n.outputs o\r\n.names a b o\r\n1- 1\r\n-1 1\r\n.end\r\n",
+    {"carriage returns", ".model m\r\n.inputs a b\r\n.outputs o\r\n.names a b o\r\n1- 1\r\n-1 1\r\n.end\r\n",
      ".model m\n.inputs a b\n.outputs o\n.names a b o\n1- 1\n-1 1\n.end\n"},
     {"nested instances and an unbound output",
      ".model top\n.inputs x\n.outputs y\n.subckt mid i=x o=y\n.end\n.model mid\n.inputs i\n.outputs o\n"
@@ -187,7 +186,8 @@ const refusal_case refusals[] = {
      "m.blif:2: .latch: \"4\" is no initial value (0, 1, 2 or 3), and a latch type needs its control"},
     {"latch type", ".model m\n.latch a q rise clk 0\n.end\n",
      "m.blif:2: .latch: type \"rise\"; re, fe, ah, al or as expected"},
-    {"latch words", ".model m\n.latch a\n.end\n", "m.blif:2: .latch: 1 words; INPUT OUTPUT [TYPE CONTROL] [INIT] expected"},
+    {"latch words", ".model m\n.latch a\n.end\n",
+     "m.blif:2: .latch: 1 words; INPUT OUTPUT [TYPE CONTROL] [INIT] expected"},
     {"unknown directive", ".model m\n.inputs a\n.frobnicate a\n.end\n", "m.blif:3: unknown directive .frobnicate"},
     {"row character", ".model m\n.inputs a\n.names a o\n1 x\n.end\n",
      "m.blif:4: a row of the cover of \"o\" holds \"x\": only 0, 1 and - are accepted"},
@@ -257,20 +257,21 @@ TEST(FullBlif, NamesAsWrittenInTheCompactFilesAndTextsEscapedInTheOthers) {
 
 TEST(FullBlif, TraceAndEvaluationMessagesShowNamesAsWritten) {
   // "w.2" and "o[0]" read each other: the reaction cannot be evaluated.
-  const run_files run = run_text(
-      ".model m\n.inputs a.b\n.outputs o[0]\n.names a.b w.2 o[0]\n11 1\n.names o[0] w.2\n1 1\n.end\n",
-      {"-full", "-doc"});
+  const run_files run =
+      run_text(".model m\n.inputs a.b\n.outputs o[0]\n.names a.b w.2 o[0]\n11 1\n.names o[0] w.2\n1 1\n.end\n",
+               {"-full", "-doc"});
   EXPECT_EQ(run.result.exit_status, 1);
-  for (const char* text : {"evaluation impossible pour: \"a.b\" . \"w.2\"\n", "Adding :!\"w.2\"+!\"a.b\"\n",
-                           " because the variable \"w.2\"  depends on \"a.b\"\n",
-                           " because the variable o[0]  depends on \"a.b\"\n"}) {
+  for (const char* text :
+       {"evaluation impossible pour: \"a.b\" . \"w.2\"\n", "Adding :!\"w.2\"+!\"a.b\"\n",
+        " because the variable \"w.2\"  depends on \"a.b\"\n", " because the variable o[0]  depends on \"a.b\"\n"}) {
     EXPECT_NE(run.result.err.find(text), std::string::npos) << text << run.result.err;
   }
 }
 
 TEST(FullBlif, LatchesWithoutInitialValueAndSignalsWithoutDriverAreNamedOnce) {
   const run_files run = run_text(
-      ".model m\n.inputs a c\n.latch a q1 re c 2\n.latch a q2 re c 1\n.latch a x.q3 re c\n.names u v w\n11 1\n.names u y\n0 1\n.end",
+      ".model m\n.inputs a c\n.latch a q1 re c 2\n.latch a q2 re c 1\n.latch a x.q3 re c\n.names u v w\n11 1\n.names u "
+      "y\n0 1\n.end",
       {"-full", "-kiss"});
   ASSERT_EQ(run.result.exit_status, 0);
   EXPECT_EQ(run.result.err,
@@ -282,10 +283,12 @@ TEST(FullBlif, SearchedFilesRelativeToTheirReaderAndEachReadOnce) {
   const std::string dir = make_temp_dir();
   mkdir((dir + "/lib").c_str(), 0755);
   write_file(dir + "/m.blif", ".search lib/cells.blif\n.model m\n.inputs a\n.outputs o\n.subckt inv x=a y=o\n.end\n");
-  write_file(dir + "/lib/cells.blif", ".search more.blif\n.model inv\n.inputs x\n.outputs y\n.subckt buf i=x o=n\n"
-                                      ".names n y\n0 1\n.end\n");
-  write_file(dir + "/lib/more.blif", ".search cells.blif\n.search ../lib/more.blif\n.model buf\n.inputs i\n"
-                                     ".outputs o\n.names i o\n1 1\n.end\n");
+  write_file(dir + "/lib/cells.blif",
+             ".search more.blif\n.model inv\n.inputs x\n.outputs y\n.subckt buf i=x o=n\n"
+             ".names n y\n0 1\n.end\n");
+  write_file(dir + "/lib/more.blif",
+             ".search cells.blif\n.search ../lib/more.blif\n.model buf\n.inputs i\n"
+             ".outputs o\n.names i o\n1 1\n.end\n");
   const auto result = run_program(VORLISK_BINARY, {"m", "-full", "-kiss"}, dir);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(read_file(dir + "/m.kiss2"), ".i 1\n.o 1\n.ilb a\n.ob o\n.p 2\n.s 1\n.r s\n1 s s 0\n0 s s 1\n.e\n");
@@ -297,10 +300,10 @@ const char* const inverter_kiss = ".i 1\n.o 1\n.ilb a\n.ob o\n.p 2\n.s 1\n.r s\n
 struct unreadable_case {
   const char* label;
   std::function<void(const std::string& dir)> make;  // makes <dir>/m.blif and what it names
-  const char* message;           // the line of -full, on standard error twice
-  int designed_status;           // without -full; -1: not run
-  const char* designed_message;  // a line of standard error without -full
-  bool permissions = false;      // the case takes a permission away, which root keeps
+  const char* message;                               // the line of -full, on standard error twice
+  int designed_status;                               // without -full; -1: not run
+  const char* designed_message;                      // a line of standard error without -full
+  bool permissions = false;                          // the case takes a permission away, which root keeps
 };
 
 TEST(FullBlif, InputsThatCannotBeReadEndTheRunWithOneMessage) {
@@ -324,15 +327,14 @@ TEST(FullBlif, InputsThatCannotBeReadEndTheRunWithOneMessage) {
       // The reader without -full reads until memory runs out.
       {"device without end", [&](const std::string& dir) { link_to("/dev/zero")(dir + "/m.blif"); },
        "m.blif: the file cannot be read: a pipe or a device that gives more than 268435456 bytes", -1, ""},
-      {"searched folder", search(folder), "m.blif:1: .search: the file \"lib.blif\" cannot be read: it is a folder",
-       -1, ""},
+      {"searched folder", search(folder), "m.blif:1: .search: the file \"lib.blif\" cannot be read: it is a folder", -1,
+       ""},
       // Opening the pipe does not wait for a writer.
       {"searched pipe", search(pipe),
        "m.blif:1: .search: the file \"lib.blif\" cannot be read: it is no plain file (a pipe or a device)", -1, ""},
       {"searched device", search(link_to("/dev/null")),
        "m.blif:1: .search: the file \"lib.blif\" cannot be read: it is no plain file (a pipe or a device)", -1, ""},
-      {"searched file without permission",
-       search([&](const std::string& path) {
+      {"searched file without permission", search([&](const std::string& path) {
          write_file(path, inverter);
          chmod(path.c_str(), 0);
        }),
@@ -430,7 +432,7 @@ struct visible_case {
   const char* label;
   const char* base_name;  // of the file, given on the command line
   const char* text;
-  const char* message;    // the refusal, its bytes other than printable ASCII as \xHH
+  const char* message;  // the refusal, its bytes other than printable ASCII as \xHH
 };
 
 TEST(FullBlif, MessagesShowBytesOtherThanPrintableAsciiInHexadecimal) {
@@ -484,16 +486,15 @@ void expect_same_runs(const std::string& blif, const std::vector<std::string>& o
 
 TEST(FullBlif, SubsetFilesGiveTheSameRunWithAndWithoutFull) {
   std::vector<std::string> files;
-  for (const char* fixture : {"toggle", "shift3", "latch_output", "no_latch", "only_true",
-                              "interleaved", "cycle"}) {
+  for (const char* fixture : {"toggle", "shift3", "latch_output", "no_latch", "only_true", "interleaved", "cycle"}) {
     files.push_back(std::string(VORLISK_FIXTURE_DIR) + "/" + fixture + ".blif");
   }
   const std::string dir = circuits_dir();
   if (dir.empty() && std::getenv("CI") != nullptr) FAIL() << "no circuit folder";
   if (!dir.empty()) {
-    for (const char* name : {"iscas89/s27", "iscas89/s208", "iscas89/s298", "iscas89/s386", "iscas89/s1488",
-                             "mcnc/a", "mcnc/bbara", "mcnc/dk16", "mcnc/donfile", "mcnc/ex1", "mcnc/ex4",
-                             "mcnc/lion9", "mcnc/mark1", "mcnc/s1a", "mcnc/scf", "mcnc/tbk"}) {
+    for (const char* name : {"iscas89/s27", "iscas89/s208", "iscas89/s298", "iscas89/s386", "iscas89/s1488", "mcnc/a",
+                             "mcnc/bbara", "mcnc/dk16", "mcnc/donfile", "mcnc/ex1", "mcnc/ex4", "mcnc/lion9",
+                             "mcnc/mark1", "mcnc/s1a", "mcnc/scf", "mcnc/tbk"}) {
       files.push_back(dir + "/" + name + ".blif");
     }
   }

@@ -24,11 +24,11 @@ using test_support::file_exists;
 using test_support::read_file;
 
 struct golden_case {
-  std::string name;               // golden files: tests/golden/<name>.<part>
-  std::string fixture;            // tests/fixtures/<fixture>.blif copied as <base>.blif; "" for none
-  std::string base;               // base name given on the command line
-  std::vector<std::string> args;  // the options after the base name
-  std::vector<std::string> blocked;  // output files made impossible to write (directories)
+  std::string name;                    // golden files: tests/golden/<name>.<part>
+  std::string fixture;                 // tests/fixtures/<fixture>.blif copied as <base>.blif; "" for none
+  std::string base;                    // base name given on the command line
+  std::vector<std::string> args;       // the options after the base name
+  std::vector<std::string> blocked;    // output files made impossible to write (directories)
   std::vector<std::string> full = {};  // output files that open but cannot take a byte (/dev/full)
 };
 
@@ -46,8 +46,7 @@ void write_file(const std::string& path, const std::string& text) {
 
 // Checks one part of the run against its golden file, or writes the golden
 // file when updating. `produced` is false when the run made no such part.
-void check_part(const golden_case& c, const std::string& part, bool produced,
-                const std::string& text) {
+void check_part(const golden_case& c, const std::string& part, bool produced, const std::string& text) {
   const std::string golden = std::string(VORLISK_GOLDEN_DIR) + "/" + c.name + "." + part;
   if (updating()) {
     if (produced) {
@@ -76,8 +75,7 @@ struct golden_run {
 golden_run run_case(const golden_case& c, bool error_to_null) {
   const std::string dir = test_support::make_temp_dir();
   if (!c.fixture.empty()) {
-    write_file(dir + "/" + c.base + ".blif",
-               read_file(std::string(VORLISK_FIXTURE_DIR) + "/" + c.fixture + ".blif"));
+    write_file(dir + "/" + c.base + ".blif", read_file(std::string(VORLISK_FIXTURE_DIR) + "/" + c.fixture + ".blif"));
   }
   for (const std::string& blocked : c.blocked) mkdir((dir + "/" + blocked).c_str(), 0755);
   for (const std::string& full : c.full) {
@@ -157,13 +155,15 @@ TEST(Golden, Options) {
       {"no_option", "toggle", "toggle", {}, {}},
       // Whatever their order on the command line, the formats are written
       // doc, then oc, then tessel: the alerts of unwritable files show it.
-      {"format_order", "toggle", "toggle", {"-tessel", "-oc", "-doc"},
-       {"toggle.doc", "toggle.oc", "toggle.tsl"}},
+      {"format_order", "toggle", "toggle", {"-tessel", "-oc", "-doc"}, {"toggle.doc", "toggle.oc", "toggle.tsl"}},
       // A repeated option writes its format once.
       {"repeated_option", "toggle", "toggle", {"-oc", "-oc", "-doc"}, {"toggle.oc"}},
       // The explicit machine's formats of the minimal machine: two states of
       // four, and the counts after the end lines.
-      {"redundant_latch", "redundant_latch", "redundant_latch", {"-compact", "-minimize", "-doc", "-oc", "-tessel"},
+      {"redundant_latch",
+       "redundant_latch",
+       "redundant_latch",
+       {"-compact", "-minimize", "-doc", "-oc", "-tessel"},
        {}},
   };
   for (const golden_case& c : cases) run_golden(c);

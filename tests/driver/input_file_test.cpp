@@ -79,8 +79,9 @@ TEST(InputFile, FilesThatCannotBeRead) {
     std::string err;
   };
   const read_case cases[] = {
-      {"folder.aag", "folder.aag: the file cannot be read: it is a folder\nfolder.aag: the file cannot be read: it "
-                     "is a folder\n"},
+      {"folder.aag",
+       "folder.aag: the file cannot be read: it is a folder\nfolder.aag: the file cannot be read: it "
+       "is a folder\n"},
       {"nowhere.aag", "file nowhere.aag not found\n"},
   };
   for (const read_case& c : cases) {

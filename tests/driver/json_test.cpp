@@ -169,7 +169,8 @@ TEST(Json, StringsAreEscapedAndValidUtf8Kept) {
       {"q\"x\\y", "\"q\\\"x\\\\y\""},
       {"tab\tnl\x01", "\"tab\\u0009nl\\u0001\""},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
-      {"bad \xFF \xC3 \xE2\x82 \xC0\xAF \xED\xA0\x80", "\"bad \\u00FF \\u00C3 \\u00E2\\u0082 \\u00C0\\u00AF \\u00ED\\u00A0\\u0080\""},
+      {"bad \xFF \xC3 \xE2\x82 \xC0\xAF \xED\xA0\x80",
+       "\"bad \\u00FF \\u00C3 \\u00E2\\u0082 \\u00C0\\u00AF \\u00ED\\u00A0\\u0080\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -39,7 +39,9 @@ std::string folder_with(const std::string& source, const std::string& name) {
 }
 
 std::string fixture(const std::string& name) { return std::string(VORLISK_FIXTURE_DIR) + "/" + name + ".blif"; }
-std::string design(const std::string& name) { return std::string(VORLISK_DESIGNS_DIR) + "/" + name + "/" + name + ".blif"; }
+std::string design(const std::string& name) {
+  return std::string(VORLISK_DESIGNS_DIR) + "/" + name + "/" + name + ".blif";
+}
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -66,7 +68,8 @@ TEST(Latches, WithEveryLatchTheFilesAreTheWholeCircuits) {
   if (!circuits.empty()) {
     for (const char* path : {"iscas89/s27", "iscas89/s298", "mcnc/bbara", "mcnc/dk16"}) {
       const std::string source = circuits + "/" + path + ".blif";
-      cases.push_back({source, source.substr(source.rfind('/') + 1, source.size() - source.rfind('/') - 6), {"-minimize"}});
+      cases.push_back(
+          {source, source.substr(source.rfind('/') + 1, source.size() - source.rfind('/') - 6), {"-minimize"}});
     }
   }
   for (const identity_case& c : cases) {
@@ -87,7 +90,8 @@ TEST(Latches, WithEveryLatchTheFilesAreTheWholeCircuits) {
 std::vector<int> matching(const b_automaton& automaton, const std::string& pattern) {
   std::vector<int> found;
   for (int k = 0; k < automaton.nb_state_vars(); ++k) {
-    if (vorlisk::name_matches(pattern, written_name(automaton.state_var_names[static_cast<std::size_t>(k)]))) found.push_back(k);
+    if (vorlisk::name_matches(pattern, written_name(automaton.state_var_names[static_cast<std::size_t>(k)])))
+      found.push_back(k);
   }
   return found;
 }
@@ -106,14 +110,10 @@ TEST(Latches, ControllerMachinesFollowRandomRunsOfTheCircuit) {
     const char* states;
   };
   const lockstep_case cases[] = {
-      {"uart_rx", "r_SM_Main*", "", "5"},
-      {"uart_tx", "state*", "rst_n=0", "5"},
-      {"spi_master", "state*", "rst=1", "4"},
-      {"i2c_master", "state*,bit_cnt*", "rst_n=0", "23"},
-      {"vending", "state*", "rst_n=0", "4"},
-      {"rr_arbiter", "state*", "rst_n=0", "5"},
-      {"traffic_light", "state*", "rst=1", "4"},
-      {"cpu_ctrl", "state*", "rst_n=0", "5"},
+      {"uart_rx", "r_SM_Main*", "", "5"},        {"uart_tx", "state*", "rst_n=0", "5"},
+      {"spi_master", "state*", "rst=1", "4"},    {"i2c_master", "state*,bit_cnt*", "rst_n=0", "23"},
+      {"vending", "state*", "rst_n=0", "4"},     {"rr_arbiter", "state*", "rst_n=0", "5"},
+      {"traffic_light", "state*", "rst=1", "4"}, {"cpu_ctrl", "state*", "rst_n=0", "5"},
   };
   std::mt19937 random(2027);
   for (const lockstep_case& c : cases) {
@@ -200,7 +200,8 @@ TEST(Latches, ControllerMachinesFollowRandomRunsOfTheCircuit) {
       const std::string later = circuit(reactions.front().next, std::string(inputs.size(), '0')).front().outputs;
       std::string expected;
       for (const std::string& name : kiss.outputs) {
-        const std::size_t o = static_cast<std::size_t>(std::find(outputs.begin(), outputs.end(), name) - outputs.begin());
+        const std::size_t o =
+            static_cast<std::size_t>(std::find(outputs.begin(), outputs.end(), name) - outputs.begin());
         ASSERT_LT(o, outputs.size()) << name;
         const bool shown_after = std::find(after.begin(), after.end(), name) != after.end();
         expected += shown_after ? later[o] : reactions.front().outputs[o];
@@ -220,10 +221,12 @@ TEST(Latches, HiddenLatchesAreFreeWhereTheReachableStatesAreNotComputed) {
   const auto run = run_program(VORLISK_BINARY, {"undriven_pair", "-latches", "q", "-kiss", "-dot"}, dir);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_NE(run.out.find("LATCHES: 1 OF 2, THE HIDDEN LATCHES FREE (THE REACHABLE STATES WERE NOT COMPUTED)\n"),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
   const kiss_machine kiss = read_kiss(read_file(dir + "/undriven_pair.kiss2"));
   ASSERT_FALSE(kiss.comments.empty());
-  EXPECT_EQ(kiss.comments.front(), "# machine of 1 latch of 2 (q), hidden latches free: the reachable states were not computed");
+  EXPECT_EQ(kiss.comments.front(),
+            "# machine of 1 latch of 2 (q), hidden latches free: the reachable states were not computed");
   EXPECT_EQ(kiss.inputs, (std::vector<std::string>{"x", "b"}));
   EXPECT_EQ(kiss.declared_states, 2);
   EXPECT_NE(read_file(dir + "/undriven_pair.dot").find("label=\"machine of 1 latch of 2 (q)"), std::string::npos);
@@ -246,7 +249,8 @@ TEST(Latches, RefusalsLeaveNoFile) {
       {"toggle", {"-latches"}, "`-latches' needs the names it chooses"},
       {"toggle", {"-reset", "e"}, "`-reset e': the reset is a list NAME=VALUE,..."},
       {"toggle", {"-reset", "x=1"}, "`-reset x=1': \"x\" is no input of the circuit"},
-      {"unreset_latch", {"-reset", "rst=1"},
+      {"unreset_latch",
+       {"-reset", "rst=1"},
        "`-reset rst=1' does not reset the latch \"q\": its value after the reset depends on the other inputs"},
   };
   for (const refusal_case& c : cases) {
@@ -262,7 +266,8 @@ TEST(Latches, RefusalsLeaveNoFile) {
 
 TEST(Latches, ResetStartsEveryRunFromTheResetState) {
   const std::string source = fixture("reset_counter");
-  const auto count = run_program(VORLISK_BINARY, {"reset_counter", "-count", "-reset", "rst=1"}, folder_with(source, "reset_counter"));
+  const auto count =
+      run_program(VORLISK_BINARY, {"reset_counter", "-count", "-reset", "rst=1"}, folder_with(source, "reset_counter"));
   EXPECT_EQ(count.exit_status, 0);
   EXPECT_NE(count.out.find("REACHABLE STATES: 4\n"), std::string::npos);
   const std::string dir = folder_with(source, "reset_counter");
@@ -299,7 +304,8 @@ TEST(Controllers, TheDesignsAgainstTheirGroundTruth) {
   GTEST_SKIP() << "sanitizer build";
 #endif
   const std::string script = std::string(VORLISK_DESIGNS_DIR) + "/tools/check-controllers.py";
-  const auto run = run_program("/usr/bin/env", {"python3", script, "-b", VORLISK_BINARY}, test_support::make_temp_dir());
+  const auto run =
+      run_program("/usr/bin/env", {"python3", script, "-b", VORLISK_BINARY}, test_support::make_temp_dir());
   EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("18 passed, 0 failed"), std::string::npos) << run.out;
 }

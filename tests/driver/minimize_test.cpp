@@ -81,9 +81,11 @@ std::pair<long, long> check_minimal_machine(const std::string& blif, bool full =
   const kiss_machine minimal = read_kiss(read_file(dir + "/m.kiss2"));
 
   // The two end lines, then the counts.
-  EXPECT_TRUE(ends_with(minimal_run.out, "EXPLORATION TERMINATED ...                 \nGENERATION TERMINATED ...\n"
-                                         "MINIMIZATION: " + std::to_string(plain.declared_states) + " STATES -> " +
-                                             std::to_string(minimal.declared_states) + " STATES\n"))
+  EXPECT_TRUE(ends_with(minimal_run.out,
+                        "EXPLORATION TERMINATED ...                 \nGENERATION TERMINATED ...\n"
+                        "MINIMIZATION: " +
+                            std::to_string(plain.declared_states) + " STATES -> " +
+                            std::to_string(minimal.declared_states) + " STATES\n"))
       << minimal_run.out;
   EXPECT_EQ(minimal_run.err, plain_run.err);
   EXPECT_LE(minimal.declared_rows, plain.declared_rows);
@@ -110,9 +112,9 @@ std::pair<long, long> check_minimal_machine(const std::string& blif, bool full =
   EXPECT_EQ(static_cast<long>(first_member.size()), minimal.declared_states);
   for (const auto& [name, first] : first_member) EXPECT_EQ(name, first);
   // Equivalent to the unminimised machine.
-  EXPECT_EQ(test_support::run_in_lockstep(kiss_step(plain), plain.start, kiss_step(minimal), minimal.start, nb_inputs)
-                .fault,
-            "");
+  EXPECT_EQ(
+      test_support::run_in_lockstep(kiss_step(plain), plain.start, kiss_step(minimal), minimal.start, nb_inputs).fault,
+      "");
   // As many states as classes of the circuit's states, and no two of them
   // equivalent.
   if (nb_inputs <= 12) {
@@ -139,11 +141,12 @@ TEST(MinimalMachine, Circuits) {
   if (dir.empty() && std::getenv("CI") != nullptr) FAIL() << "no circuit folder";
   if (!dir.empty()) {
     const std::vector<circuit_case> benchmarks = {
-        {"iscas89/s27", 6, 5},    {"iscas89/s298", 218, 135}, {"mcnc/tbk", 32, 16},   {"mcnc/scf", 115, 94},
-        {"mcnc/bbara", 10, 7},    {"mcnc/train11", 16, 9},    {"mcnc/lion9", 9, 5},   {"mcnc/ex1", 20, 18},
+        {"iscas89/s27", 6, 5}, {"iscas89/s298", 218, 135}, {"mcnc/tbk", 32, 16}, {"mcnc/scf", 115, 94},
+        {"mcnc/bbara", 10, 7}, {"mcnc/train11", 16, 9},    {"mcnc/lion9", 9, 5}, {"mcnc/ex1", 20, 18},
     };
     for (const circuit_case& c : benchmarks) {
-      if (file_exists(dir + "/" + c.path + ".blif")) cases.push_back({dir + "/" + c.path + ".blif", c.states, c.minimal});
+      if (file_exists(dir + "/" + c.path + ".blif"))
+        cases.push_back({dir + "/" + c.path + ".blif", c.states, c.minimal});
     }
   }
   for (const circuit_case& c : cases) {
@@ -221,16 +224,30 @@ TEST(MinimalMachine, OptionsThatWriteTheSameFiles) {
     std::vector<std::string> files;  // suffixes compared
   };
   const std::vector<same_files_case> cases = {
-      {"-minimize anywhere among the options", "redundant_latch", {"-minimize", "-kiss", "-dot"},
-       {"-kiss", "-dot", "-minimize"}, {"kiss2", "dot"}},
-      {"merged from the class-by-class machine", "redundant_latch", {"-doc", "-kiss", "-dot", "-minimize"},
-       {"-kiss", "-dot", "-minimize"}, {"kiss2", "dot"}},
-      {"without -compact, the explicit machine as before", "redundant_latch",
-       {"-doc", "-oc", "-tessel", "-minimize"}, {"-doc", "-oc", "-tessel"}, {"doc", "oc", "tsl"}},
-      {"a minimal machine written unchanged", "toggle", {"-kiss", "-dot", "-minimize"}, {"-kiss", "-dot"},
+      {"-minimize anywhere among the options",
+       "redundant_latch",
+       {"-minimize", "-kiss", "-dot"},
+       {"-kiss", "-dot", "-minimize"},
        {"kiss2", "dot"}},
-      {"a minimal machine written unchanged with -compact", "shift3",
-       {"-compact", "-doc", "-oc", "-tessel", "-minimize"}, {"-compact", "-doc", "-oc", "-tessel"},
+      {"merged from the class-by-class machine",
+       "redundant_latch",
+       {"-doc", "-kiss", "-dot", "-minimize"},
+       {"-kiss", "-dot", "-minimize"},
+       {"kiss2", "dot"}},
+      {"without -compact, the explicit machine as before",
+       "redundant_latch",
+       {"-doc", "-oc", "-tessel", "-minimize"},
+       {"-doc", "-oc", "-tessel"},
+       {"doc", "oc", "tsl"}},
+      {"a minimal machine written unchanged",
+       "toggle",
+       {"-kiss", "-dot", "-minimize"},
+       {"-kiss", "-dot"},
+       {"kiss2", "dot"}},
+      {"a minimal machine written unchanged with -compact",
+       "shift3",
+       {"-compact", "-doc", "-oc", "-tessel", "-minimize"},
+       {"-compact", "-doc", "-oc", "-tessel"},
        {"doc", "oc", "tsl"}},
   };
   for (const same_files_case& c : cases) {

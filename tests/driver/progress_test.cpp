@@ -112,7 +112,8 @@ std::string run_into(const std::vector<std::string>& args, const std::string& di
   if (out_path.empty()) {
     close(pipe_fds[1]);
     char buffer[4096];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<std::size_t>(n));
     close(pipe_fds[0]);
   }
   int status = 0;

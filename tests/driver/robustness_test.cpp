@@ -46,8 +46,7 @@ std::string buffer(const std::string& model, const std::string& name) {
 // A chain of n buffers from input a to output o.
 std::string chain(int n) {
   std::string text = ".model chain\n.inputs a\n.outputs o\n.names a n1\n1 1\n";
-  for (int i = 1; i < n - 1; ++i)
-    text += ".names n" + std::to_string(i) + " n" + std::to_string(i + 1) + "\n1 1\n";
+  for (int i = 1; i < n - 1; ++i) text += ".names n" + std::to_string(i) + " n" + std::to_string(i + 1) + "\n1 1\n";
   return text + ".names n" + std::to_string(n - 1) + " o\n1 1\n.end\n";
 }
 
@@ -82,8 +81,7 @@ TEST(Robustness, WideLongAndDeepInputs) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_NE(result.out.find("GENERATION TERMINATED ..."), std::string::npos);
     const std::string doc = read_file(dir + "/case.doc");
-    for (const std::string& text : c.expected)
-      EXPECT_NE(doc.find(text), std::string::npos) << text.substr(0, 80);
+    for (const std::string& text : c.expected) EXPECT_NE(doc.find(text), std::string::npos) << text.substr(0, 80);
     EXPECT_FALSE(read_file(dir + "/case.oc").empty());
     EXPECT_FALSE(read_file(dir + "/case.tsl").empty());
   }

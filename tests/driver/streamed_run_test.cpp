@@ -39,9 +39,13 @@ TEST(StreamedRun, MergingTheCompactMachineLeavesTheOtherFilesAlone) {
   const char* const fixtures[] = {"toggle", "shift3", "latch_output", "no_latch", "only_true", "bug_2"};
   // Without a class-by-class format, -kiss alone explores the compact
   // machine instead: that choice has no merged run to compare with.
-  const std::vector<std::vector<std::string>> choices = {
-      {"-doc"},         {"-oc"},          {"-tessel"},         {"-doc", "-oc"},
-      {"-doc", "-tessel"}, {"-oc", "-tessel"}, {"-tessel", "-oc", "-doc"}};
+  const std::vector<std::vector<std::string>> choices = {{"-doc"},
+                                                         {"-oc"},
+                                                         {"-tessel"},
+                                                         {"-doc", "-oc"},
+                                                         {"-doc", "-tessel"},
+                                                         {"-oc", "-tessel"},
+                                                         {"-tessel", "-oc", "-doc"}};
   for (const char* fixture : fixtures) {
     for (const std::vector<std::string>& options : choices) {
       std::string label = fixture;

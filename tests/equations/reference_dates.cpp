@@ -94,8 +94,6 @@ class recursive_dater {
 
 }  // namespace
 
-reference_dating reference_dates(const Bddexpressionwood& wood) {
-  return recursive_dater(wood).run();
-}
+reference_dating reference_dates(const Bddexpressionwood& wood) { return recursive_dater(wood).run(); }
 
 }  // namespace wood_test

@@ -13,9 +13,7 @@ std::vector<bdd> declare(Bddexpressionwood& wood, const std::vector<std::string>
   return literals;
 }
 
-bdd var(Bddexpressionwood& wood, const std::string& name) {
-  return wood.manager->Bdd_var_by_name(name);
-}
+bdd var(Bddexpressionwood& wood, const std::string& name) { return wood.manager->Bdd_var_by_name(name); }
 
 Bddexpression* define(Bddexpressionwood& wood, const std::string& name, const bdd& right) {
   return new Bddexpression(name, &wood, var(wood, name), right, 0, 0);
@@ -88,8 +86,7 @@ void build(Bddexpressionwood& wood, const network_shape& shape, std::mt19937& ra
       bdd literal = m.Bdd_var_by_index(d);
       if (coin(random)) literal = m.Bdd_not(literal);
       // Each variable occurs once, so the equation reads exactly what the shape says.
-      right = first ? literal : (coin(random) ? m.Bdd_and(right, literal)
-                                              : m.Bdd_or(right, literal));
+      right = first ? literal : (coin(random) ? m.Bdd_and(right, literal) : m.Bdd_or(right, literal));
       first = false;
     }
     define(wood, names[x], right);

@@ -34,7 +34,7 @@ void expect_exact_structure(const Bddexpressionwood& wood);
 // Shape of a random network: which slots hold an equation and what each reads.
 struct network_shape {
   int variables = 0;
-  std::vector<bool> defined;           // by slot
+  std::vector<bool> defined;            // by slot
   std::vector<std::vector<int>> reads;  // by slot, for the defined slots
 };
 

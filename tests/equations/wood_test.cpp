@@ -120,8 +120,7 @@ TEST(Wood, EquationsComeOutInSlotOrderWhateverTheOrderOfRegistration) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(wood.exp(bad), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ERROR in Bddexpressionwood::exp(): " + std::to_string(bad) +
-                  " bad number ...\npossible: {1,2,3}\n");
+              "ERROR in Bddexpressionwood::exp(): " + std::to_string(bad) + " bad number ...\npossible: {1,2,3}\n");
   }
 }
 
@@ -175,8 +174,7 @@ TEST(Wood, RegistrationRefusesEquationsWithoutAUsableLeftMember) {
   // Slot 3 of the other wood's manager does not exist here.
   testing::internal::CaptureStderr();
   wood.learn_expression(far);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            header + "bdd variable doesn't exist in Bdd manager\n\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), header + "bdd variable doesn't exist in Bdd manager\n\n");
 
   EXPECT_EQ(wood.exp_number(), 0);
   EXPECT_EQ(wood.exp_table[0], nullptr);
@@ -197,8 +195,7 @@ TEST(Wood, AbstractEquationHasNoMembersAndNoLateDate) {
   EXPECT_TRUE(e.dependances.empty());
   testing::internal::CaptureStderr();
   e.setLateDate(3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "internal error in Bddexpression::setLateDate(): no wood found!\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "internal error in Bddexpression::setLateDate(): no wood found!\n");
 }
 
 TEST(Wood, GlobalRebuildDropsStaleReverseEntries) {
@@ -288,8 +285,7 @@ TEST(WoodCopy, OwnManagerCopyIsIndependentOfTheSource) {
 
   bddpp_manager& m = *copy.manager;
   EXPECT_EQ(m.Name_var_by_index(2), "a");
-  EXPECT_EQ(equation(copy, "b")->right_member,
-            m.Bdd_and(m.Bdd_var_by_name("a"), m.Bdd_var_by_name("y")));
+  EXPECT_EQ(equation(copy, "b")->right_member, m.Bdd_and(m.Bdd_var_by_name("a"), m.Bdd_var_by_name("y")));
   expect_exact_structure(copy);
 }
 

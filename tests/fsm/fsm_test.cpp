@@ -100,8 +100,7 @@ TEST_F(TransitionTest, EqualWhenNumbersMatchAndFunctionsAreEquivalent) {
     bool equal;
   } cases[] = {
       {"equivalent functions", FSM_transition(&m, 1, 2, f("b.a"), f("y.x")), true},
-      {"same condition written otherwise", FSM_transition(&m, 1, 2, f("a.b+a.b.x"), f("x.y")),
-       true},
+      {"same condition written otherwise", FSM_transition(&m, 1, 2, f("a.b+a.b.x"), f("x.y")), true},
       {"other source", FSM_transition(&m, 2, 2, f("a.b"), f("x.y")), false},
       {"other target", FSM_transition(&m, 1, 3, f("a.b"), f("x.y")), false},
       {"other condition", FSM_transition(&m, 1, 2, f("a"), f("x.y")), false},
@@ -176,8 +175,7 @@ TEST(FSMAccess, OutOfRangeGivesNeutralValueAndMessage) {
   const std::string action_err = "ERREUR D'ACCES DANS 'get_action'\n";
   const std::string input_err = "ERREUR D'ACCES DANS 'get_inputs'\n";
   const std::string tree_err = "ERREUR D'ACCES DANS 'FSM::get_decision_tree_state()'\n";
-  const std::string tree0 = std::to_string(reinterpret_cast<std::uintptr_t>(
-      toggle.decision_trees[0].get()));
+  const std::string tree0 = std::to_string(reinterpret_cast<std::uintptr_t>(toggle.decision_trees[0].get()));
   const auto tree_text = [](const BTree<FSM_dec_node>* t) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(t));
   };
@@ -192,16 +190,13 @@ TEST(FSMAccess, OutOfRangeGivesNeutralValueAndMessage) {
       {"action past the end", [&] { return toggle.get_action(1); }, "?", action_err},
       {"input 0", [&] { return toggle.get_input(0); }, "e", ""},
       {"input -1", [&] { return toggle.get_input(-1); }, "?", input_err},
-      {"input past the end", [&] { return toggle.get_input(toggle.inputs_number); }, "?",
-       input_err},
+      {"input past the end", [&] { return toggle.get_input(toggle.inputs_number); }, "?", input_err},
       {"tree 2", [&] { return tree_text(toggle.get_decision_tree_state(2)); },
        tree_text(toggle.decision_trees[2].get()), ""},
-      {"tree -1", [&] { return tree_text(toggle.get_decision_tree_state(-1)); }, tree0,
-       tree_err},
-      {"tree past the end", [&] { return tree_text(toggle.get_decision_tree_state(3)); }, tree0,
-       tree_err},
-      {"tree of a machine without states",
-       [&] { return tree_text(empty.get_decision_tree_state(0)); }, tree_text(nullptr), tree_err},
+      {"tree -1", [&] { return tree_text(toggle.get_decision_tree_state(-1)); }, tree0, tree_err},
+      {"tree past the end", [&] { return tree_text(toggle.get_decision_tree_state(3)); }, tree0, tree_err},
+      {"tree of a machine without states", [&] { return tree_text(empty.get_decision_tree_state(0)); },
+       tree_text(nullptr), tree_err},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -70,9 +70,7 @@ bdd build_bdd(bddpp_manager& manager, const sum_of_products& f) {
   return sum;
 }
 
-bdd build_bdd(bddpp_manager& manager, const std::string& text) {
-  return build_bdd(manager, parse_sop(text));
-}
+bdd build_bdd(bddpp_manager& manager, const std::string& text) { return build_bdd(manager, parse_sop(text)); }
 
 std::set<std::string> product_names(const std::string& text) {
   std::set<std::string> names;
@@ -97,8 +95,7 @@ std::list<FSM_input> machine_inputs(const machine_case& c) {
 std::list<FSM_transition> build_transitions(bddpp_manager& manager, const machine_case& c) {
   std::list<FSM_transition> transitions;
   for (const transition_case& t : c.transitions) {
-    transitions.emplace_back(&manager, t.from, t.to, build_bdd(manager, t.condition),
-                             build_bdd(manager, t.actions));
+    transitions.emplace_back(&manager, t.from, t.to, build_bdd(manager, t.condition), build_bdd(manager, t.actions));
   }
   return transitions;
 }
@@ -142,11 +139,7 @@ const std::vector<machine_case>& golden_machines() {
        {{1, 1, "p.b", "x"}, {1, 2, "!p+!b", "0"}, {2, 1, "b", "0"}, {2, 2, "!b", "x"}}},
       // The latch input d is driven by nothing, so the conditions test it
       // although it is neither an input nor an output.
-      {"free_latch_input",
-       {"s", "d", "x"},
-       {},
-       {"x"},
-       {{1, 2, "d", "0"}, {1, 1, "!d", "x"}, {2, 1, "1", "x"}}},
+      {"free_latch_input", {"s", "d", "x"}, {}, {"x"}, {{1, 2, "d", "0"}, {1, 1, "!d", "x"}, {2, 1, "1", "x"}}},
   };
   return machines;
 }

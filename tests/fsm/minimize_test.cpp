@@ -195,8 +195,8 @@ TEST(Minimizer, SmallMachines) {
 
 TEST(Minimizer, ConditionsGivenAsFactors) {
   bddpp_manager& m = inputs_ab();
-  const std::vector<state_text> text = {{"00", {{2, "0", "!a.b"}, {3, "0", "a+!b"}}}, {"01", {{1, "1", "1"}}},
-                                        {"10", {{1, "1", "1"}}}};
+  const std::vector<state_text> text = {
+      {"00", {{2, "0", "!a.b"}, {3, "0", "a+!b"}}}, {"01", {{1, "1", "1"}}}, {"10", {{1, "1", "1"}}}};
   std::vector<recorded_state> factored = machine_of(m, text);
   // !a.b as the product of its two literals, without the condition.
   recorded_edge& edge = factored[0].edges[0];
@@ -329,10 +329,12 @@ bool in_compact_order(const std::vector<recorded_state>& machine) {
   for (const recorded_state& s : machine) {
     for (std::size_t e = 0; e < s.edges.size(); ++e) {
       const recorded_edge& edge = s.edges[e];
-      if (e > 0 && std::tie(s.edges[e - 1].target_name, s.edges[e - 1].outputs) >= std::tie(edge.target_name, edge.outputs)) {
+      if (e > 0 &&
+          std::tie(s.edges[e - 1].target_name, s.edges[e - 1].outputs) >= std::tie(edge.target_name, edge.outputs)) {
         return false;
       }
-      if (edge.target > next || edge.target_name != machine[static_cast<std::size_t>(edge.target - 1)].name) return false;
+      if (edge.target > next || edge.target_name != machine[static_cast<std::size_t>(edge.target - 1)].name)
+        return false;
       if (edge.target == next) ++next;
     }
   }
@@ -401,7 +403,8 @@ TEST(Minimizer, FactorsAndActionsOnTheStream) {
     }
     expect_same_machine(minimal, minimal_machine(m, factored));
     for (const recorded_state& s : minimal) {
-      for (const recorded_edge& e : s.edges) EXPECT_EQ(e.target_name, minimal[static_cast<std::size_t>(e.target - 1)].name);
+      for (const recorded_edge& e : s.edges)
+        EXPECT_EQ(e.target_name, minimal[static_cast<std::size_t>(e.target - 1)].name);
     }
     m.Bdd_safe_point();
   }

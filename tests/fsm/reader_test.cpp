@@ -27,9 +27,7 @@ struct reaction {
   std::set<std::string> emitted;  // names of the emitted outputs
 };
 
-bool operator==(const reaction& a, const reaction& b) {
-  return a.target == b.target && a.emitted == b.emitted;
-}
+bool operator==(const reaction& a, const reaction& b) { return a.target == b.target && a.emitted == b.emitted; }
 
 std::ostream& operator<<(std::ostream& os, const reaction& r) {
   os << "goto " << r.target << " emitting";
@@ -146,8 +144,7 @@ oc5_module read_oc5(const std::string& text) {
   static const std::regex module_line("module: (.*)");
   static const std::regex input_line(R"re((\d+): (?:input|sensor): (\S+) .*)re");
   static const std::regex output_line(R"re((\d+): output: (\S+) (\d+) pure:)re");
-  static const std::regex action_line(
-      R"re((\d+): (present: |output: |if: \?|NOT YET IMPLEMENTED)(\d+))re");
+  static const std::regex action_line(R"re((\d+): (present: |output: |if: \?|NOT YET IMPLEMENTED)(\d+))re");
   static const std::regex state_line(R"re((\d+): (.*))re");
   static const std::regex count_line(R"re((states|startpoint): (\d+))re");
   oc5_module m;
@@ -184,8 +181,8 @@ oc5_module read_oc5(const std::string& text) {
       auto body = oc5_body_parser(match[2]).parse_all();
       EXPECT_NE(body, nullptr) << "malformed state: " << line;
       m.bodies[std::stoi(match[1])] = std::move(body);
-    } else if (section == "instances" || section == "variables" || line == "oc5:" ||
-               line == "endmodule:" || line == "sink: 0" || line == "calls: 0") {
+    } else if (section == "instances" || section == "variables" || line == "oc5:" || line == "endmodule:" ||
+               line == "sink: 0" || line == "calls: 0") {
       continue;
     } else {
       ADD_FAILURE() << "line not understood: " << line;
@@ -234,8 +231,7 @@ std::vector<std::string> list_entries(const std::string& list, const std::string
   std::vector<std::string> entries;
   if (list.empty()) return entries;
   std::size_t start = 0;
-  for (std::size_t at; (at = list.find(separator, start)) != std::string::npos;
-       start = at + separator.size()) {
+  for (std::size_t at; (at = list.find(separator, start)) != std::string::npos; start = at + separator.size()) {
     entries.push_back(list.substr(start, at - start));
   }
   entries.push_back(list.substr(start));
@@ -251,11 +247,9 @@ tessel_automaton read_tessel(const std::string& text) {
   static const std::regex input_re(R"re(\nInput: ([^;]*);\n\n)re");
   static const std::regex output_re(R"re(\nOutput: ([^;]*);\nLocal: )re");
   static const std::regex state_re(R"re(NS: "(state\d+)" 1 1 : -1 : ([,;])\n)re");
-  static const std::regex initial_re(
-      R"re(\nFrom: -1  To: (-?\d+) By: 0\.0, 0\.0 : 0\.0 0\.0 "" / ,\n)re");
-  static const std::regex transition_re(
-      R"re(\nFrom: (-?\d+) To: (-?\d+) By: 2\.0, 0\.0 2\.0,2\.0 : 2\.0 1\.0 )re"
-      R"re("([^"]*)" / ((?:\d+ )*)([,;])(?=\n))re");
+  static const std::regex initial_re(R"re(\nFrom: -1  To: (-?\d+) By: 0\.0, 0\.0 : 0\.0 0\.0 "" / ,\n)re");
+  static const std::regex transition_re(R"re(\nFrom: (-?\d+) To: (-?\d+) By: 2\.0, 0\.0 2\.0,2\.0 : 2\.0 1\.0 )re"
+                                        R"re("([^"]*)" / ((?:\d+ )*)([,;])(?=\n))re");
   tessel_automaton t;
   std::smatch match;
   EXPECT_TRUE(std::regex_search(text, match, name_re));
@@ -348,21 +342,19 @@ const machine_case escaped_names = {
 
 // A machine cut at a budget of states: states 2 and 3 were found but not
 // explored, so they have no transition (and an empty tree).
-const machine_case cut_machine = {
-    "cut",
-    {"s", "d", "a", "b", "x"},
-    {{pure_input, "a"}, {pure_input, "b"}},
-    {"x"},
-    {{1, 2, "a", "x"}, {1, 3, "!a.b", "0"}, {1, 1, "!a.!b", "x"}}};
+const machine_case cut_machine = {"cut",
+                                  {"s", "d", "a", "b", "x"},
+                                  {{pure_input, "a"}, {pure_input, "b"}},
+                                  {"x"},
+                                  {{1, 2, "a", "x"}, {1, 3, "!a.b", "0"}, {1, 1, "!a.!b", "x"}}};
 
 // A machine cut inside state 1, explored in part: its transitions are those
 // found before the stop, and under !a.!b it has none (its leaf goes to 0).
-const machine_case explored_in_part = {
-    "explored_in_part",
-    {"s", "d", "a", "b", "x"},
-    {{pure_input, "a"}, {pure_input, "b"}},
-    {"x"},
-    {{1, 2, "a", "x"}, {1, 3, "!a.b", "0"}}};
+const machine_case explored_in_part = {"explored_in_part",
+                                       {"s", "d", "a", "b", "x"},
+                                       {{pure_input, "a"}, {pure_input, "b"}},
+                                       {"x"},
+                                       {{1, 2, "a", "x"}, {1, 3, "!a.b", "0"}}};
 
 // Machines whose trees test inputs only (the readers resolve tests by input).
 std::vector<const machine_case*> readable_machines() {
@@ -395,8 +387,7 @@ TEST(ReadBack, OC5StatesReactAsTheMachine) {
     for (int s = 0; s < states; ++s) {
       ASSERT_TRUE(m.bodies.count(s) && m.bodies.at(s) != nullptr) << "state " << s;
       for (const valuation& v : all_valuations(*c)) {
-        EXPECT_EQ(run_oc5(m, m.bodies.at(s).get(), v), expected_reaction(*c, s, v))
-            << "state " << s;
+        EXPECT_EQ(run_oc5(m, m.bodies.at(s).get(), v), expected_reaction(*c, s, v)) << "state " << s;
       }
     }
   }

@@ -193,9 +193,8 @@ written_machine write_streamed(const machine_case& c, const format_choice& choic
 }
 
 TEST(StreamedMachine, WritesTheFilesAndDiagnosticsOfTheMachineInMemory) {
-  const format_choice choices[] = {{false, false, false}, {true, false, false},
-                                   {false, true, false},  {false, false, true},
-                                   {true, true, false},   {true, false, true},
+  const format_choice choices[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                                   {false, false, true},  {true, true, false},  {true, false, true},
                                    {false, true, true},   {true, true, true}};
   // Where the writers' thread takes over from the exploration's: at once,
   // within the first state that has transitions, within the 32nd state of

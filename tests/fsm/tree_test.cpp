@@ -47,8 +47,7 @@ TEST_F(DecisionTreeTest, OrderPutsTheMostUsedVariableFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::vector<bdd> conditions = functions(c.conditions);
-    EXPECT_EQ(decision_tree_variable_order(&m, static_cast<int>(conditions.size()), m.nb_vars,
-                                           conditions.data()),
+    EXPECT_EQ(decision_tree_variable_order(&m, static_cast<int>(conditions.size()), m.nb_vars, conditions.data()),
               c.order);
   }
 }
@@ -100,11 +99,10 @@ TEST_F(DecisionTreeTest, BuildsOneTestPerUsefulVariable) {
     const std::vector<bdd> actions = functions(c.actions);
     const int n = static_cast<int>(conditions.size());
     const std::list<long> order =
-        c.order.empty() ? decision_tree_variable_order(&m, n, m.nb_vars, conditions.data())
-                        : c.order;
+        c.order.empty() ? decision_tree_variable_order(&m, n, m.nb_vars, conditions.data()) : c.order;
     testing::internal::CaptureStderr();
-    std::unique_ptr<BTree<FSM_dec_node>> tree(decision_tree_construction(
-        1, order, &m, n, m.nb_vars, conditions.data(), c.targets.data(), actions.data()));
+    std::unique_ptr<BTree<FSM_dec_node>> tree(
+        decision_tree_construction(1, order, &m, n, m.nb_vars, conditions.data(), c.targets.data(), actions.data()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
     BTree_node<FSM_dec_node>* const root = tree->current;
     std::ostringstream os;
@@ -143,10 +141,10 @@ TEST_F(DecisionTreeTest, ProductConditionsGiveTheTreeOfTheCofactors) {
     const auto listing = [&](bool by_cofactors) {
       testing::internal::CaptureStderr();
       std::unique_ptr<BTree<FSM_dec_node>> tree(
-          by_cofactors ? fsm_internal::tree_by_cofactors(2, order, &m, n, conditions.data(), targets.data(),
-                                                          actions.data())
-                       : decision_tree_construction(2, order, &m, n, m.nb_vars, conditions.data(),
-                                                    targets.data(), actions.data()));
+          by_cofactors
+              ? fsm_internal::tree_by_cofactors(2, order, &m, n, conditions.data(), targets.data(), actions.data())
+              : decision_tree_construction(2, order, &m, n, m.nb_vars, conditions.data(), targets.data(),
+                                           actions.data()));
       std::ostringstream os;
       decision_tree_put_debug(os, m, *tree, 0);
       return os.str() + "\n" + testing::internal::GetCapturedStderr();
@@ -182,8 +180,8 @@ TEST_F(DecisionTreeTest, OC5TreeWritesActionNumbersThroughTheMap) {
   const std::vector<bdd> conditions = functions({"a", "!a"});
   const std::vector<bdd> actions = functions({"x.y", "0"});
   const int targets[] = {2, 1};
-  std::unique_ptr<BTree<FSM_dec_node>> tree(decision_tree_construction(
-      1, {0}, &m, 2, m.nb_vars, conditions.data(), targets, actions.data()));
+  std::unique_ptr<BTree<FSM_dec_node>> tree(
+      decision_tree_construction(1, {0}, &m, 2, m.nb_vars, conditions.data(), targets, actions.data()));
   const std::vector<long> map = {7, 0, 0, 8, 9};
   std::ostringstream os;
   testing::internal::CaptureStderr();

@@ -51,7 +51,8 @@ std::size_t shortest_by_vectors(const machine_table& a, const machine_table& b) 
       const kiss_test::step_result ra = step(a, p, v).front();
       const kiss_test::step_result rb = step(b, q, v).front();
       if (ra.outputs != rb.outputs) return depth[{p, q}] + 1;
-      if (depth.emplace(std::make_pair(ra.next, rb.next), depth[{p, q}] + 1).second) queue.emplace_back(ra.next, rb.next);
+      if (depth.emplace(std::make_pair(ra.next, rb.next), depth[{p, q}] + 1).second)
+        queue.emplace_back(ra.next, rb.next);
     }
   }
   return 0;

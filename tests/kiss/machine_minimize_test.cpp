@@ -121,7 +121,8 @@ class implementation_search {
             for (std::size_t c = 0; c < ra.outputs.size(); ++c) {
               if (ra.outputs[c] != '-' && rb.outputs[c] != '-' && ra.outputs[c] != rb.outputs[c]) apart[a][b] = 1;
             }
-            if (ra.next >= 0 && rb.next >= 0 && apart[static_cast<std::size_t>(ra.next)][static_cast<std::size_t>(rb.next)] != 0) {
+            if (ra.next >= 0 && rb.next >= 0 &&
+                apart[static_cast<std::size_t>(ra.next)][static_cast<std::size_t>(rb.next)] != 0) {
               apart[a][b] = 1;
             }
           }
@@ -136,9 +137,9 @@ class implementation_search {
   std::size_t k_;
   std::vector<std::string> vectors_;
   std::vector<std::vector<kiss_test::step_result>> reactions_;  // by spec state and vector
-  std::vector<int> next_;              // by implementation state and vector; -1 unset
+  std::vector<int> next_;                                       // by implementation state and vector; -1 unset
   std::vector<std::string> outputs_;
-  std::size_t used_ = 1;               // implementation states used: 0 to used_ - 1
+  std::size_t used_ = 1;                      // implementation states used: 0 to used_ - 1
   std::vector<std::vector<char>> separable_;  // by pair of spec states
 };
 
@@ -222,8 +223,7 @@ struct known_case {
 
 const known_case known_cases[] = {
     // Compatibility is not transitive: a~b, b~c, a!~c; b goes with either.
-    {"a chain of compatible pairs",
-     ".i 1\n.o 1\n0 a b 0\n1 a c -\n0 b b -\n1 b c -\n0 c b 1\n1 c c -\n", 2},
+    {"a chain of compatible pairs", ".i 1\n.o 1\n0 a b 0\n1 a c -\n0 b b -\n1 b c -\n0 c b 1\n1 c c -\n", 2},
     // Merging a and b implies merging their successors c and d, which conflict.
     {"a pair whose implied pair is incompatible",
      ".i 1\n.o 1\n.r e\n0 a c 0\n1 a a -\n0 b d 0\n1 b b -\n- c a 0\n- d a 1\n0 e a 0\n1 e b 0\n", 4},

@@ -26,8 +26,7 @@ void end_as_the_driver(Step step) {
 
 // Expects `statement` to end the run with `status`, its standard error
 // matching `pattern`.
-#define EXPECT_RUN_ENDS(statement, status, pattern)                                      \
-  EXPECT_EXIT(test_support::end_as_the_driver([&] { statement; }),                      \
-              ::testing::ExitedWithCode(status), pattern)
+#define EXPECT_RUN_ENDS(statement, status, pattern) \
+  EXPECT_EXIT(test_support::end_as_the_driver([&] { statement; }), ::testing::ExitedWithCode(status), pattern)
 
 #endif

@@ -13,10 +13,6 @@ void clear_shown_messages() { shown_messages().clear(); }
 
 }  // namespace test_support
 
-void fl_show_Smessages(const std::string& text) {
-  test_support::shown_messages().push_back({false, text});
-}
+void fl_show_Smessages(const std::string& text) { test_support::shown_messages().push_back({false, text}); }
 
-void fl_show_Salert(const std::string& text) {
-  test_support::shown_messages().push_back({true, text});
-}
+void fl_show_Salert(const std::string& text) { test_support::shown_messages().push_back({true, text}); }

@@ -17,9 +17,9 @@ struct json_value {
   enum class kind { null, boolean, number, string, array, object } type = kind::null;
   bool boolean = false;
   double number = 0;
-  std::string text;                                          // a string
-  std::vector<json_value> items;                             // an array
-  std::vector<std::pair<std::string, json_value>> members;   // an object, in order
+  std::string text;                                         // a string
+  std::vector<json_value> items;                            // an array
+  std::vector<std::pair<std::string, json_value>> members;  // an object, in order
 
   // The member `name` of an object; a null value when there is none.
   const json_value& operator[](const std::string& name) const;

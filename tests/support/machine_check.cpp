@@ -41,8 +41,8 @@ lockstep_result run_in_lockstep(const machine_step& reference, const std::string
       const std::vector<machine_reaction> got = machine(m, input);
       const std::string where = "states " + r + " and " + m + ", input " + input + ": ";
       if (expected.size() != 1 || got.size() != 1) {
-        result.fault = where + std::to_string(expected.size()) + " and " + std::to_string(got.size()) +
-                       " reactions, not one each";
+        result.fault =
+            where + std::to_string(expected.size()) + " and " + std::to_string(got.size()) + " reactions, not one each";
         return result;
       }
       if (expected[0].outputs != got[0].outputs) {

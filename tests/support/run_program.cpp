@@ -49,8 +49,8 @@ void remove_made_dirs() {
 
 }  // namespace
 
-program_result run_program(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& workdir, const std::vector<std::string>& environment) {
+program_result run_program(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
+                           const std::vector<std::string>& environment) {
   const std::string capture_dir = make_temp_dir();
   const std::string out_path = capture_dir + "/out";
   const std::string err_path = capture_dir + "/err";

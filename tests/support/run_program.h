@@ -20,8 +20,7 @@ struct program_result {
 // Runs `program` with `args` in directory `workdir`, with DISPLAY removed from
 // the environment and the "NAME=value" entries of `environment` added, and
 // waits for it.
-program_result run_program(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& workdir,
+program_result run_program(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
                            const std::vector<std::string>& environment = {});
 
 // A fresh empty directory under the system's temporary directory, removed
