@@ -4,10 +4,11 @@
 // One object: "inputs" and "outputs" (the names as the KISS2 `.ilb` and
 // `.ob` lines give them, in their order), "initial" (the name of the start
 // state), "cut" (null, or {"found": N, "not_explored": M} for a machine cut
-// at a budget of states: the last M states of the list have no
-// transitions), "states" (one object {"name": ...} per state, in the
-// numbering of the KISS2 file) and "transitions" (one object per
-// transition, {"from": STATE, "to": STATE, "condition": [CUBE, ...],
+// at a budget of states or of time: the last M states of the list have no
+// transitions; with "explored_in_part": [NAME] when the budget stopped the
+// exploration inside the state NAME), "states" (one object {"name": ...}
+// per state, in the numbering of the KISS2 file) and "transitions" (one
+// object per transition, {"from": STATE, "to": STATE, "condition": [CUBE, ...],
 // "outputs": COLUMNS}). A cube is a string of '0', '1' and '-', one per
 // input, and the cubes of a condition are those of the KISS2 rows of the
 // transition, in their order; "outputs" is '0' or '1' per output, as the
